@@ -1,0 +1,94 @@
+// Every contact with the operating system: desktop hand-offs, folders, environment,
+// processes, random bytes and durable file writes. One implementation per OS
+// (posix.cpp, windows.cpp), chosen by the build. All texts are UTF-8.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+// --- environment and folders -------------------------------------------------
+
+// The value of an environment variable, or empty text when it is unset.
+std::string getEnv(const std::string& name);
+
+// The user's roaming application-data folder (Windows: %AppData%; Linux: $AppData,
+// else $XDG_DATA_HOME, else ~/.local/share), or the temporary folder when none is known.
+std::string roamingDir();
+
+// The system's temporary folder (Windows: GetTempPath; Linux: $TMPDIR, else /tmp).
+std::string tempDir();
+
+// The user's Documents folder, asked of the shell; the home folder + "Documents" when
+// the shell cannot tell. Whether it exists is not tested.
+std::string documentsDir();
+
+// The program's cache folder: local application data + "ParvexVelitrum". Created by no one
+// here; the browser fills its profile folders below it.
+std::string localDir();
+
+// Joins two path pieces with the platform's separator.
+std::string joinPath(const std::string& a, const std::string& b);
+
+// --- the browser and the desktop ---------------------------------------------
+
+// The Chromium-family browser to drive, or empty text when none is found.
+std::string edgePath();
+
+// Starts an app window (a browser window without tabs) on url, width by height pixels,
+// with the shared "window" profile. Returns true when the browser was started; when it
+// was not and fallback is set, opens url in the default browser instead.
+bool openApp(const std::string& url, int width, int height, bool fallback);
+
+// The argument list openApp hands to the browser, in order (exposed for tests).
+std::vector<std::string> appArguments(const std::string& url, int width, int height);
+
+// Opens a web address in the user's default browser. Reports nothing.
+void openBrowser(const std::string& url);
+
+// Opens a file with its associated program, or a folder in the file manager. Reports nothing.
+void openFile(const std::string& path);
+
+// Shows the file's folder in the file manager with the file selected. Reports nothing.
+void selectInFolder(const std::string& path);
+
+// Shows a modal information box with the product title as caption; returns when closed.
+void messageBox(const std::string& text);
+
+// True when the process runs with administrator rights that stop Chromium's sandbox
+// from starting (root on Linux; never on Windows).
+bool runsAsRoot();
+
+// --- processes ----------------------------------------------------------------
+
+// Starts program with args (argument vector, never a shell), detached: not waited for,
+// outliving this process. hidden asks for no window where the OS has that notion.
+// Returns false when the program could not be started.
+bool spawnDetached(const std::string& program, const std::vector<std::string>& args, bool hidden);
+
+// Starts program with args in a process group of its own and waits for it, at most limit.
+// When the limit passes, the whole group is killed. Returns false when it could not start.
+bool runWithLimit(const std::string& program, const std::vector<std::string>& args,
+                  std::chrono::milliseconds limit);
+
+// --- randomness and files -----------------------------------------------------
+
+// Fills out with bytes from the system's cryptographic random source. False on failure.
+bool randomBytes(std::uint8_t* out, std::size_t count);
+
+// Writes bytes to path (created or emptied first), flushes them to stable storage and
+// closes it. Returns an empty text on success, else the system's description of the error.
+std::string writeFileDurable(const std::string& path, const std::string& bytes);
+
+// Flushes a folder's entries (a rename inside it) to stable storage where the OS allows it.
+void syncFolder(const std::string& path);
+
+// Renames from to to, replacing an existing file. Empty text on success, else the
+// system's description of the error.
+std::string renameReplace(const std::string& from, const std::string& to);
+
+}  // namespace platform
