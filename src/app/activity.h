@@ -1,0 +1,28 @@
+// The activity clock and the busy counter that together decide when the process may end.
+#pragma once
+#include <chrono>
+#include <cstdint>
+
+namespace app {
+
+// Records now as the last-seen time. Called for every request whose host is accepted.
+void seen();
+
+// Time since the last seen() (or since process start).
+std::chrono::steady_clock::duration sinceSeen();
+
+// Adds delta to the busy counter; output routes raise it while they make a file.
+void setBusy(std::int32_t delta);
+
+// True while the busy counter is above 0.
+bool busy();
+
+// The idle watchdog: every 5 s, ends the process with exit code 0 when more than 45 s
+// have passed since the last request and nothing is busy. Never returns.
+[[noreturn]] void watchWindows();
+
+// Ends the process at once with exit code 0. Every save is complete when its route
+// answers, so nothing needs flushing on the way out.
+[[noreturn]] void quitNow();
+
+}  // namespace app

@@ -1,0 +1,24 @@
+// What an API route returns: a value, nothing, or an error message. Only the API
+// wrapper turns it into a reply.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "app/http.h"
+
+namespace app {
+
+struct ApiResult {
+  std::optional<std::string> value;  // raw JSON; none means {"ok":true}
+  std::optional<std::string> error;  // the message the user sees
+
+  static ApiResult done() { return {}; }
+  static ApiResult json(std::string raw) { return {std::move(raw), std::nullopt}; }
+  static ApiResult fail(std::string message) { return {std::nullopt, std::move(message)}; }
+};
+
+using ApiRoute = std::function<ApiResult(const Request&)>;
+using PageRoute = std::function<Reply(const Request&)>;
+
+}  // namespace app

@@ -1,0 +1,172 @@
+#include "app/http_server.h"
+
+#include <boost/asio.hpp>
+#include <boost/beast/core.hpp>
+#include <boost/beast/http.hpp>
+#include <thread>
+
+namespace app {
+namespace {
+
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+
+// Largest request header accepted; Chromium's headers are a small fraction of it.
+constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+
+class Session : public std::enable_shared_from_this<Session> {
+ public:
+  Session(tcp::socket socket, Routes& routes, int headerSeconds, std::size_t bodyLimit)
+      : stream_(std::move(socket)), routes_(routes), headerSeconds_(headerSeconds),
+        bodyLimit_(bodyLimit) {}
+
+  void start() { readHeader(); }
+
+ private:
+  void readHeader() {
+    parser_.emplace();
+    parser_->header_limit(kHeaderLimit);
+    parser_->body_limit(bodyLimit_);
+    stream_.expires_after(std::chrono::seconds(headerSeconds_));
+    http::async_read_header(stream_, buffer_, *parser_,
+                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                              self->onHeader(ec);
+                            });
+  }
+
+  void onHeader(beast::error_code ec) {
+    stream_.expires_never();
+    if (ec) return close();
+    const auto& h = parser_->get();
+    req_ = Request{};
+    req_.method = std::string(h.method_string());
+    std::string target(h.target());
+    std::size_t q = target.find('?');
+    req_.path = target.substr(0, q);
+    req_.query = q == std::string::npos ? "" : target.substr(q + 1);
+    req_.host = std::string(h[http::field::host]);
+    req_.token = std::string(h["X-Token"]);
+    keepAlive_ = h.keep_alive();
+    if (auto refusal = routes_.screen(req_)) {
+      keepAlive_ = false;  // the body stays unread, so the connection cannot be reused
+      return write(std::move(*refusal));
+    }
+    http::async_read(stream_, buffer_, *parser_,
+                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                       self->onBody(ec);
+                     });
+  }
+
+  void onBody(beast::error_code ec) {
+    if (ec == http::error::body_limit) {
+      req_.bodyTooLarge = true;
+      keepAlive_ = false;
+    } else if (ec) {
+      return close();
+    } else {
+      req_.body = std::move(parser_->get().body());
+    }
+    // The route may block (an output waits for the browser): give it a thread of its own
+    // and hand the reply back to the connection's executor.
+    std::thread([self = shared_from_this()] {
+      Reply reply = self->routes_.serve(self->req_);
+      asio::post(self->stream_.get_executor(),
+                 [self, reply = std::move(reply)]() mutable { self->write(std::move(reply)); });
+    }).detach();
+  }
+
+  void write(Reply reply) {
+    auto res = std::make_shared<http::response<http::string_body>>();
+    res->version(11);
+    res->result(static_cast<unsigned>(reply.status));
+    for (auto& [name, value] : reply.headers) res->set(name, value);
+    res->body() = std::move(reply.body);
+    res->keep_alive(keepAlive_);
+    // A 204 carries no body and so no Content-Length either.
+    if (reply.status != 204) res->prepare_payload();
+    http::async_write(stream_, *res,
+                      [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
+                        if (ec || !self->keepAlive_) return self->close();
+                        self->readHeader();
+                      });
+  }
+
+  void close() {
+    beast::error_code ignored;
+    stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+    stream_.socket().close(ignored);
+  }
+
+  beast::tcp_stream stream_;
+  beast::flat_buffer buffer_;
+  std::optional<http::request_parser<http::string_body>> parser_;
+  Routes& routes_;
+  int headerSeconds_;
+  std::size_t bodyLimit_;
+  Request req_;
+  bool keepAlive_ = true;
+};
+
+class BeastServer : public HttpServer {
+ public:
+  BeastServer() : acceptor_(io_) {}
+
+  bool bind(int port) {
+    beast::error_code ec;
+    tcp::endpoint ep(asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port));
+    acceptor_.open(ep.protocol(), ec);
+    if (ec) return false;
+#ifdef _WIN32
+    // Windows lets a second socket share a port unless this one claims it exclusively.
+    using exclusive = asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+    acceptor_.set_option(exclusive(true), ec);
+#else
+    // Only lets a new listener bind over connections still in TIME_WAIT; two listeners
+    // on one port stay impossible (no SO_REUSEPORT).
+    acceptor_.set_option(tcp::acceptor::reuse_address(true), ec);
+#endif
+    acceptor_.bind(ep, ec);
+    if (ec) return false;
+    acceptor_.listen(asio::socket_base::max_listen_connections, ec);
+    return !ec;
+  }
+
+  int port() const override { return acceptor_.local_endpoint().port(); }
+
+  void serve(Routes& routes, int headerSeconds, std::size_t bodyLimit) override {
+    routes_ = &routes;
+    headerSeconds_ = headerSeconds;
+    bodyLimit_ = bodyLimit;
+    accept();
+    io_.run();
+  }
+
+ private:
+  void accept() {
+    acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
+      if (!ec) {
+        std::make_shared<Session>(std::move(socket), *routes_, headerSeconds_, bodyLimit_)
+            ->start();
+      }
+      accept();
+    });
+  }
+
+  asio::io_context io_{1};
+  tcp::acceptor acceptor_;
+  Routes* routes_ = nullptr;
+  int headerSeconds_ = 10;
+  std::size_t bodyLimit_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<HttpServer> HttpServer::listen(int port) {
+  auto server = std::make_unique<BeastServer>();
+  if (!server->bind(port)) return nullptr;
+  return server;
+}
+
+}  // namespace app

@@ -1,0 +1,30 @@
+// JSON text as the program writes it: compact, with <, >, & and U+2028/U+2029 escaped
+// inside strings so that a reply can never be read as markup or break a script line.
+#pragma once
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace app::json {
+
+// A JSON string literal for text.
+std::string quote(std::string_view text);
+
+// An object from raw JSON member values; keys come out in sorted order.
+std::string object(const std::map<std::string, std::string>& members);
+
+// An array from raw JSON element values, in the given order.
+std::string array(const std::vector<std::string>& elements);
+
+// An array of strings.
+std::string strings(const std::vector<std::string>& texts);
+
+// True when text is exactly one JSON value, with nothing but white space around it.
+bool valid(std::string_view text);
+
+// A valid JSON value with the white space between tokens removed and the escaping above
+// applied inside strings; every token keeps its bytes otherwise.
+std::string compact(std::string_view validJson);
+
+}  // namespace app::json

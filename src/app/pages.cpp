@@ -1,0 +1,162 @@
+#include "app/pages.h"
+
+#include <map>
+#include <memory>
+
+#include "app/assets.h"
+#include "app/constants.h"
+#include "app/json.h"
+#include "app/process.h"
+#include "platform/platform.h"
+
+namespace app {
+namespace {
+
+// One left-to-right pass: every placeholder found is replaced by its value, and the
+// inserted text is not looked at again.
+std::string replaceAll(std::string_view text, const std::map<std::string, std::string>& values) {
+  std::string out;
+  out.reserve(text.size());
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t at = text.find("__", i);
+    if (at == std::string_view::npos) break;
+    bool replaced = false;
+    for (const auto& [word, value] : values) {
+      if (text.compare(at, word.size(), word) == 0) {
+        out.append(text.substr(i, at - i));
+        out += value;
+        i = at + word.size();
+        replaced = true;
+        break;
+      }
+    }
+    if (!replaced) {
+      out.append(text.substr(i, at + 1 - i));
+      i = at + 1;
+    }
+  }
+  out.append(text.substr(i));
+  return out;
+}
+
+std::string base64(std::string_view bytes) {
+  static const char alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  std::string out;
+  out.reserve((bytes.size() + 2) / 3 * 4);
+  std::size_t i = 0;
+  for (; i + 2 < bytes.size(); i += 3) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
+                 static_cast<unsigned char>(bytes[i + 1]) << 8 |
+                 static_cast<unsigned char>(bytes[i + 2]);
+    out += alphabet[v >> 18];
+    out += alphabet[(v >> 12) & 63];
+    out += alphabet[(v >> 6) & 63];
+    out += alphabet[v & 63];
+  }
+  if (i < bytes.size()) {
+    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
+    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+    out += alphabet[v >> 18];
+    out += alphabet[(v >> 12) & 63];
+    out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
+    out += '=';
+  }
+  return out;
+}
+
+// Chromium on Linux does not take fontconfig's aliases, so the Windows font names the
+// cards use are mapped onto the installed Hebrew faces by a style element of our own.
+std::string withFontAliases(std::string page) {
+#ifdef _WIN32
+  return page;
+#else
+  std::string_view aliases = asset("fonts-linux.css");
+  std::size_t head = page.find("</head>");
+  if (aliases.empty() || head == std::string::npos) return page;
+  page.insert(head, "<style>" + std::string(aliases) + "</style>");
+  return page;
+#endif
+}
+
+}  // namespace
+
+std::string scriptSafe(std::string_view json) {
+  std::string out;
+  out.reserve(json.size());
+  for (std::size_t i = 0; i < json.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(json[i]);
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == 0xE2 && i + 2 < json.size() && static_cast<unsigned char>(json[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(json[i + 2]) == 0xA8 ||
+                static_cast<unsigned char>(json[i + 2]) == 0xA9)) {
+      out += static_cast<unsigned char>(json[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+std::string pngDataURL(std::string_view png) { return "data:image/png;base64," + base64(png); }
+
+std::string fillPage(std::string_view tmpl, const std::optional<std::string>& data,
+                     const std::optional<std::vector<std::string>>& parts) {
+  std::string page = replaceAll(tmpl, {{"__BASEHTML__", std::string(asset("base.html"))},
+                                       {"__BASECSS__", std::string(asset("base.css"))},
+                                       {"__BASEJS__", std::string(asset("base.js"))},
+                                       {"__CORE__", std::string(asset("core.js"))}});
+  page = replaceAll(page, {{"__SIG__", std::string(asset("sig.html"))}});
+  // json::strings also escapes ">" and "&"; that changes no value, and scriptSafe's
+  // promise (no "</script>", no broken lines) holds all the same.
+  page = replaceAll(
+      page, {{"__TOKEN__", apiToken()},
+             {"__EMBLEM__", pngDataURL(asset("emblem.png"))},
+             {"__LOGO__", pngDataURL(asset("logo.png"))},
+             {"__TITLE__", kProductTitle},
+             {"__VERSION__", kVersion},
+             {"__APPID__", kAppId},
+             {"__DATA__", data ? scriptSafe(*data) : "null"},
+             {"__PARTS__", parts ? scriptSafe(json::strings(*parts)) : "null"}});
+  return withFontAliases(std::move(page));
+}
+
+Reply pageReply(std::string page) {
+  Reply r;
+  r.headers = {{"Content-Type", "text/html; charset=utf-8"},
+               {"Cache-Control", "no-store"},
+               {"X-Frame-Options", "DENY"}};
+  r.body = std::move(page);
+  return r;
+}
+
+PageRoute editorRoute() {
+  auto page = std::make_shared<const std::string>(
+      fillPage(asset("editor.html"), std::nullopt, std::nullopt));
+  return [page](const Request& req) {
+    if (req.path != "/") return plainText(404, "404 page not found");
+    return pageReply(*page);
+  };
+}
+
+PageRoute aliveRoute() {
+  return [](const Request&) {
+    Reply r;
+    r.status = 204;
+    return r;
+  };
+}
+
+PageRoute gositeRoute() {
+  return [](const Request&) {
+    platform::openBrowser(kSiteUrl);
+    Reply r;
+    r.status = 204;
+    return r;
+  };
+}
+
+}  // namespace app

@@ -1,0 +1,93 @@
+#include "app/startup.h"
+
+#include <chrono>
+#include <cstdio>
+#include <regex>
+#include <thread>
+
+#include "app/activity.h"
+#include "app/constants.h"
+#include "app/guard.h"
+#include "app/http_server.h"
+#include "app/loopback_client.h"
+#include "app/patterns.h"
+#include "app/process.h"
+#include "app/routes.h"
+#include "platform/platform.h"
+
+namespace app {
+namespace {
+
+constexpr auto kCallLimit = std::chrono::seconds(3);
+constexpr std::size_t kProbeBodyLimit = 8 * 1024 * 1024;
+
+std::string addressFor(int port) {
+  char text[32];
+  std::snprintf(text, sizeof text, "127.0.0.1:%d", port);
+  return text;
+}
+
+std::string firstGroup(const std::string& text, const std::regex& re) {
+  std::smatch m;
+  return std::regex_search(text, m, re) ? m[1].str() : std::string();
+}
+
+void openWindow(const std::string& address) {
+  platform::openApp("http://" + address + "/", kWindowWidth, kWindowHeight, true);
+}
+
+}  // namespace
+
+Probe running(const std::string& address) {
+  auto reply = loopbackRequest(address, "GET", "/", {}, "", kCallLimit, kProbeBodyLimit);
+  Probe p;
+  if (!reply) return p;
+  if (firstGroup(reply->body, patterns::appAttr()) != kAppId) return p;
+  p.ours = true;
+  p.version = firstGroup(reply->body, patterns::versionAttr());
+  p.token = firstGroup(reply->body, patterns::tokenLine());
+  return p;
+}
+
+void askToQuit(const std::string& address, const std::string& token) {
+  loopbackRequest(address, "POST", "/api/quit", {{"X-Token", token}}, "{}", kCallLimit, 0);
+}
+
+void run() {
+  std::string address = addressFor(kFixedPort);
+  auto server = HttpServer::listen(kFixedPort);
+  if (!server) {
+    Probe probe = running(address);
+    if (probe.ours && probe.version == kVersion) {
+      openWindow(address);
+      return;
+    }
+    if (probe.ours && !probe.token.empty()) {
+      askToQuit(address, probe.token);
+      for (int i = 0; i < 40 && !server; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        server = HttpServer::listen(kFixedPort);
+      }
+    }
+    if (!server) {
+      server = HttpServer::listen(0);
+      if (!server) {
+        platform::messageBox("התוכנה לא הצליחה להיפתח. נסו להפעיל מחדש את המחשב.");
+        return;
+      }
+      address = addressFor(server->port());
+    }
+  }
+  setListenAddress(address);
+
+  std::thread([address] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    openWindow(address);
+  }).detach();
+
+  auto routes = handler([] { quitNow(); });
+  std::thread(watchWindows).detach();
+  server->serve(*routes, 10, kBodyLimit);
+}
+
+}  // namespace app
