@@ -1,0 +1,129 @@
+// Starts the built program for a test with folders of its own and recording stand-ins
+// for the browser and xdg-open first on PATH, and talks to it over HTTP.
+"use strict";
+const { spawn } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+
+const BIN = process.env.VELITRUM_BIN || path.join(__dirname, "..", "..", "build", "velitrum");
+const PORT = 47924;
+
+// A stand-in program: appends its arguments, one JSON array per line, to calls/<name>.
+function writeStandIn(binDir, callsDir, name, extra = "") {
+  const file = path.join(binDir, name);
+  fs.writeFileSync(
+    file,
+    `#!/bin/sh\nnode -e 'process.stdout.write(JSON.stringify(process.argv.slice(1))+"\\n")' -- "$@" >> "${path.join(callsDir, name)}"\n${extra}\n`,
+  );
+  fs.chmodSync(file, 0o755);
+}
+
+function sleep(ms) {
+  return new Promise((r) => setTimeout(r, ms));
+}
+
+// Waits until fn() returns a truthy value, or throws after timeoutMs.
+async function waitFor(fn, timeoutMs = 10000, stepMs = 50) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const v = await fn();
+    if (v) return v;
+    if (Date.now() > end) throw new Error("timed out waiting");
+    await sleep(stepMs);
+  }
+}
+
+// Makes the folders and stand-ins of one program run. opts.standIns: extra stand-in
+// names; opts.browser: false leaves out the browser stand-in; opts.env: extra variables.
+function makeDirs(opts = {}) {
+  const root = fs.mkdtempSync(path.join(os.tmpdir(), "velitrum-test-"));
+  const dirs = {
+    root,
+    home: path.join(root, "home"),
+    appData: path.join(root, "roaming"),
+    localAppData: path.join(root, "local"),
+    tmp: path.join(root, "tmp"),
+    bin: path.join(root, "bin"),
+    calls: path.join(root, "calls"),
+  };
+  for (const d of Object.values(dirs)) fs.mkdirSync(d, { recursive: true });
+  dirs.config = path.join(dirs.appData, "ParvexVelitrum");
+  dirs.docs = path.join(dirs.home, "Documents");
+  dirs.output = path.join(dirs.docs, "Velitrum");
+  const names = ["xdg-open", ...(opts.browser === false ? [] : ["chromium"]), ...(opts.standIns || [])];
+  for (const n of names) writeStandIn(dirs.bin, dirs.calls, n);
+  return dirs;
+}
+
+function envFor(dirs, extra = {}) {
+  return {
+    HOME: dirs.home,
+    AppData: dirs.appData,
+    LocalAppData: dirs.localAppData,
+    TMPDIR: dirs.tmp,
+    PATH: `${dirs.bin}:/usr/bin:/bin`,
+    ...extra,
+  };
+}
+
+// Runs the program without waiting for it; returns the child and a promise of its exit code.
+function launch(dirs, extraEnv = {}) {
+  const child = spawn(BIN, [], { env: envFor(dirs, extraEnv), stdio: ["ignore", "pipe", "pipe"] });
+  child.stderrText = "";
+  child.stderr.on("data", (d) => (child.stderrText += d));
+  child.exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
+  return child;
+}
+
+// The calls a stand-in recorded, each an argument array.
+function calls(dirs, name) {
+  const f = path.join(dirs.calls, name);
+  if (!fs.existsSync(f)) return [];
+  return fs.readFileSync(f, "utf8").trim().split("\n").filter(Boolean).map((l) => JSON.parse(l));
+}
+
+// Sends one request. Returns {status, headers, text, json}.
+async function request(base, p, { method = "GET", token, body, headers = {} } = {}) {
+  const h = { ...headers };
+  if (token !== undefined) h["X-Token"] = token;
+  const res = await fetch(base + p, { method, headers: h, body });
+  const text = await res.text();
+  let json;
+  try {
+    json = JSON.parse(text);
+  } catch {
+    json = undefined;
+  }
+  return { status: res.status, headers: res.headers, text, json };
+}
+
+// Starts the program and waits until its editor page answers on the fixed port.
+async function start(opts = {}) {
+  const dirs = opts.dirs || makeDirs(opts);
+  const child = launch(dirs, opts.env);
+  const url = `http://127.0.0.1:${opts.port || PORT}`;
+  const page = await waitFor(async () => {
+    try {
+      const r = await fetch(url + "/");
+      return r.status === 200 ? await r.text() : null;
+    } catch {
+      return null;
+    }
+  });
+  const token = /var TOKEN = "([0-9a-f]+)"/.exec(page)[1];
+  const api = (p, body, extra = {}) =>
+    request(url, p, {
+      method: "POST",
+      token,
+      body: body === undefined ? undefined : typeof body === "string" ? body : JSON.stringify(body),
+      ...extra,
+    });
+  async function stop() {
+    if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+    await child.exited;
+  }
+  return { url, token, dirs, child, page, api, stop, calls: (name) => calls(dirs, name) };
+}
+
+module.exports = { BIN, PORT, start, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn };
