@@ -64,8 +64,9 @@ struct MemberSpans : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberSpans
     return true;
   }
   bool EndArray(rapidjson::SizeType) { return endContainer(); }
+  // The iterative reader reports a container's end before it takes the closing bracket.
   bool endContainer() {
-    if (--depth == 1 && !members.empty()) members.back().end = stream->Tell();
+    if (--depth == 1 && !members.empty()) members.back().end = stream->Tell() + 1;
     return true;
   }
 };

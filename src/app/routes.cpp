@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "app/guard.h"
+#include "app/jobs.h"
+#include "app/output_routes.h"
 #include "app/pages.h"
 #include "app/process.h"
 
@@ -30,9 +32,11 @@ std::unique_ptr<Routes> handler(std::function<void()> quit) {
   t.pages["/"] = t.fallback;
   t.pages["/alive"] = aliveRoute();
   t.pages["/gosite"] = gositeRoute();
+  t.pages["/kit"] = kitRoute();
 
   t.api["/api/ping"] = [](const Request&) { return ApiResult::done(); };
   t.api["/api/quit"] = quitRoute(std::move(quit));
+  addOutputRoutes(t);
 
   return guard(std::move(t), listenAddress(), apiToken());
 }

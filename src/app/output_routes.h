@@ -1,0 +1,9 @@
+// The output routes: "/api/png", "/api/pdf" and "/api/print".
+#pragma once
+#include "app/guard.h"
+
+namespace app {
+
+void addOutputRoutes(RouteTable& table);
+
+}  // namespace app

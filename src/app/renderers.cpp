@@ -1,0 +1,110 @@
+#include "app/renderers.h"
+
+#include <filesystem>
+#include <functional>
+#include <system_error>
+
+#include "platform/platform.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Kind {
+  const char* profileName;
+  const char* partialSuffix;
+  std::uintmax_t smallest;
+  const char* noBrowser;
+  const char* failed;
+};
+
+const Kind kPDF{"print", ".part.pdf", 500,
+                "לשמירה כ-PDF צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\".",
+                "שמירת ה-PDF לא הצליחה. אפשר להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\"."};
+const Kind kPNG{"shot", ".part.png", 2000,
+                "לשמירה כתמונה צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר לשמור כ-PDF.",
+                "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF."};
+
+// A browser killed in an earlier run leaves its profile's singleton lock behind, and the
+// next run on that profile may then refuse to start. Runs on one profile are serialised
+// (pdfLock, pngLock), so no live browser of ours owns these entries now.
+void clearStaleLock(const std::string& profile) {
+  std::error_code ec;
+  for (const char* name : {"SingletonLock", "SingletonSocket", "SingletonCookie"}) {
+    fs::remove(fs::path(profile) / name, ec);
+  }
+}
+
+// Runs the browser with the arguments made for the profile folder and partial file, then
+// moves the partial file into place if it is large enough to be a real output.
+std::optional<std::string> render(
+    const Kind& kind, const std::string& path, std::chrono::milliseconds limit,
+    const std::function<std::vector<std::string>(const std::string&, const std::string&)>& args) {
+  std::string browser = platform::edgePath();
+  if (browser.empty()) return std::string(kind.noBrowser);
+  std::string partial = path + kind.partialSuffix;
+  std::string profile = platform::joinPath(platform::localDir(), kind.profileName);
+  clearStaleLock(profile);
+  platform::runWithLimit(browser, args(profile, partial), limit);
+  std::error_code ec;
+  auto size = fs::file_size(partial, ec);
+  if (ec || size < kind.smallest) {
+    fs::remove(partial, ec);
+    return std::string(kind.failed);
+  }
+  std::string err = platform::renameReplace(partial, path);
+  if (!err.empty()) return "rename " + partial + " " + path + ": " + err;
+  return std::nullopt;
+}
+
+std::vector<std::string> withSandboxFlag(std::vector<std::string> args) {
+  // Chromium refuses to start as root unless its sandbox is turned off.
+  if (platform::runsAsRoot()) args.insert(args.begin(), "--no-sandbox");
+  return args;
+}
+
+}  // namespace
+
+std::vector<std::string> pdfArguments(const std::string& profile, const std::string& partial,
+                                      const std::string& url) {
+  return withSandboxFlag({"--headless=new", "--disable-gpu", "--no-first-run",
+                          "--no-pdf-header-footer", "--user-data-dir=" + profile,
+                          "--run-all-compositor-stages-before-draw", "--virtual-time-budget=8000",
+                          "--print-to-pdf=" + partial, url});
+}
+
+std::vector<std::string> pngArguments(const std::string& profile, const std::string& partial,
+                                      const std::string& url, int width, int height) {
+  return withSandboxFlag({"--headless=new", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
+                          "--user-data-dir=" + profile, "--force-device-scale-factor=1",
+                          "--run-all-compositor-stages-before-draw", "--virtual-time-budget=6000",
+                          "--window-size=" + std::to_string(width) + "," + std::to_string(height),
+                          "--screenshot=" + partial, url});
+}
+
+std::optional<std::string> printPDF(const std::string& url, const std::string& path,
+                                    std::chrono::milliseconds limit) {
+  return render(kPDF, path, limit, [&](const std::string& profile, const std::string& partial) {
+    return pdfArguments(profile, partial, url);
+  });
+}
+
+std::optional<std::string> shotPNG(const std::string& url, const std::string& path, int width,
+                                   int height, std::chrono::milliseconds limit) {
+  return render(kPNG, path, limit, [&](const std::string& profile, const std::string& partial) {
+    return pngArguments(profile, partial, url, width, height);
+  });
+}
+
+std::mutex& pdfLock() {
+  static std::mutex m;
+  return m;
+}
+
+std::mutex& pngLock() {
+  static std::mutex m;
+  return m;
+}
+
+}  // namespace app

@@ -1,0 +1,33 @@
+// The headless browser runs that turn a kit page into a PDF or a PNG.
+#pragma once
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace app {
+
+inline constexpr auto kRenderLimit = std::chrono::seconds(120);
+
+// Prints the page at url to a PDF at path. Returns the error text, or nothing on success.
+std::optional<std::string> printPDF(const std::string& url, const std::string& path,
+                                    std::chrono::milliseconds limit = kRenderLimit);
+
+// Saves a width-by-height screenshot of the page at url as a PNG at path.
+std::optional<std::string> shotPNG(const std::string& url, const std::string& path, int width,
+                                   int height, std::chrono::milliseconds limit = kRenderLimit);
+
+// The arguments of the two runs, in order, for a profile folder and a partial file.
+std::vector<std::string> pdfArguments(const std::string& profile, const std::string& partial,
+                                      const std::string& url);
+std::vector<std::string> pngArguments(const std::string& profile, const std::string& partial,
+                                      const std::string& url, int width, int height);
+
+// One headless run at a time per profile folder: two browsers on one profile fight over
+// it. Output routes hold the lock of their kind from choosing the file name until the
+// file is in place, so two requests of one name never pick the same free path either.
+std::mutex& pdfLock();
+std::mutex& pngLock();
+
+}  // namespace app

@@ -1,0 +1,108 @@
+// The host guard and the API wrapper, in their fixed order: host, token, method.
+#include <gtest/gtest.h>
+
+#include "app/activity.h"
+#include "app/guard.h"
+
+namespace {
+
+const std::string kAddress = "127.0.0.1:47924";
+const std::string kToken(48, 'a');
+
+std::unique_ptr<app::Routes> routes() {
+  app::RouteTable t;
+  t.fallback = [](const app::Request&) { return app::plainText(404, "404 page not found"); };
+  t.pages["/alive"] = [](const app::Request&) { app::Reply r; r.status = 204; return r; };
+  t.api["/api/ping"] = [](const app::Request&) { return app::ApiResult::done(); };
+  t.api["/api/fail"] = [](const app::Request&) { return app::ApiResult::fail("לא <נמצא>"); };
+  t.api["/api/value"] = [](const app::Request&) { return app::ApiResult::json("[1]"); };
+  return app::guard(std::move(t), kAddress, kToken);
+}
+
+app::Request req(std::string method, std::string path, std::string host, std::string token) {
+  app::Request r;
+  r.method = std::move(method);
+  r.path = std::move(path);
+  r.host = std::move(host);
+  r.token = std::move(token);
+  return r;
+}
+
+TEST(Guard, RefusesInTheFixedOrder) {
+  auto g = routes();
+  struct Case {
+    app::Request r;
+    int status;  // 0: passes the screen
+    const char* body;
+  } cases[] = {
+      {req("GET", "/api/ping", "localhost:47924", kToken), 403, "forbidden\n"},
+      {req("GET", "/alive", "127.0.0.1:47925", ""), 403, "forbidden\n"},
+      {req("GET", "/api/ping", "127.0.0.1:47924 ", kToken), 403, "forbidden\n"},
+      {req("GET", "/api/ping", kAddress, ""), 403, "forbidden\n"},
+      {req("DELETE", "/api/ping", kAddress, "wrong"), 403, "forbidden\n"},
+      {req("DELETE", "/api/ping", kAddress, kToken), 405, "method\n"},
+      {req("HEAD", "/api/ping", kAddress, kToken), 405, "method\n"},
+      {req("POST", "/api/ping", kAddress, kToken + "a"), 403, "forbidden\n"},
+      {req("POST", "/api/ping", kAddress, kToken), 0, ""},
+      {req("PUT", "/alive", kAddress, ""), 0, ""},
+      {req("DELETE", "/api/unknown", kAddress, ""), 0, ""},
+  };
+  for (const auto& c : cases) {
+    auto refusal = g->screen(c.r);
+    if (c.status == 0) {
+      EXPECT_FALSE(refusal) << c.r.method << " " << c.r.path;
+      continue;
+    }
+    ASSERT_TRUE(refusal) << c.r.method << " " << c.r.path << " " << c.r.host;
+    EXPECT_EQ(refusal->status, c.status);
+    EXPECT_EQ(refusal->body, c.body);
+    EXPECT_EQ(refusal->headers,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"Content-Type", "text/plain; charset=utf-8"}, {"X-Content-Type-Options", "nosniff"}}));
+  }
+}
+
+TEST(Guard, AcceptedHostRefreshesTheClockAndRefusedHostDoesNot) {
+  auto g = routes();
+  app::seen();
+  auto before = app::sinceSeen();
+  g->screen(req("GET", "/alive", "localhost:47924", ""));
+  EXPECT_GE(app::sinceSeen(), before);
+  g->screen(req("GET", "/alive", kAddress, ""));
+  EXPECT_LT(app::sinceSeen(), std::chrono::milliseconds(50));
+}
+
+TEST(Guard, EnvelopeAndRouting) {
+  auto g = routes();
+  struct Case {
+    const char* path;
+    int status;
+    const char* body;
+  } cases[] = {
+      {"/api/ping", 200, "{\"ok\":true}\n"},
+      {"/api/fail", 400, "{\"error\":\"לא \\u003cנמצא\\u003e\"}\n"},
+      {"/api/value", 200, "[1]\n"},
+      {"/api/unknown", 404, "404 page not found\n"},
+      {"/alive", 204, ""},
+  };
+  for (const auto& c : cases) {
+    app::Reply r = g->serve(req("POST", c.path, kAddress, kToken));
+    EXPECT_EQ(r.status, c.status) << c.path;
+    EXPECT_EQ(r.body, c.body) << c.path;
+  }
+  app::Reply r = g->serve(req("POST", "/api/ping", kAddress, kToken));
+  EXPECT_EQ(r.headers, (std::vector<std::pair<std::string, std::string>>{
+                           {"Content-Type", "application/json; charset=utf-8"},
+                           {"Cache-Control", "no-store"}}));
+}
+
+TEST(Busy, CountsUpAndDown) {
+  app::setBusy(1);
+  app::setBusy(1);
+  app::setBusy(-1);
+  EXPECT_TRUE(app::busy());
+  app::setBusy(-1);
+  EXPECT_FALSE(app::busy());
+}
+
+}  // namespace
