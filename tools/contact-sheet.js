@@ -4,10 +4,11 @@
 // After the designs comes one row of the ten frames on the landscape and the story sizes.
 //
 //   node tools/contact-sheet.js [--out FILE] [--width PX] [--frames a,b] [--pals a,b]
-//                               [--zoom N] [--core FILE] [--no-fonts]
+//                               [--zoom N] [--clip X,Y,W,H] [--core FILE] [--no-fonts]
 //
 // --width is the width of one card in CSS pixels (default 220); --frames and --pals limit
-// the sheet to some frames or colour sets; --zoom is the device pixel ratio of the picture.
+// the sheet to some frames or colour sets; --zoom is the device pixel ratio of the picture;
+// --clip keeps one rectangle of the sheet (CSS pixels), to look at a detail closely.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -28,7 +29,10 @@ function options(argv) {
     else if (a === "--zoom") o.zoom = Number(next());
     else if (a === "--frames") o.frames = next().split(",");
     else if (a === "--pals") o.pals = next().split(",");
-    else if (a === "--core") o.core = next();
+    else if (a === "--clip") {
+      const [x, y, width, height] = next().split(",").map(Number);
+      o.clip = { x, y, width, height };
+    } else if (a === "--core") o.core = next();
     else if (a === "--no-fonts") o.fonts = false;
     else throw new Error("unknown option " + a);
   }
@@ -119,7 +123,7 @@ async function main() {
     await p.setContent(page(o));
     const fits = await p.waitForFunction(() => window.sheetDone, null, { timeout: 60000 }).then((h) => h.jsonValue());
     if (errors.length) throw new Error("page error: " + errors.join("; "));
-    await p.screenshot({ path: o.out, fullPage: true });
+    await p.screenshot(o.clip ? { path: o.out, fullPage: true, clip: o.clip } : { path: o.out, fullPage: true });
     const shrunk = fits.filter((k) => k < 0.995).length;
     console.log(`${o.out}: ${fits.length} cards, ${shrunk} with shrunk text`);
   } finally {

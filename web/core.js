@@ -387,6 +387,341 @@ var Core = (function () {
 
   // ==== frames, drawing and the one-card page ====
 
+  // --- frames and ornaments ---
+  // Every length is written in card units of the frame layer: n u is var(--u) times n.
+
+  var SVGNS = ' xmlns="http://www.w3.org/2000/svg"';
+
+  function u(n) {
+    return "calc(var(--u) * " + n + ")";
+  }
+
+  // A frame element: absolutely placed by the .fr rule, its place and size from `style`.
+  function fr(style, inner, cls) {
+    return '<div class="fr' + (cls ? " " + cls : "") + '" style="' + style + '">' + (inner || "") + "</div>";
+  }
+
+  // An inset rectangle d u inside every card edge; w is a border width ("1px" or a number of u).
+  function inset(d, w, c, r) {
+    var bw = typeof w === "number" ? u(w) : w;
+    return fr("inset:" + u(d) + ";border:" + bw + " solid " + c + ";border-radius:" + (r ? u(r) : "0"));
+  }
+
+  // The same top-left ornament in all four corners, mirrored so its edge lines run along
+  // the card edges of its corner and its leaves point into the card.
+  function corners(svg, cls) {
+    var d = u(2.4);
+    return fr("top:" + d + ";left:" + d, svg, cls) +
+      fr("top:" + d + ";right:" + d + ";transform:scaleX(-1)", svg, cls) +
+      fr("bottom:" + d + ";left:" + d + ";transform:scaleY(-1)", svg, cls) +
+      fr("bottom:" + d + ";right:" + d + ";transform:scale(-1,-1)", svg, cls);
+  }
+
+  // Corner piece for the top left corner: two rounded angles, two leaves, three dots.
+  function corner(c) {
+    return "<svg" + SVGNS + ' viewBox="0 0 100 100"><g fill="none" stroke="' + c +
+      '" stroke-width="2.2" stroke-linecap="round">' +
+      '<path d="M4 60V12q0-8 8-8h48"/>' +
+      '<path d="M12 48V20q0-8 8-8h28"/>' +
+      '<path d="M20 20q18 2 26 18q-16-6-26-18z" fill="' + c + '" opacity=".85"/>' +
+      '<path d="M20 20q2 18 18 26q-6-16-18-26z" fill="' + c + '" opacity=".55"/>' +
+      '<circle cx="12" cy="12" r="3.4" fill="' + c + '"/>' +
+      '<circle cx="60" cy="4" r="2" fill="' + c + '"/>' +
+      '<circle cx="4" cy="60" r="2" fill="' + c + '"/>' +
+      "</g></svg>";
+  }
+
+  // Leaves of the vine: place (x, y) and turn in degrees, along the stem.
+  var VINE_LEAVES = [[12, 86, -70], [16, 70, -110], [22, 54, -60], [30, 40, -100],
+    [44, 28, -40], [58, 20, -80], [74, 13, -20], [90, 9, -60]];
+
+  // Vine spray: a stem from the bottom left to the top right of its box, bowing to the top left.
+  function vine(c) {
+    var s = "<svg" + SVGNS + ' viewBox="0 0 120 120">' +
+      '<path d="M6 114Q10 40 40 22T114 6" fill="none" stroke="' + c + '" stroke-width="2"/>';
+    VINE_LEAVES.forEach(function (l) {
+      s += '<path d="M0 0q7-9 16 0q-9 9-16 0z" fill="' + c + '" opacity=".8" transform="translate(' +
+        l[0] + " " + l[1] + ") rotate(" + l[2] + ')"/>';
+    });
+    return s + '<circle cx="40" cy="22" r="3" fill="' + c + '"/>' +
+      '<circle cx="20" cy="62" r="2.5" fill="' + c + '"/>' +
+      '<circle cx="82" cy="11" r="2.5" fill="' + c + '"/></svg>';
+  }
+
+  // A walled city standing on y 70: the wall up to x 354 with its towers, and a base band.
+  var SKYLINE = "M0 70V52H14V40H18V34H26V40H30V52H50V46L56 40L62 46V52H80V42H84V36H86V16H88V36H90V42H94V52" +
+    "H108V44H114V38H128V44H134V52H146V36Q162 14 178 36V52H188V40L200 24L212 40V52" +
+    "H230V42H236V36H240V42H246V52H260V34H268V30H274V34H282V52H302V46H312V52" +
+    "H328V38H330V32H338V38H340V52H354V70Z";
+
+  function skyline(c) {
+    return "<svg" + SVGNS + ' viewBox="0 0 400 70" preserveAspectRatio="none"><g fill="' + c + '">' +
+      '<path d="' + SKYLINE + '"/><rect x="0" y="62" width="400" height="8"/></g></svg>';
+  }
+
+  // Five-pointed star; only ever used inline, so no namespace.
+  function star(c, s) {
+    return '<svg viewBox="0 0 24 24" width="' + s + '" height="' + s + '"><path d="M12 2l2.9 6.3 6.9.8-5.1 4.7 1.4 6.8' +
+      'L12 17.3 5.9 20.6l1.4-6.8L2.2 9.1l6.9-.8z" fill="' + c + '"/></svg>';
+  }
+
+  // Art Deco chevron fan: a line across and three nested V shapes meeting at x 120.
+  function fan(c) {
+    return "<svg" + SVGNS + ' viewBox="0 0 240 90"><g fill="none" stroke="' + c + '" stroke-width="3">' +
+      '<path d="M20 30h200M40 30l80 50l80-50M70 30l50 32l50-32M100 30l20 14l20-14"/></g></svg>';
+  }
+
+  // SVG text as a CSS image value that can stand in a double-quoted style attribute.
+  function svgURL(svg) {
+    return "url('data:image/svg+xml," + encodeURIComponent(svg).replace(/'/g, "%27") + "')";
+  }
+
+  // The star field: the same 19 stars on every card, from a fixed pseudo-random sequence.
+  var STAR_FIELD = (function () {
+    var state = 7, out = [];
+    function draw() {
+      state = (state * 9301 + 49297) % 233280;
+      return state / 233280;
+    }
+    for (var i = 0; i < 36; i++) {
+      var x = draw() * 100, y = draw() * 100;
+      if (x > 16 && x < 84 && y > 12 && y < 88) continue;
+      var w = 1 + 2.6 * draw(), h = 1 + 2.6 * draw(), o = 0.45 + 0.55 * draw();
+      out.push({ x: x.toFixed(1), y: y.toFixed(1), w: w.toFixed(1), h: h.toFixed(1), o: o.toFixed(2) });
+    }
+    return out;
+  })();
+
+  function starField(c) {
+    return STAR_FIELD.map(function (s) {
+      return fr("left:" + s.x + "%;top:" + s.y + "%;width:" + u(s.w) + ";height:" + u(s.h) +
+        ";opacity:" + s.o, star(c, "100%"));
+    }).join("");
+  }
+
+  // The HTML of one frame style in the colours of p; an unknown id draws no frame.
+  function frameHTML(id, p, box) {
+    var a = p.acc, s = p.soft;
+    switch (id) {
+      case "classic":
+        return inset(3, 0.6, a) + inset(4.6, "1px", a) + inset(5.6, "1px", s);
+      case "corners":
+        return inset(4, "1px", a) + corners(corner(a), "crn");
+      case "arch":
+        return fr("top:" + u(5) + ";bottom:" + u(5) + ";left:" + u(6) + ";right:" + u(6) +
+            ";border:" + u(0.5) + " solid " + a + ";border-radius:" + u(44) + " " + u(44) + " " + u(2) + " " + u(2)) +
+          fr("top:" + u(6.6) + ";bottom:" + u(6.6) + ";left:" + u(7.6) + ";right:" + u(7.6) +
+            ";border:1px solid " + s + ";border-radius:" + u(42) + " " + u(42) + " " + u(1) + " " + u(1));
+      case "deco": {
+        var bg = ";width:" + u(24) + ";height:" + u(9) + ";background:" + svgURL(fan(a)) + " center/contain no-repeat";
+        return inset(3, 0.35, a) + inset(4.4, 0.35, a) +
+          fr("top:0;left:50%" + bg + ";transform:translateX(-50%)") +
+          fr("bottom:0;left:50%" + bg + ";transform:translateX(-50%) scaleY(-1)");
+      }
+      case "vine":
+        return inset(3.4, "1px", s) +
+          fr("top:" + u(1.5) + ";right:" + u(1.5) + ";transform:scaleX(-1)", vine(a), "vn") +
+          fr("bottom:" + u(1.5) + ";left:" + u(1.5) + ";transform:scaleY(-1)", vine(a), "vn");
+      case "band":
+        return fr("top:0;bottom:0;right:0;width:" + u(5) + ";background:" + a) +
+          fr("top:0;bottom:0;right:" + u(6.4) + ";width:1px;background:" + a) +
+          fr("left:" + u(10) + ";right:" + u(16) + ";bottom:" + u(5) + ";height:1px;background:" + s);
+      case "jerusalem":
+        return inset(3, "1px", a) +
+          fr("left:" + u(3) + ";right:" + u(3) + ";bottom:" + u(3) + ";height:" + u(13) + ";opacity:.9;background:" +
+            svgURL(skyline(a)) + " center/100% 100% no-repeat");
+      case "stars":
+        return inset(3.4, "1px", a) + starField(a);
+      case "ribbon": {
+        var bar = "left:-2%;right:-2%;height:" + u(1.2) + ";background:" + a + ";opacity:.85;";
+        return inset(3, 0.4, a) + fr(bar + "top:" + u(7)) + fr(bar + "bottom:" + u(7));
+      }
+      case "medallion": {
+        var ring = "left:50%;top:50%;transform:translate(-50%,-50%);border-radius:50%;";
+        return inset(3, "1px", s) +
+          fr(ring + "width:" + u(86) + ";height:" + u(86) + ";border:" + u(0.45) + " solid " + a + ";opacity:.55") +
+          fr(ring + "width:" + u(80) + ";height:" + u(80) + ";border:1px dashed " + a + ";opacity:.5");
+      }
+    }
+    return "";
+  }
+
+  // --- card drawing ---
+
+  // The card style sheet, one rule a line; n u is written as calc(var(--u) * n).
+  var CARD_CSS = [
+    ".cd{position:relative;overflow:hidden;box-sizing:border-box;display:flex;flex-direction:column;align-items:center;justify-content:center;text-align:center;direction:rtl;-webkit-print-color-adjust:exact;print-color-adjust:exact}",
+    ".cd *{box-sizing:border-box;margin:0}",
+    ".cd .in{position:relative;z-index:2;overflow:hidden;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.6) + ";width:100%;height:100%;padding:" + u(13) + " " + u(12) + "}",
+    ".cd .bsd{position:absolute;top:" + u(4.2) + ";right:" + u(5) + ";font-size:" + u(2.6) + ";z-index:3;opacity:.9}",
+    ".cd .hd{font-size:" + u(3.6) + ";letter-spacing:.02em;color:var(--acc);font-family:var(--tf)}",
+    ".cd .intro{font-size:" + u(3.5) + ";line-height:1.45}",
+    ".cd .names{font-family:var(--tf);font-weight:700;font-size:" + u(8.2) + ";line-height:1.18;color:var(--acc)}",
+    ".cd .names .sm{display:block;font-size:.42em;font-weight:400;color:var(--ink);margin:.15em 0}",
+    ".cd .sub{font-size:" + u(3.8) + ";font-style:italic}",
+    ".cd .rule{width:" + u(30) + ";height:" + u(2.4) + ";display:flex;align-items:center;gap:" + u(1.4) + ";color:var(--acc)}",
+    '.cd .rule:before,.cd .rule:after{content:"";flex:1;height:1px;background:currentColor;opacity:.75}',
+    ".cd .rule i{width:" + u(1.6) + ";height:" + u(1.6) + ";transform:rotate(45deg);background:currentColor;flex:none}",
+    ".cd .when{font-size:" + u(3.9) + ";font-weight:700;line-height:1.35}",
+    ".cd .greg{font-size:" + u(2.9) + ";opacity:.85;font-weight:400}",
+    ".cd .time{font-size:" + u(3.3) + "}",
+    ".cd .place{font-size:" + u(3.7) + ";font-weight:700;color:var(--acc)}",
+    ".cd .addr{font-size:" + u(3) + ";opacity:.9}",
+    ".cd .closing{font-family:var(--tf);font-size:" + u(4.2) + ";color:var(--acc)}",
+    ".cd .parents{font-size:" + u(3.3) + ";line-height:1.45;font-weight:700}",
+    ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.05;color:var(--acc)}",
+    ".cd.notice .names{font-size:" + u(6.2) + "}",
+    ".cd.notice .closing{font-size:" + u(3.6) + ";font-style:italic;color:var(--ink)}",
+    ".cd.wide .in{padding:" + u(7) + " " + u(12) + "}",
+    ".cd .fr{position:absolute;pointer-events:none;z-index:1}",
+    ".cd .crn{width:" + u(20) + ";height:" + u(20) + "}",
+    ".cd .crn svg,.cd .vn svg{width:100%;height:100%;display:block}",
+    ".cd .vn{width:" + u(30) + ";height:" + u(30) + "}",
+    ".cd.al-r .in{align-items:flex-start;text-align:right}.cd.al-r .rule{align-self:flex-start}"
+  ];
+
+  function cardCSS() {
+    return CARD_CSS.join("\n");
+  }
+
+  // A text for markup: escaped, each line break a <br>.
+  function br(s) {
+    return esc(s).replace(/\n/g, "<br>");
+  }
+
+  // Lines of the names that are only a connector are drawn small between the names.
+  var CONNECTORS = ["עב״ג", 'עב"ג', "הי״ו", 'הי"ו', "נ״י", 'נ"י', "שיחי'", "שתחי'"];
+
+  function namesHTML(s) {
+    var lines = (s == null ? "" : String(s)).split("\n").map(function (line) {
+      return CONNECTORS.indexOf(line.trim()) >= 0 ? '<span class="sm">' + esc(line) + "</span>" : esc(line);
+    });
+    // A connector is a block of its own: no line break before or after it.
+    return lines.join("<br>").split('<br><span class="sm">').join('<span class="sm">')
+      .split("</span><br>").join("</span>");
+  }
+
+  function design(id) {
+    for (var i = 0; i < DESIGNS.length; i++) if (DESIGNS[i].id === id) return DESIGNS[i];
+    return DESIGNS[0];
+  }
+
+  function para(cls, html) {
+    return '<p class="' + cls + '">' + html + "</p>";
+  }
+
+  // Whether a record's text member holds anything to draw.
+  function has(v) {
+    return v != null && String(v) !== "";
+  }
+
+  // Room each frame keeps free for the text, in frame units (top, sides, bottom), and where
+  // the mark sits clear of its lines (top, right; 4.2 and 5 when not given). The inner area's
+  // padding and the mark's place never come closer to the edge than this, however far the
+  // text scale or the fit shrink the card unit: otherwise a shrunk card, or the low landscape
+  // card, runs its text over the frame.
+  var ROOM = {
+    classic: { pad: [6.6, 6.6, 6.6], mark: [6.6, 7] },
+    corners: { pad: [5.8, 12, 5.8], mark: [5.6, 13] },
+    arch: { pad: [10, 8.6, 7.6] },
+    deco: { pad: [9, 5.8, 9], mark: [5.6, 6] },
+    vine: { pad: [9, 12, 9] },
+    band: { pad: [4, 7.4, 6], mark: [4.2, 8.2] },
+    jerusalem: { pad: [4, 4, 13.5] },
+    stars: { pad: [4.4, 4.4, 4.4] },
+    ribbon: { pad: [9.2, 4.4, 9.2] },
+    medallion: { pad: [4, 4, 4] }
+  };
+
+  // max(n u of the card, m units of the frame), for a frame unit written as a CSS length.
+  function floor(n, unit, m) {
+    return "max(" + u(n) + ", calc(" + unit + " * " + m + "))";
+  }
+
+  // The HTML of one card for an invitation in a CardBox.
+  function render(inv, box) {
+    var t = type(inv.type), d = design(inv.design), p = pal(d.pal), f = font(inv.font), sz = size(inv.size);
+    var sc = Number(inv.scale);
+    if (!sc) sc = 1;
+    var cls = "cd" + (t.kind === "notice" ? " notice" : "") + (sz.w > sz.h ? " wide" : "") + (inv.align === "r" ? " al-r" : "");
+    var bg = d.frame === "band" || d.frame === "medallion" ? p.bg :
+      "radial-gradient(120% 90% at 50% 30%," + p.bg + "," + p.bg2 + ")";
+    var style = "width:" + esc(box.w) + ";height:" + esc(box.h) + ";--u:calc(" + esc(box.unit) + " * " + sc + ");--acc:" + p.acc +
+      ";--ink:" + p.ink + ";--tf:" + f.t + ";background:" + bg + ";color:" + p.ink + ";font-family:" + f.b;
+
+    var when = has(inv.dateText) ? String(inv.dateText) : has(inv.date) ? hebDate(inv.date, true) : "";
+    var civil = inv.greg === true && has(inv.date) ? gregDate(inv.date) : "";
+    var h = "";
+    if (has(inv.top)) h += para("hd", br(inv.top));
+    if (has(inv.intro)) h += para("intro", br(inv.intro));
+    if (has(inv.names)) h += para("names", namesHTML(inv.names));
+    if (has(inv.sub)) h += para("sub", br(inv.sub));
+    if (when || has(inv.time) || has(inv.place)) h += '<div class="rule"><i></i></div>';
+    // A malformed date gives no civil date; then no empty line is left under the date line.
+    if (when) h += para("when", br(when) + (civil ? '<br><span class="greg">' + esc(civil) + "</span>" : ""));
+    if (has(inv.time)) h += para("time", br(inv.time));
+    if (has(inv.place)) h += para("place", br(inv.place));
+    if (has(inv.address)) h += para("addr", br(inv.address));
+    if (has(inv.closing)) h += para("closing", br(inv.closing));
+    if (has(inv.parents)) h += para("parents", br(inv.parents));
+
+    var fu = esc(box.unit), room = ROOM[d.frame] || { pad: [0, 0, 0] }, mark = room.mark || [4.2, 5];
+    var v = sz.w > sz.h ? 7 : 13;
+    var pad = "padding:" + floor(v, fu, room.pad[0]) + " " + floor(12, fu, room.pad[1]) + " " + floor(v, fu, room.pad[2]);
+    return '<div class="' + cls + '" data-u="' + fu + '" data-sc="' + sc + '" style="' + style + '">' +
+      '<div style="position:absolute;inset:0;--u:' + fu + '">' + frameHTML(d.frame, p, box) + "</div>" +
+      (inv.bsd === false ? "" : '<span class="bsd" style="top:' + floor(4.2, fu, mark[0]) + ";right:" +
+        floor(5, fu, mark[1]) + '">בס״ד</span>') +
+      '<div class="in" style="' + pad + '">' + h + "</div></div>";
+  }
+
+  // Shrinks the text of a card already in the page until its inner area no longer
+  // overflows, in at most 24 steps of 0.96; returns the factor.
+  function fit(root) {
+    if (!root) return 1;
+    var card = root.classList && root.classList.contains("cd") ? root : root.querySelector && root.querySelector(".cd");
+    if (!card) return 1;
+    var inner = card.querySelector(".in");
+    if (!inner) return 1;
+    var unit = card.getAttribute("data-u");
+    var sc = Number(card.getAttribute("data-sc")) || 1;
+    var k = 1;
+    for (var i = 0; i < 24; i++) {
+      if (inner.scrollHeight - inner.clientHeight <= 1) break;
+      k *= 0.96;
+      card.style.setProperty("--u", "calc(" + unit + " * " + (sc * k).toFixed(4) + ")");
+    }
+    return k;
+  }
+
+  // The box of a card size: millimetres on paper, whole pixels (11.8 a millimetre) as an image.
+  function boxFor(sizeId, forImage) {
+    var s = size(sizeId);
+    if (s.mm && !forImage) {
+      return { w: s.w + "mm", h: s.h + "mm", unit: s.w / 100 + "mm", page: s.w + "mm " + s.h + "mm" };
+    }
+    var W = s.mm ? Math.round(s.w * 11.8) : s.w, H = s.mm ? Math.round(s.h * 11.8) : s.h;
+    return { w: W + "px", h: H + "px", unit: W / 100 + "px", pw: W, ph: H };
+  }
+
+  // --- the one-card page ---
+
+  // Title, style and body of the kit page for a job's KitData; a parts list is ignored.
+  function kitParts(job) {
+    var inv = job.inv, box = boxFor(inv.size, job.image);
+    return {
+      title: has(inv.title) ? String(inv.title) : type(inv.type).n,
+      css: "@page{size:" + (box.page || box.pw + "px " + box.ph + "px") + ";margin:0}\n" +
+        "html,body{margin:0;padding:0;background:#fff}\n" + cardCSS(),
+      body: render(inv, box)
+    };
+  }
+
+  // The kit data arrives as plain JSON: nothing to decode.
+  function unpack(x) {
+    return x;
+  }
+
   // ==== end frames, drawing and the one-card page ====
 
   return {
@@ -402,8 +737,14 @@ var Core = (function () {
     DESIGNS: DESIGNS,
     SIZES: SIZES,
     size: size,
+    render: render,
+    cardCSS: cardCSS,
+    boxFor: boxFor,
     blank: blank,
-    applyType: applyType
+    applyType: applyType,
+    kitParts: kitParts,
+    unpack: unpack,
+    fit: fit
   };
 })();
 if (typeof module === "object" && module && module.exports) module.exports = Core;
