@@ -4,6 +4,7 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 #include <functional>
+#include <limits>
 
 namespace app {
 
@@ -37,7 +38,7 @@ std::optional<LoopbackReply> loopbackRequest(
 
   beast::flat_buffer buffer;
   http::response_parser<http::string_body> parser;
-  parser.body_limit(boost::none);
+  parser.body_limit(std::numeric_limits<std::uint64_t>::max());  // bounded by bodyLimit below
   parser.header_limit(64 * 1024);
   bool ok = false;
 

@@ -1,0 +1,198 @@
+// Start-up against the real program: one server per port, hand-over between instances,
+// a port held by a stranger, and the quit call.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const http = require("node:http");
+const net = require("node:net");
+const { start, launch, makeDirs, calls, request, waitFor, PORT } = require("../lib/program");
+
+const APP_ARGS_TAIL = [
+  "--no-first-run",
+  "--no-default-browser-check",
+  "--disable-features=Translate",
+  "--autoplay-policy=no-user-gesture-required",
+  "--window-size=1400,900",
+];
+
+function listen(server, port = PORT) {
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, "127.0.0.1", () => resolve(server));
+  });
+}
+
+function close(server) {
+  return new Promise((resolve) => server.close(() => resolve()));
+}
+
+// A GET with a Host header of our choosing (fetch always sends the real one).
+function rawGet(port, path, host) {
+  return new Promise((resolve, reject) => {
+    const req = http.get({ host: "127.0.0.1", port, path, headers: { Host: host } }, (res) => {
+      let text = "";
+      res.on("data", (d) => (text += d));
+      res.on("end", () => resolve({ status: res.statusCode, text }));
+    });
+    req.on("error", reject);
+  });
+}
+
+// The --app= address of the windows a run opened.
+function windows(dirs) {
+  return calls(dirs, "chromium").map((args) => args.find((a) => a.startsWith("--app=")).slice(6));
+}
+
+test("the main window is opened once with the app-window arguments", async () => {
+  const p = await start();
+  try {
+    const c = await waitFor(() => calls(p.dirs, "chromium")[0]);
+    const args = c[0] === "--no-sandbox" ? c.slice(1) : c;
+    if (c[0] === "--no-sandbox") assert.equal(process.getuid(), 0, "--no-sandbox only as root");
+    assert.equal(args[0], `--app=http://127.0.0.1:${PORT}/`);
+    assert.equal(args[1], `--user-data-dir=${p.dirs.localAppData}/ParvexVelitrum/window`);
+    assert.deepEqual(args.slice(2), APP_ARGS_TAIL);
+  } finally {
+    await p.stop();
+  }
+});
+
+test("a second copy of the same version opens a window on the first and ends", async () => {
+  const first = await start();
+  try {
+    await waitFor(() => windows(first.dirs).length === 1);
+    // The second copy shares the first one's folders and stand-ins, as on one desktop.
+    const second = launch(first.dirs);
+    const { code } = await second.exited;
+    assert.equal(code, 0);
+    await waitFor(() => windows(first.dirs).length === 2);
+    assert.deepEqual(windows(first.dirs), [`http://127.0.0.1:${PORT}/`, `http://127.0.0.1:${PORT}/`]);
+    // Still one server, and the port is held alone.
+    const r = await first.api("/api/ping", "{}");
+    assert.equal(r.status, 200);
+    await assert.rejects(listen(net.createServer()), /EADDRINUSE/);
+  } finally {
+    await first.stop();
+  }
+});
+
+// A stand-in instance of another version: serves a page with the probe's three marks
+// and lets go of the port 300 ms after a quit call with its token.
+function otherVersion({ token = "ab12", version = "0.9.0" } = {}) {
+  const seen = [];
+  const server = http.createServer((req, res) => {
+    let body = "";
+    req.on("data", (d) => (body += d));
+    req.on("end", () => {
+      seen.push({ method: req.method, url: req.url, token: req.headers["x-token"], body });
+      if (req.url === "/api/quit" && req.headers["x-token"] === token) {
+        res.end('{"ok":true}\n');
+        setTimeout(() => server.close(), 300);
+        server.closeIdleConnections?.();
+        return;
+      }
+      const line = token ? `var TOKEN = "${token}";` : "";
+      res.end(`<html data-app="ParvexVelitrum" data-version="${version}"><script>${line}</script></html>`);
+    });
+  });
+  server.keepAliveTimeout = 1;
+  return { server, seen };
+}
+
+for (const version of ["0.9.0", "2.0.0", ""]) {
+  test(`an instance of version "${version}" is asked to quit and the port is taken over`, async () => {
+    const old = otherVersion({ version });
+    await listen(old.server);
+    const dirs = makeDirs();
+    const child = launch(dirs);
+    try {
+      await waitFor(() => old.seen.some((s) => s.url === "/api/quit"), 8000);
+      const quit = old.seen.find((s) => s.url === "/api/quit");
+      assert.deepEqual([quit.method, quit.token, quit.body], ["POST", "ab12", "{}"]);
+      const r = await waitFor(async () => {
+        try {
+          return (await request(`http://127.0.0.1:${PORT}`, "/alive")).status === 204;
+        } catch {
+          return false;
+        }
+      }, 12000);
+      assert.ok(r);
+      await waitFor(() => windows(dirs).length === 1);
+      assert.deepEqual(windows(dirs), [`http://127.0.0.1:${PORT}/`]);
+    } finally {
+      child.kill("SIGKILL");
+      await child.exited;
+      if (old.server.listening) await close(old.server);
+    }
+  });
+}
+
+// Start-up on a port held by something that is not this program: a free port of the
+// system's choosing, whose address alone the host guard accepts.
+async function expectFreePort(holder, { maxStartMs }) {
+  const dirs = makeDirs();
+  const began = Date.now();
+  const child = launch(dirs);
+  try {
+    const [url] = await waitFor(() => windows(dirs).length && windows(dirs), maxStartMs + 2000);
+    const took = Date.now() - began;
+    assert.ok(took < maxStartMs, `window opened after ${took} ms`);
+    const port = Number(new URL(url).port);
+    assert.notEqual(port, PORT);
+    const base = `http://127.0.0.1:${port}`;
+    assert.equal((await request(base, "/alive")).status, 204);
+    const other = await rawGet(port, "/alive", `127.0.0.1:${PORT}`);
+    assert.equal(other.status, 403);
+    assert.equal(other.text, "forbidden\n");
+    return { dirs, child };
+  } finally {
+    child.kill("SIGKILL");
+    await child.exited;
+  }
+}
+
+test("a port held by a stranger's web server makes the program use a free port", async () => {
+  const stranger = http.createServer((req, res) => res.end("<html>hello</html>"));
+  await listen(stranger);
+  try {
+    await expectFreePort(stranger, { maxStartMs: 3000 });
+  } finally {
+    await close(stranger);
+  }
+});
+
+test("a running instance without a token line is not asked to quit", async () => {
+  const old = otherVersion({ token: "" });
+  await listen(old.server);
+  try {
+    await expectFreePort(old.server, { maxStartMs: 3000 });
+    assert.ok(!old.seen.some((s) => s.url === "/api/quit"));
+  } finally {
+    await close(old.server);
+  }
+});
+
+test("a port held by something that never answers is given up within the probe's 3 s", async () => {
+  const sockets = [];
+  const silent = net.createServer((s) => sockets.push(s));
+  await listen(silent);
+  try {
+    await expectFreePort(silent, { maxStartMs: 5000 });
+  } finally {
+    sockets.forEach((s) => s.destroy());
+    await close(silent);
+  }
+});
+
+test("a quit call with the right token ends the process about 300 ms after its reply", async () => {
+  const p = await start();
+  const refused = await request(p.url, "/api/quit", { method: "POST", token: "0".repeat(48), body: "{}" });
+  assert.equal(refused.status, 403);
+  const r = await p.api("/api/quit", "{}");
+  const answered = Date.now();
+  assert.equal(r.text, '{"ok":true}\n');
+  const { code } = await p.child.exited;
+  const after = Date.now() - answered;
+  assert.equal(code, 0);
+  assert.ok(after >= 200 && after < 1500, `ended ${after} ms after the reply`);
+});
