@@ -1,0 +1,297 @@
+'use strict';
+// The drawing of one card as markup: the card's classes, attributes and style, the order
+// of its parts, the names with their connectors, the divider and the date paragraph, the
+// shared style sheet, the boxes of the card sizes and the parts of the kit page.
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+
+const root = process.env.VELITRUM_SOURCE || path.join(__dirname, '..', '..');
+const Core = require(path.join(root, 'web', 'core.js'));
+const { parse, elements, classes, hasClass, all, inner, styleList, style } = require('./lib/markup.js');
+
+const A5 = Core.boxFor('a5', false);
+const card = (inv, box = A5) => elements(parse(Core.render(inv, box)))[0];
+const innerArea = (inv, box) => elements(card(inv, box)).find((e) => hasClass(e, 'in'));
+const innerClasses = (inv) => elements(innerArea(inv)).map((e) => classes(e)[0]);
+const withText = (fields) => Object.assign({ type: 'wedding', design: 'classic-navy' }, fields);
+
+test('the card element', async (t) => {
+  await t.test('classes follow the kind, the invitation\'s own size and the alignment', () => {
+    const cases = [
+      [{ type: 'wedding', size: 'a5' }, A5, 'cd'],
+      [{ type: 'mt-birth', size: 'sq' }, A5, 'cd notice'],
+      [{ type: 'wedding', size: 'wide' }, { w: '300px', h: '300px', unit: '3px' }, 'cd wide'],
+      [{ type: 'wedding', size: 'sq' }, Core.boxFor('wide', true), 'cd'],
+      [{ type: 'wedding', align: 'r' }, A5, 'cd al-r'],
+      [{ type: 'wedding', align: 'x' }, A5, 'cd'],
+      [{ type: 'mt-siyum', size: 'wide', align: 'r' }, A5, 'cd notice wide al-r'],
+    ];
+    for (const [inv, box, want] of cases) assert.equal(card(inv, box).attrs.class, want, JSON.stringify(inv));
+  });
+
+  await t.test('data-u is the box unit unchanged and data-sc the scale used', () => {
+    const cases = [[1.3, '1.3'], [undefined, '1'], [0, '1'], ['abc', '1'], ['0.85', '0.85'], [null, '1']];
+    for (const [scale, want] of cases) {
+      const c = card({ type: 'wedding', scale }, Core.boxFor('sq', true));
+      assert.equal(c.attrs['data-u'], '10.8px');
+      assert.equal(c.attrs['data-sc'], want, String(scale));
+      assert.equal(style(c)['--u'], `calc(10.8px * ${want})`);
+    }
+  });
+
+  await t.test('the inline style holds its nine declarations in order', () => {
+    const c = card({ type: 'wedding', design: 'band-ivory', font: 'modern', scale: 1.3 });
+    const modern = "'Segoe UI','Gisha',Arial,sans-serif";
+    assert.deepEqual(styleList(c.attrs.style), [
+      ['width', '148mm'], ['height', '210mm'], ['--u', 'calc(1.48mm * 1.3)'], ['--acc', '#b98318'],
+      ['--ink', '#3a2c14'], ['--tf', modern], ['background', '#fffaf0'], ['color', '#3a2c14'],
+      ['font-family', modern],
+    ]);
+  });
+
+  await t.test('band and medallion lie on a flat colour, the other frames on the gradient', () => {
+    for (const f of Core.FRAMES) {
+      const bg = style(card({ type: 'wedding', design: f.id + '-emerald' })).background;
+      const flat = f.id === 'band' || f.id === 'medallion';
+      assert.equal(bg, flat ? '#0f4a3a' : 'radial-gradient(120% 90% at 50% 30%,#0f4a3a,#082e24)', f.id);
+    }
+  });
+
+  await t.test('lookups fall back: unknown design, font and size draw classic-navy, David, A5', () => {
+    const s = style(card({ type: 'nope', design: 'nope-navy', font: 'x', size: 'x' }));
+    assert.equal(s.background, 'radial-gradient(120% 90% at 50% 30%,#0b1d49,#071331)');
+    assert.equal(s['--tf'], Core.FONTS[0].t);
+    const frames = all(card({ design: 'nope' })).filter((e) => hasClass(e, 'fr'));
+    assert.equal(frames.length, 3, 'the three lines of classic');
+  });
+});
+
+test('the parts of the card', async (t) => {
+  await t.test('frame layer first with the box unit alone, then the mark, then the inner area', () => {
+    const kids = elements(card({ type: 'wedding', scale: 1.2 }));
+    assert.equal(kids.length, 3);
+    assert.equal(kids[0].tag, 'div');
+    assert.match(kids[0].attrs.style, /^position:absolute;inset:0;--u:1\.48mm$/);
+    assert.equal(kids[1].tag, 'span');
+    assert.equal(kids[1].attrs.class, 'bsd');
+    assert.equal(inner(kids[1]), 'בס״ד');
+    assert.equal(kids[2].attrs.class, 'in');
+  });
+
+  await t.test('only bsd false hides the mark', () => {
+    const marks = (bsd) => all(card({ type: 'wedding', bsd })).filter((e) => hasClass(e, 'bsd')).length;
+    assert.equal(marks(undefined), 1);
+    assert.equal(marks(true), 1);
+    assert.equal(marks(0), 1);
+    assert.equal(marks(false), 0);
+  });
+
+  await t.test('a record with no texts and no date has an empty inner area and no divider', () => {
+    const c = card({});
+    assert.equal(elements(innerArea({})).length, 0);
+    assert.ok(all(c).some((e) => hasClass(e, 'fr')), 'the frame is drawn');
+  });
+
+  await t.test('every part stands in the described order', () => {
+    const inv = Core.blank('wedding');
+    Object.assign(inv, { sub: 'sub', date: '2025-09-23', top: 'top' });
+    assert.deepEqual(innerClasses(inv),
+      ['hd', 'intro', 'names', 'sub', 'rule', 'when', 'time', 'place', 'addr', 'closing', 'parents']);
+    const kinds = elements(innerArea(inv)).map((e) => e.tag);
+    assert.deepEqual(kinds, ['p', 'p', 'p', 'p', 'div', 'p', 'p', 'p', 'p', 'p', 'p']);
+  });
+
+  await t.test('texts are escaped and their line breaks become <br>', () => {
+    const html = Core.render(withText({ intro: 'a<b>&"\'\nשורה' }), A5);
+    assert.ok(html.includes('<p class="intro">a&lt;b&gt;&amp;&quot;&#39;<br>שורה</p>'));
+    assert.ok(!html.includes('<b>'));
+  });
+
+  await t.test('the divider comes with a date line, hours or a venue, not with an address alone', () => {
+    const cases = [
+      [{ place: 'אולם' }, true],
+      [{ time: '20:00' }, true],
+      [{ date: '2025-09-23' }, true],
+      [{ dateText: 'ביום ג׳' }, true],
+      [{ address: 'רחוב' }, false],
+      [{ date: '2025-9-23', address: 'רחוב' }, false],
+      [{ date: '2025-9-23', time: '20:00' }, true],
+    ];
+    for (const [f, want] of cases) {
+      const got = innerClasses(withText(f));
+      assert.equal(got.includes('rule'), want, JSON.stringify(f));
+      if (want) {
+        const rule = elements(innerArea(withText(f))).find((e) => hasClass(e, 'rule'));
+        assert.equal(inner(rule), '<i></i>');
+      }
+    }
+  });
+});
+
+test('the date paragraph', async (t) => {
+  const when = (f) => {
+    const p = elements(innerArea(withText(f))).find((e) => hasClass(e, 'when'));
+    return p && inner(p);
+  };
+  const heb = Core.hebDate('2025-09-23', true);
+
+  await t.test('written text without a date: the text alone', () => {
+    assert.equal(when({ dateText: 'ביום ג׳\nבערב', greg: true }), 'ביום ג׳<br>בערב');
+  });
+  await t.test('a date with greg: the Hebrew date with its weekday, then the civil date', () => {
+    assert.ok(heb.startsWith('ביום שלישי, '), heb);
+    assert.equal(when({ date: '2025-09-23', greg: true }), heb + '<br><span class="greg">23.9.2025</span>');
+  });
+  await t.test('greg false or missing: the Hebrew date alone', () => {
+    assert.equal(when({ date: '2025-09-23', greg: false }), heb);
+    assert.equal(when({ date: '2025-09-23' }), heb);
+  });
+  await t.test('written text wins over the date, and the civil date still follows it', () => {
+    assert.equal(when({ dateText: '<ערב>', date: '2025-09-23', greg: true }),
+      '&lt;ערב&gt;<br><span class="greg">23.9.2025</span>');
+  });
+  await t.test('a date not of the date-input form and no written text: no paragraph', () => {
+    for (const date of ['2025-9-23', '23.9.2025', '2025-09-23T10:00', '']) {
+      assert.equal(when({ date, greg: true }), undefined, date);
+    }
+  });
+  await t.test('a written text over a malformed date gets no empty civil-date line', () => {
+    assert.equal(when({ dateText: 'בקרוב', date: '2025-9-23', greg: true }), 'בקרוב');
+  });
+});
+
+test('names with their connector lines', async (t) => {
+  const names = (s) => inner(elements(innerArea(withText({ names: s }))).find((e) => hasClass(e, 'names')));
+  const sm = (s) => `<span class="sm">${s}</span>`;
+
+  await t.test('a connector line takes a line of its own with no empty lines around it', () => {
+    const cases = [
+      ['החתן ___\nעב״ג\nהכלה ___', `החתן ___${sm('עב״ג')}הכלה ___`],
+      ['החתן ___\nעב"ג\nהכלה ___', `החתן ___${sm('עב&quot;ג')}הכלה ___`],
+      ['החתן ___\nעב״ג  \nהכלה ___', `החתן ___${sm('עב״ג  ')}הכלה ___`],
+      ['  הי״ו', sm('  הי״ו')],
+      ['משה\nנ״י', `משה${sm('נ״י')}`],
+      ['הי"ו\nמשה', `${sm('הי&quot;ו')}משה`],
+      ['נ"י', sm('נ&quot;י')],
+      ["דוד\nשיחי'\nושרה\nשתחי'", `דוד${sm('שיחי&#39;')}ושרה${sm('שתחי&#39;')}`],
+      ['משה\nעב״ג\nהי״ו\nשרה', `משה${sm('עב״ג')}${sm('הי״ו')}שרה`],
+    ];
+    for (const [src, want] of cases) assert.equal(names(src), want, src);
+  });
+
+  await t.test('lines that are not only a connector stay at full size and keep their breaks', () => {
+    const cases = [
+      ['___ הי״ו', '___ הי״ו'],
+      ['משה\nשרה', 'משה<br>שרה'],
+      ['עב״ג!\nשרה', 'עב״ג!<br>שרה'],
+      ['<b>\nעב״ג', `&lt;b&gt;${sm('עב״ג')}`],
+      ['משה\n\nשרה', 'משה<br><br>שרה'],
+    ];
+    for (const [src, want] of cases) assert.equal(names(src), want, src);
+  });
+});
+
+test('text scale and alignment', async (t) => {
+  await t.test('scale 1.3 changes the card unit and leaves the frame layer as it was', () => {
+    for (const f of Core.FRAMES) {
+      const a = elements(card({ type: 'wedding', design: f.id + '-navy', scale: 1 }));
+      const b = elements(card({ type: 'wedding', design: f.id + '-navy', scale: 1.3 }));
+      assert.equal(inner(b[0]), inner(a[0]), f.id);
+      assert.equal(b[0].attrs.style, a[0].attrs.style);
+    }
+    assert.equal(card({ scale: 1.3 }).attrs['data-sc'], '1.3');
+  });
+});
+
+test('the card style sheet', async (t) => {
+  const lines = Core.cardCSS().split('\n');
+  const u = (n) => `calc(var(--u) * ${n})`;
+
+  await t.test('28 lines, one rule each (the last two), selectors in order', () => {
+    assert.equal(lines.length, 28);
+    const selectors = lines.map((l) => l.slice(0, l.indexOf('{')));
+    assert.deepEqual(selectors, ['.cd', '.cd *', '.cd .in', '.cd .bsd', '.cd .hd', '.cd .intro', '.cd .names',
+      '.cd .names .sm', '.cd .sub', '.cd .rule', '.cd .rule:before,.cd .rule:after', '.cd .rule i', '.cd .when',
+      '.cd .greg', '.cd .time', '.cd .place', '.cd .addr', '.cd .closing', '.cd .parents', '.cd.notice .hd',
+      '.cd.notice .names', '.cd.notice .closing', '.cd.wide .in', '.cd .fr', '.cd .crn', '.cd .crn svg,.cd .vn svg',
+      '.cd .vn', '.cd.al-r .in']);
+    for (const l of lines) assert.match(l, /^[^{}]+\{[^{}]+\}(?:[^{}]+\{[^{}]+\})?$/, l);
+    assert.equal(lines[27], '.cd.al-r .in{align-items:flex-start;text-align:right}.cd.al-r .rule{align-self:flex-start}');
+  });
+
+  await t.test('lengths are card units', () => {
+    const decl = (sel) => Object.fromEntries(styleList(lines.find((l) => l.startsWith(sel + '{')).slice(sel.length + 1, -1)));
+    assert.equal(decl('.cd .in').padding, `${u(13)} ${u(12)}`);
+    assert.equal(decl('.cd .in').gap, u(1.6));
+    assert.equal(decl('.cd.wide .in').padding, `${u(7)} ${u(12)}`);
+    assert.equal(decl('.cd .names')['font-size'], u(8.2));
+    assert.equal(decl('.cd.notice .hd')['font-size'], u(13));
+    assert.equal(decl('.cd .bsd').top, u(4.2));
+    assert.equal(decl('.cd .crn').width, u(20));
+    assert.equal(decl('.cd .vn').height, u(30));
+    assert.equal(decl('.cd .fr')['z-index'], '1');
+    assert.equal(decl('.cd .in')['z-index'], '2');
+    assert.equal(decl('.cd .bsd')['z-index'], '3');
+    assert.equal(decl('.cd')['print-color-adjust'], 'exact');
+  });
+});
+
+test('boxFor', async (t) => {
+  await t.test('paper boxes in millimetres, image boxes in whole pixels', () => {
+    const paper = (w, h, unit) => ({ w: w + 'mm', h: h + 'mm', unit, page: `${w}mm ${h}mm` });
+    const image = (w, h, unit) => ({ w: w + 'px', h: h + 'px', unit, pw: w, ph: h });
+    const cases = [
+      ['a5', paper(148, 210, '1.48mm'), image(1746, 2478, '17.46px')],
+      ['a4', paper(210, 297, '2.1mm'), image(2478, 3505, '24.78px')],
+      ['a6', paper(105, 148, '1.05mm'), image(1239, 1746, '12.39px')],
+      ['sq', image(1080, 1080, '10.8px'), image(1080, 1080, '10.8px')],
+      ['story', image(1080, 1920, '10.8px'), image(1080, 1920, '10.8px')],
+      ['wide', image(1600, 1000, '16px'), image(1600, 1000, '16px')],
+      ['', paper(148, 210, '1.48mm'), image(1746, 2478, '17.46px')],
+      ['nope', paper(148, 210, '1.48mm'), image(1746, 2478, '17.46px')],
+    ];
+    for (const [id, p, i] of cases) {
+      assert.deepEqual(Core.boxFor(id, false), p, id);
+      assert.deepEqual(Core.boxFor(id, true), i, id);
+    }
+  });
+  await t.test('a square card in its image box has the unit 10.8px', () => {
+    assert.equal(card(Core.blank('mt-birth'), Core.boxFor('sq', true)).attrs['data-u'], '10.8px');
+  });
+});
+
+test('kitParts and unpack', async (t) => {
+  const job = (inv, image) => ({ inv: Object.assign(Core.blank(inv.type), inv), image });
+
+  await t.test('the page size comes from the box: paper pair or image pixels', () => {
+    const cases = [
+      [{ type: 'wedding', size: 'a5' }, false, '148mm 210mm'],
+      [{ type: 'wedding', size: 'a5' }, true, '1746px 2478px'],
+      [{ type: 'wedding', size: 'a6' }, false, '105mm 148mm'],
+      [{ type: 'mt-birth', size: 'sq' }, false, '1080px 1080px'],
+      [{ type: 'mt-birth', size: 'sq' }, true, '1080px 1080px'],
+      [{ type: 'wedding', size: 'wide' }, false, '1600px 1000px'],
+    ];
+    for (const [inv, image, page] of cases) {
+      const k = Core.kitParts(job(inv, image));
+      assert.equal(k.css, `@page{size:${page};margin:0}\nhtml,body{margin:0;padding:0;background:#fff}\n` + Core.cardCSS());
+      const box = Core.boxFor(inv.size, image);
+      assert.equal(k.body, Core.render(job(inv, image).inv, box));
+      assert.equal(card(job(inv, image).inv, box).attrs['data-u'], box.unit);
+    }
+  });
+
+  await t.test('the title is the invitation\'s own, else the event type\'s name', () => {
+    assert.equal(Core.kitParts(job({ type: 'brit', title: '' }, false)).title, 'ברית מילה');
+    assert.equal(Core.kitParts(job({ type: 'brit' }, false)).title, 'ברית מילה');
+    assert.equal(Core.kitParts(job({ type: 'brit', title: 'הזמנה לברית' }, false)).title, 'הזמנה לברית');
+  });
+
+  await t.test('a parts list is ignored and unpack hands its argument back', () => {
+    const j = job({ type: 'wedding' }, false);
+    assert.deepEqual(Core.kitParts(j, ['x', 'y']), Core.kitParts(j));
+    assert.equal(Core.unpack(j), j);
+    assert.equal(Core.unpack(null), null);
+  });
+});
