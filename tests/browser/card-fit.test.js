@@ -1,0 +1,239 @@
+"use strict";
+// The card engine in a real browser: the style sheet as Chromium reads it, the text fit,
+// frames that keep their place, text that stays clear of the frame lines, and the Linux
+// font faces. The page is built here from web/core.js and web/fonts-linux.css.
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { launchBrowser } = require("./lib/program.js");
+
+const root = process.env.VELITRUM_SOURCE || path.join(__dirname, "..", "..");
+const core = fs.readFileSync(path.join(root, "web", "core.js"), "utf8");
+const fonts = fs.readFileSync(path.join(root, "web", "fonts-linux.css"), "utf8");
+
+const PAGE = `<!DOCTYPE html><html lang="he" dir="rtl"><head><meta charset="utf-8">
+<style>${fonts}</style><style>html,body{margin:0;padding:0}</style><script>${core}</script>
+<script>document.head.appendChild(document.createElement("style")).textContent = Core.cardCSS();</script>
+</head><body><div id="host"></div></body></html>`;
+
+let browser;
+let page;
+
+test.before(async () => {
+  browser = await launchBrowser();
+  page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
+  page.errors = [];
+  page.on("pageerror", (e) => page.errors.push(e.message));
+  await page.setContent(PAGE);
+  // Draws an invitation (members laid over a blank of its type) into #host; returns nothing.
+  await page.evaluate(() => {
+    window.draw = (fields, box) => {
+      const inv = Object.assign(Core.blank(fields.type), fields);
+      document.getElementById("host").innerHTML = Core.render(inv, box || Core.boxFor(inv.size, false));
+      return document.querySelector("#host .cd");
+    };
+  });
+});
+
+test.after(async () => {
+  assert.deepEqual(page.errors, []);
+  await browser.close();
+});
+
+test("the style sheet as the browser reads it", async () => {
+  const r = await page.evaluate(() => {
+    const sheet = [...document.styleSheets].find((s) => [...s.cssRules].some((x) => x.selectorText === ".cd"));
+    const cd = window.draw({ type: "wedding" }, { w: "1000px", h: "1400px", unit: "10px" });
+    const names = getComputedStyle(cd.querySelector(".names"));
+    const written = Core.cardCSS().split("\n").join("").split("}").filter(Boolean).length;
+    return {
+      rules: sheet.cssRules.length,
+      written,
+      names: [names.fontSize, names.fontWeight, names.lineHeight],
+      sm: getComputedStyle(cd.querySelector(".names .sm")).fontSize,
+      rule: getComputedStyle(cd.querySelector(".rule i")).transform,
+      fr: getComputedStyle(cd.querySelector(".fr")).zIndex,
+    };
+  });
+  assert.equal(r.rules, 29);
+  assert.equal(r.written, 29);
+  assert.deepEqual(r.names, ["82px", "700", "96.76px"]);
+  assert.equal(r.sm, "34.44px");
+  assert.match(r.rule, /^matrix\(0\.707/);
+  assert.equal(r.fr, "1");
+});
+
+test("fit", async (t) => {
+  await t.test("a card whose text fits keeps the unit render wrote", async () => {
+    const r = await page.evaluate(() => {
+      const cd = window.draw({ type: "wedding" });
+      return [Core.fit(cd), cd.style.getPropertyValue("--u")];
+    });
+    assert.deepEqual(r, [1, "calc(1.48mm * 1)"]);
+  });
+
+  await t.test("an A5 card that overflows by one line: one step, unit 1.48mm times 0.9600", async () => {
+    // Add address lines until the card just overflows; one step of 0.96 then suffices.
+    const r = await page.evaluate(() => {
+      for (let n = 1; n < 80; n++) {
+        const cd = window.draw({ type: "wedding", address: Array(n).fill("רחוב ___").join("\n") });
+        const inner = cd.querySelector(".in");
+        if (inner.scrollHeight - inner.clientHeight > 1) {
+          const k = Core.fit(cd);
+          return { n, k, u: cd.style.getPropertyValue("--u"), left: inner.scrollHeight - inner.clientHeight };
+        }
+      }
+      return null;
+    });
+    assert.ok(r, "the card overflowed");
+    assert.equal(r.k, 0.96);
+    assert.equal(r.u, "calc(1.48mm * 0.9600)");
+    assert.ok(r.left <= 1);
+  });
+
+  await t.test("the steps start from data-u and data-sc, not from the unit on the card", async () => {
+    const r = await page.evaluate(() => {
+      const cd = window.draw({ type: "wedding", scale: 1.3, names: Array(10).fill("שם ארוך").join("\n") });
+      cd.style.setProperty("--u", "calc(1.48mm * 3)");
+      const k = Core.fit(cd);
+      return { k, u: cd.style.getPropertyValue("--u") };
+    });
+    assert.ok(r.k < 1);
+    const steps = Math.round(Math.log(r.k) / Math.log(0.96));
+    assert.ok(Math.abs(r.k - 0.96 ** steps) < 1e-12);
+    assert.equal(r.u, `calc(1.48mm * ${(1.3 * r.k).toFixed(4)})`);
+  });
+
+  await t.test("at most 24 steps; what still does not fit is cut off at the inner area", async () => {
+    const r = await page.evaluate(() => {
+      const cd = window.draw({ type: "wedding", names: Array(400).fill("שורה").join("\n") });
+      const k = Core.fit(cd);
+      const inner = cd.querySelector(".in");
+      return { k, u: cd.style.getPropertyValue("--u"), overflow: getComputedStyle(inner).overflow,
+        still: inner.scrollHeight > inner.clientHeight + 1 };
+    });
+    assert.equal(r.k, 0.96 ** 24);
+    assert.equal(r.u, "calc(1.48mm * 0.3754)");
+    assert.ok(r.still);
+    assert.equal(r.overflow, "hidden");
+  });
+
+  await t.test("finds the first card inside a container; without a card it returns 1", async () => {
+    const r = await page.evaluate(() => {
+      window.draw({ type: "wedding", names: Array(12).fill("שורה").join("\n") });
+      const k = Core.fit(document.getElementById("host"));
+      const empty = document.createElement("div");
+      return [k < 1, Core.fit(empty), Core.fit(null), Core.fit(undefined)];
+    });
+    assert.deepEqual(r, [true, 1, 1, 1]);
+  });
+});
+
+// Rectangles of every frame element and ornament part, relative to the card.
+const FRAME_RECTS = () => {
+  const cd = document.querySelector("#host .cd");
+  const c = cd.getBoundingClientRect();
+  return [...cd.querySelectorAll(".fr, .fr *")].map((e) => {
+    const r = e.getBoundingClientRect();
+    return [r.left - c.left, r.top - c.top, r.width, r.height].map((v) => Math.round(v * 100) / 100);
+  });
+};
+
+test("frames keep their size and place whatever the text scale and the fit do", async () => {
+  for (const design of ["classic-navy", "corners-ivory", "vine-sky", "jerusalem-teal", "stars-plum", "deco-black"]) {
+    const rects = await page.evaluate(([design, rects]) => {
+      const fn = new Function("return (" + rects + ")()");
+      window.draw({ type: "wedding", design });
+      const before = fn();
+      const cd = window.draw({ type: "wedding", design, scale: 1.3, names: Array(30).fill("שורה").join("\n") });
+      const k = Core.fit(cd);
+      return { before, after: fn(), k };
+    }, [design, FRAME_RECTS.toString()]);
+    assert.ok(rects.k < 0.6, design);
+    assert.deepEqual(rects.after, rects.before, design);
+  }
+});
+
+test("the medallion's circles are cut off by the landscape card and whole on the square", async () => {
+  const r = await page.evaluate(() => {
+    const out = {};
+    for (const size of ["wide", "sq"]) {
+      const cd = window.draw({ type: "mt-birth", design: "medallion-navy", size }, Core.boxFor(size, true));
+      const c = cd.getBoundingClientRect();
+      const big = cd.querySelectorAll(".fr")[1].getBoundingClientRect();
+      out[size] = { above: big.top < c.top, below: big.bottom > c.bottom, w: Math.round((big.width / c.width) * 100) / 100 };
+    }
+    return out;
+  });
+  assert.deepEqual(r.wide, { above: true, below: true, w: 0.86 });
+  assert.deepEqual(r.sq, { above: false, below: false, w: 0.86 });
+});
+
+test("text stays clear of the frame lines and ornaments, on every size and when shrunk", async () => {
+  // Each line box of text is compared with the frame: it must lie inside every inset
+  // rectangle's (and the arch's) inner edge and touch no bar, band, fan, skyline, leaf or dot.
+  // The medallion's rings and the stars lie under the text by design; the long corner and
+  // vine lines are compared through their leaves and dots, the arch as its bounding box.
+  const cases = [];
+  for (const f of ["classic", "corners", "arch", "deco", "vine", "band", "jerusalem", "stars", "ribbon", "medallion"]) {
+    cases.push([f, { type: "wedding", size: "wide" }]);
+    cases.push([f, { type: "mt-birth", size: "sq" }]);
+    cases.push([f, { type: "wedding", size: "a5", intro: Array(10).fill("הננו מתכבדים להזמינכם").join("\n") }]);
+  }
+  const bad = await page.evaluate((cases) => {
+    const out = [];
+    for (const [frame, fields] of cases) {
+      const cd = window.draw(Object.assign({ design: frame + "-navy" }, fields), Core.boxFor(fields.size, true));
+      Core.fit(cd);
+      const unit = cd.getBoundingClientRect().width / 100;
+      const lines = [];
+      const walker = document.createTreeWalker(cd.querySelector(".in"), NodeFilter.SHOW_TEXT);
+      for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+        const range = document.createRange();
+        range.selectNodeContents(n);
+        lines.push(...[...range.getClientRects()].map((r) => ({ r, text: n.data })));
+      }
+      const crosses = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+      const layer = cd.firstElementChild;
+      for (const el of layer.children) {
+        const s = el.style;
+        const box = el.getBoundingClientRect();
+        if (s.inset || frame === "arch") {
+          const bw = parseFloat(getComputedStyle(el).borderTopWidth);
+          const inside = { left: box.left + bw, right: box.right - bw, top: box.top + bw, bottom: box.bottom - bw };
+          for (const { r, text } of lines) {
+            if (r.left < inside.left || r.right > inside.right || r.top < inside.top || r.bottom > inside.bottom) {
+              out.push(`${frame} ${fields.size}: "${text}" crosses the ${s.inset} line`);
+            }
+          }
+        } else if (frame === "corners" || frame === "vine") {
+          for (const part of el.querySelectorAll("svg > path:not(:first-child), svg circle, g > path:nth-child(n+3)")) {
+            const p = part.getBoundingClientRect();
+            for (const { r, text } of lines) if (crosses(r, p)) out.push(`${frame} ${fields.size}: "${text}" on a leaf or dot`);
+          }
+        } else if (frame !== "medallion" && frame !== "stars") {
+          // The skyline's highest point, the spire, stands 54 of its 70 units high.
+          const drawn = frame === "jerusalem" ? { left: box.left, right: box.right, bottom: box.bottom,
+            top: box.bottom - box.height * 54 / 70 } : box;
+          for (const { r, text } of lines) if (crosses(r, drawn)) out.push(`${frame} ${fields.size}: "${text}" on ${s.cssText.slice(0, 40)}`);
+        }
+      }
+      if (!unit) out.push("no card");
+    }
+    return out;
+  }, cases);
+  assert.deepEqual(bad, []);
+});
+
+test("the Windows font names resolve to installed Hebrew faces", async () => {
+  const r = await page.evaluate(async () => {
+    const host = document.getElementById("host");
+    host.innerHTML = ["David", "FrankRuehl", "Narkisim", "Aharoni", "Segoe UI", "Gisha", "Arial"]
+      .map((f) => `<p style="font-family:'${f}',monospace">שלום <b>שלום</b></p>`).join("");
+    await document.fonts.ready;
+    return [...document.fonts].map((f) => `${f.family.replace(/"/g, "")} ${f.weight} ${f.status}`);
+  });
+  assert.equal(r.length, 14);
+  for (const line of r) assert.match(line, / loaded$/, line);
+});
