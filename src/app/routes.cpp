@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "app/data_routes.h"
 #include "app/guard.h"
 #include "app/jobs.h"
 #include "app/output_routes.h"
@@ -36,6 +37,7 @@ std::unique_ptr<Routes> handler(std::function<void()> quit) {
 
   t.api["/api/ping"] = [](const Request&) { return ApiResult::done(); };
   t.api["/api/quit"] = quitRoute(std::move(quit));
+  addDataRoutes(t);
   addOutputRoutes(t);
 
   return guard(std::move(t), listenAddress(), apiToken());

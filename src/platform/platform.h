@@ -84,6 +84,12 @@ bool randomBytes(std::uint8_t* out, std::size_t count);
 // closes it. Returns an empty text on success, else the system's description of the error.
 std::string writeFileDurable(const std::string& path, const std::string& bytes);
 
+// Creates path exclusively (failing when anything, a link included, is there already),
+// writes bytes and closes it; a file left half-written is removed again. Empty text on
+// success, else the system's description of the error. For output files, which must never
+// replace an existing file.
+std::string writeFileNew(const std::string& path, const std::string& bytes);
+
 // Flushes a folder's entries (a rename inside it) to stable storage where the OS allows it.
 void syncFolder(const std::string& path);
 

@@ -1,0 +1,281 @@
+#include "app/storage.h"
+
+#include <rapidjson/document.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <system_error>
+#include <vector>
+
+#include "app/constants.h"
+#include "app/json.h"
+#include "platform/platform.h"
+
+namespace app {
+namespace fs = std::filesystem;
+namespace {
+
+// --- safe names ------------------------------------------------------------------
+
+// The characters of patterns::badFileChars: < > : " / \ | ? * and U+0000 to U+001F.
+bool badFileChar(unsigned char c) {
+  return c < 0x20 || c == '<' || c == '>' || c == ':' || c == '"' || c == '/' || c == '\\' ||
+         c == '|' || c == '?' || c == '*';
+}
+
+// Unicode's White_Space property.
+bool isUnicodeSpace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+// UTF-8 to code points; every byte that does not begin a well-formed sequence becomes one
+// U+FFFD, so that what comes out is always valid UTF-8 again.
+std::u32string decodeUtf8(const std::string& s) {
+  std::u32string out;
+  out.reserve(s.size());
+  std::size_t i = 0;
+  while (i < s.size()) {
+    unsigned char b = static_cast<unsigned char>(s[i]);
+    int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
+    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
+    bool ok = len > 0 && i + len <= s.size();
+    for (int k = 1; ok && k < len; ++k) {
+      unsigned char t = static_cast<unsigned char>(s[i + k]);
+      ok = (t & 0xC0) == 0x80;
+      c = c << 6 | (t & 0x3F);
+    }
+    // Overlong forms, surrogates and values past U+10FFFF are not code points of text.
+    static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (ok && (c < least[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) ok = false;
+    if (ok) {
+      out += c;
+      i += len;
+    } else {
+      out += U'\uFFFD';
+      ++i;
+    }
+  }
+  return out;
+}
+
+std::string encodeUtf8(const std::u32string& s) {
+  std::string out;
+  out.reserve(s.size());
+  for (char32_t c : s) {
+    if (c < 0x80) {
+      out += static_cast<char>(c);
+    } else if (c < 0x800) {
+      out += static_cast<char>(0xC0 | c >> 6);
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+      out += static_cast<char>(0xE0 | c >> 12);
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+      out += static_cast<char>(0xF0 | c >> 18);
+      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
+      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
+      out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+// --- preferences -------------------------------------------------------------------
+
+bool keyIs(const rapidjson::Value& key, std::string_view want) {
+  std::string_view k(key.GetString(), key.GetStringLength());
+  return std::equal(k.begin(), k.end(), want.begin(), want.end(), [](char a, char b) {
+    return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
+  });
+}
+
+std::string prefsPath() { return platform::joinPath(configDir(), "prefs.json"); }
+
+}  // namespace
+
+fs::path fsPath(const std::string& utf8) {
+  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string pathText(const fs::path& p) {
+  std::u8string u = p.u8string();
+  return std::string(u.begin(), u.end());
+}
+
+bool pathAbsent(const std::string& p) {
+  std::error_code ec;
+  (void)fs::symlink_status(fsPath(p), ec);
+  return ec == std::errc::no_such_file_or_directory;
+}
+
+// --- folders -------------------------------------------------------------------------
+
+std::string configDir() {
+  std::string base = platform::roamingDir();
+  if (base.empty()) base = platform::tempDir();
+  return platform::joinPath(base, kAppId);
+}
+
+std::string dataPath() { return platform::joinPath(configDir(), "data.json"); }
+
+std::string backupDir() { return platform::joinPath(configDir(), "backups"); }
+
+std::string outputDir() {
+  std::string dir = platform::joinPath(platform::documentsDir(), kProductTitle);
+  std::error_code ec;
+  fs::create_directories(fsPath(dir), ec);
+  return dir;
+}
+
+// --- files ---------------------------------------------------------------------------
+
+std::optional<std::string> readFile(const std::string& path) {
+  std::ifstream in(fsPath(path), std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return std::nullopt;
+  return bytes;
+}
+
+std::string writeFileSafe(const std::string& path, const std::string& bytes) {
+  fs::path target = fsPath(path);
+  fs::path folder = target.parent_path();
+  std::error_code ec;
+  if (!folder.empty()) {
+    fs::create_directories(folder, ec);
+    if (ec) return ec.message();
+  }
+  std::string tmp = path + ".tmp";
+  // The temporary file reaches the disk before the rename, and the rename itself is
+  // flushed after it: otherwise a power cut could leave a renamed but empty file.
+  if (std::string err = platform::writeFileDurable(tmp, bytes); !err.empty()) return err;
+  if (std::string err = platform::renameReplace(tmp, path); !err.empty()) return err;
+  platform::syncFolder(pathText(folder.empty() ? fs::path(".") : folder));
+  return {};
+}
+
+void trimBackups() {
+  std::error_code ec;
+  fs::directory_iterator it(fsPath(backupDir()), ec), end;
+  if (ec) return;
+  std::vector<fs::path> names;
+  for (; it != end; it.increment(ec)) {
+    if (ec) return;
+    fs::path p = it->path();
+    if (pathText(p.filename()).rfind("data-", 0) == 0) names.push_back(p);
+  }
+  // Byte order of the names; with day stamps that is oldest first.
+  std::sort(names.begin(), names.end(), [](const fs::path& a, const fs::path& b) {
+    return pathText(a.filename()) < pathText(b.filename());
+  });
+  for (std::size_t i = 0; i + kBackupsKept < names.size(); ++i) fs::remove(names[i], ec);
+}
+
+std::string safeName(const std::string& name, const std::string& fallback) {
+  // 1. Every run of forbidden characters becomes one space.
+  std::string cleaned;
+  cleaned.reserve(name.size());
+  for (std::size_t i = 0; i < name.size();) {
+    if (!badFileChar(static_cast<unsigned char>(name[i]))) {
+      cleaned += name[i++];
+      continue;
+    }
+    while (i < name.size() && badFileChar(static_cast<unsigned char>(name[i]))) ++i;
+    cleaned += ' ';
+  }
+  // 2 and 3. White space trimmed at both ends, every inner run one space.
+  std::u32string joined;
+  bool gap = false;
+  for (char32_t c : decodeUtf8(cleaned)) {
+    if (isUnicodeSpace(c)) {
+      gap = !joined.empty();
+      continue;
+    }
+    if (gap) joined += U' ';
+    gap = false;
+    joined += c;
+  }
+  // 4. No trailing dots or spaces.
+  while (!joined.empty() && (joined.back() == U'.' || joined.back() == U' ')) joined.pop_back();
+  // 5. At most 60 code points; not trimmed again.
+  if (joined.size() > 60) joined.resize(60);
+  return joined.empty() ? fallback : encodeUtf8(joined);
+}
+
+std::string freePath(const std::string& folder, const std::string& base, const std::string& ext) {
+  std::string candidate = platform::joinPath(folder, base + ext);
+  for (int n = 2; n <= kFreePathTries; ++n) {
+    if (pathAbsent(candidate)) return candidate;
+    candidate = platform::joinPath(folder, base + " (" + std::to_string(n) + ")" + ext);
+  }
+  return pathAbsent(candidate) ? candidate : std::string();
+}
+
+std::optional<std::string> writeNewFile(const std::string& folder, const std::string& base,
+                                        const std::string& ext, const std::string& bytes) {
+  // freePath reserves nothing: when another writer takes the name first, the exclusive
+  // creation fails and the next free name is tried.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    std::string path = freePath(folder, base, ext);
+    if (path.empty()) return std::nullopt;
+    if (platform::writeFileNew(path, bytes).empty()) return path;
+    if (pathAbsent(path)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+// --- preferences -----------------------------------------------------------------------
+
+Prefs loadPrefs() {
+  Prefs prefs;
+  std::optional<std::string> text = readFile(prefsPath());
+  if (!text || !json::valid(*text)) return prefs;
+  rapidjson::Document doc;
+  doc.Parse<rapidjson::kParseIterativeFlag>(text->data(), text->size());
+  if (doc.HasParseError() || !doc.IsObject()) return prefs;
+  // Keys match without regard to letter case, as in request bodies; a later duplicate wins.
+  for (const auto& m : doc.GetObject()) {
+    if (keyIs(m.name, "accepted")) {
+      if (m.value.IsBool()) prefs.Accepted = m.value.GetBool();
+    } else if (keyIs(m.name, "seen") && m.value.IsObject()) {
+      prefs.Seen.clear();
+      for (const auto& s : m.value.GetObject()) {
+        if (s.value.IsBool()) {
+          prefs.Seen[std::string(s.name.GetString(), s.name.GetStringLength())] = s.value.GetBool();
+        }
+      }
+    }
+  }
+  return prefs;
+}
+
+std::string prefsText(const Prefs& prefs) {
+  std::string out = "{\n \"accepted\": ";
+  out += prefs.Accepted ? "true" : "false";
+  if (!prefs.Seen.empty()) {
+    out += ",\n \"seen\": {\n";
+    bool first = true;
+    for (const auto& [id, seen] : prefs.Seen) {  // std::map: sorted by bytes
+      if (!first) out += ",\n";
+      first = false;
+      out += "  " + json::quote(id) + ": " + (seen ? "true" : "false");
+    }
+    out += "\n }";
+  }
+  out += "\n}";
+  return out;
+}
+
+std::string savePrefs(const Prefs& prefs) { return writeFileSafe(prefsPath(), prefsText(prefs)); }
+
+std::mutex& prefsLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+}  // namespace app

@@ -1,0 +1,95 @@
+// Local storage: the settings folder (work data, draft, preferences, daily backups) and
+// the output folder under Documents; the safe write, the preferences file, backup
+// trimming, safe file names and free output paths. Paths are UTF-8 text.
+//
+// Nothing here locks: callers hold the prefs lock around every load (and change and
+// save) of the preferences, and the data lock around every write of "data.json".
+#pragma once
+#include <filesystem>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace app {
+
+// The preferences file, "prefs.json".
+struct Prefs {
+  bool Accepted = false;             // the terms were accepted in the first-run dialog
+  std::map<std::string, bool> Seen;  // dismissed announcement ids, each mapped to true
+};
+
+// The most daily backups kept.
+inline constexpr std::size_t kBackupsKept = 40;
+
+// Roaming application data + "ParvexVelitrum" (the temporary folder when no roaming
+// folder is known). Creates nothing.
+std::string configDir();
+
+// configDir + "data.json"; creates nothing.
+std::string dataPath();
+
+// configDir + "backups"; creates nothing.
+std::string backupDir();
+
+// Documents + "Velitrum", created with its parents on every call; a failure to create it
+// is ignored here (the write that follows reports it).
+std::string outputDir();
+
+// The preferences from "prefs.json". A missing, unreadable or invalid file reads as the
+// defaults; a member of the wrong kind is skipped. Never fails.
+Prefs loadPrefs();
+
+// The text of "prefs.json" for prefs: one space of indent per level, a line break after
+// every opening brace and every member, "seen" sorted and left out when empty.
+std::string prefsText(const Prefs& prefs);
+
+// Writes "prefs.json" through writeFileSafe. Empty text on success, else the system's error.
+std::string savePrefs(const Prefs& prefs);
+
+// Writes bytes to path + ".tmp", flushes it to disk, renames it over path and flushes the
+// folder, so that path holds either its old content or all of bytes, even after a power
+// cut. Creates the folder with its parents first. Empty text on success, else the
+// system's error; a failed write may leave the ".tmp" file behind, never a broken path.
+std::string writeFileSafe(const std::string& path, const std::string& bytes);
+
+// Removes the oldest files whose names begin with "data-" from the backups folder until
+// at most kBackupsKept remain. Never fails; a failed removal is skipped.
+void trimBackups();
+
+// A file name without extension made from name: characters Windows forbids collapsed to
+// spaces, Unicode white space trimmed and collapsed, trailing dots and spaces removed,
+// cut to 60 code points (the cut is the last step). Never names another folder.
+// Returns fallback when nothing is left.
+std::string safeName(const std::string& name, const std::string& fallback);
+
+// folder + base + ext, or folder + base + " (n)" + ext for n = 2, 3, …: the first
+// candidate that the file system clearly reports as absent. A candidate whose check fails
+// for any other reason counts as taken. Returns empty text when none of the first
+// kFreePathTries candidates is free.
+inline constexpr int kFreePathTries = 4000;
+std::string freePath(const std::string& folder, const std::string& base, const std::string& ext);
+
+// Writes bytes to a new file at freePath(folder, base, ext), created exclusively so that
+// no existing file is ever replaced (a name taken in the meantime moves on to the next
+// one). Returns the full path, or nothing when no file could be written.
+std::optional<std::string> writeNewFile(const std::string& folder, const std::string& base,
+                                        const std::string& ext, const std::string& bytes);
+
+// A UTF-8 path text as a std::filesystem path, and back (so that Windows does not read
+// the text in its ANSI code page).
+std::filesystem::path fsPath(const std::string& utf8);
+std::string pathText(const std::filesystem::path& path);
+
+// True when the file system says clearly that nothing is at path; false when something
+// is there or the check fails for another reason.
+bool pathAbsent(const std::string& path);
+
+// The whole content of a file, or nothing when it cannot be read.
+std::optional<std::string> readFile(const std::string& path);
+
+// The prefs lock: held around every load, and every load, change and save, of "prefs.json"
+// (the state, accept and announcement routes).
+std::mutex& prefsLock();
+
+}  // namespace app

@@ -1,0 +1,462 @@
+// Local storage: safe names, free paths, the preferences file, backup trimming and the
+// safe write; and the work-data save with its daily backup, with the day set by the test.
+#include "app/storage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/body.h"
+#include "app/data_routes.h"
+#include "app/guard.h"
+#include "app/patterns.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void put(const fs::path& p, const std::string& text) {
+  fs::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+std::vector<std::string> names(const fs::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// A fresh profile for each test: roaming data, home (Documents) and XDG config point into
+// a temporary folder; the old variables are put back afterwards.
+class Profile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = fs::temp_directory_path() /
+           ("velitrum-storage-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(root);
+    fs::create_directories(root / "home");
+    fs::create_directories(root / "xdg");
+    setVar("AppData", (root / "roaming").string());
+    setVar("HOME", (root / "home").string());
+    setVar("XDG_CONFIG_HOME", (root / "xdg").string());
+    config = root / "roaming" / "ParvexVelitrum";
+  }
+  void TearDown() override {
+    for (const auto& [name, old] : saved_) {
+      if (old) setenv(name.c_str(), old->c_str(), 1);
+      else unsetenv(name.c_str());
+    }
+    unlockAll();
+    fs::remove_all(root);
+  }
+  void setVar(const std::string& name, const std::string& value) {
+    if (!saved_.count(name)) {
+      const char* old = std::getenv(name.c_str());
+      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
+    }
+    setenv(name.c_str(), value.c_str(), 1);
+  }
+  // Makes a folder refuse new entries and renames while its files stay writable: by its
+  // permissions, or, for root, whom permissions do not stop, by the immutable attribute.
+  // False when neither works here.
+  bool lockFolder(const fs::path& dir) {
+    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+    locked_.push_back(dir);
+    if (!canCreateIn(dir)) return true;
+    std::string cmd = "chattr +i '" + dir.string() + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) == 0) immutable_.push_back(dir);
+    return !canCreateIn(dir);
+  }
+  void unlockAll() {
+    for (const auto& d : immutable_) std::system(("chattr -i '" + d.string() + "' 2>/dev/null").c_str());
+    for (const auto& d : locked_) fs::permissions(d, fs::perms::owner_all);
+    immutable_.clear();
+    locked_.clear();
+  }
+  static bool canCreateIn(const fs::path& dir) {
+    fs::path probe = dir / "probe";
+    bool made = static_cast<bool>(std::ofstream(probe));
+    std::error_code ec;
+    fs::remove(probe, ec);
+    return made;
+  }
+
+  fs::path root, config;
+
+ private:
+  std::map<std::string, std::optional<std::string>> saved_;
+  std::vector<fs::path> locked_, immutable_;
+};
+
+// --- folders ------------------------------------------------------------------------
+
+TEST_F(Profile, FoldersFollowTheProfile) {
+  EXPECT_EQ(app::configDir(), config.string());
+  EXPECT_EQ(app::dataPath(), (config / "data.json").string());
+  EXPECT_EQ(app::backupDir(), (config / "backups").string());
+  EXPECT_FALSE(fs::exists(config)) << "naming the settings folder creates nothing";
+
+  fs::path out = root / "home" / "Documents" / "Velitrum";
+  EXPECT_EQ(app::outputDir(), out.string());
+  EXPECT_TRUE(fs::is_directory(out));
+  fs::remove_all(out);
+  app::outputDir();
+  EXPECT_TRUE(fs::is_directory(out)) << "made again on every call";
+}
+
+TEST_F(Profile, OutputFolderThatCannotBeMadeIsNoFailure) {
+  put(root / "home" / "Documents", "a file where the folder should be");
+  EXPECT_EQ(app::outputDir(), (root / "home" / "Documents" / "Velitrum").string());
+}
+
+// --- safeName -------------------------------------------------------------------------
+
+TEST(SafeName, Cases) {
+  const std::string alef = "\u05D0", bet = "\u05D1";
+  struct Case {
+    std::string name, want;
+  } cases[] = {
+      {"  Dan: & Ruth??  ", "Dan & Ruth"},
+      {"....", "Velitrum"},
+      {"///", "Velitrum"},
+      {"\\\\", "Velitrum"},
+      {". . .", "Velitrum"},
+      {"", "Velitrum"},
+      {"\u00A0\u2003\u3000", "Velitrum"},
+      {"..", "Velitrum"},
+      {"../../etc/passwd", ".. .. etc passwd"},
+      {"C:\\Windows\\x", "C Windows x"},
+      {"a<>b", "a b"},
+      {"a < b", "a b"},
+      {"a|b*c\"d", "a b c d"},
+      {std::string("x\0y", 3), "x y"},
+      {"a\tb\nc\x1f" "d", "a b c d"},
+      {"a\u00A0\u2003b", "a b"},                    // no-break space, em space
+      {"\u00A0name\u3000", "name"},                 // ideographic space at the end
+      {"a\u2028b\u2029c\u0085d\u1680e\u202Ff\u205Fg", "a b c d e f g"},
+      {"a\u200Bb", "a\u200Bb"},                     // zero-width space is not white space
+      {"name.", "name"},
+      {"name. . ", "name"},
+      {"a.\u00A0", "a"},
+      {".hidden", ".hidden"},
+      {"\xff" "x", "\uFFFDx"},                      // a stray byte becomes U+FFFD
+      {"\xe2\x82", "\uFFFD\uFFFD"},                 // a cut-off sequence, byte by byte
+      {repeat(alef, 70), repeat(alef, 60)},
+      {repeat(alef, 59) + " " + repeat(bet, 10), repeat(alef, 59) + " "},  // cut is last
+      {repeat(alef, 59) + "." + repeat(bet, 10), repeat(alef, 59) + "."},
+      {repeat(alef, 60) + "   ", repeat(alef, 60)},
+      {repeat("x", 30) + "\u00A0\u00A0" + repeat("y", 40), repeat("x", 30) + " " + repeat("y", 29)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::safeName(c.name, "Velitrum"), c.want) << c.name;
+}
+
+TEST(SafeName, ForbiddenCharactersAreThoseOfTheSharedPattern) {
+  for (int c = 0; c < 0x80; ++c) {
+    std::string one(1, static_cast<char>(c));
+    bool bad = std::regex_search(one, app::patterns::badFileChars());
+    std::string want = bad || c == ' ' ? "a b" : "a" + one + "b";
+    EXPECT_EQ(app::safeName("a" + one + "b", "F"), want) << "character " << c;
+  }
+}
+
+TEST(SafeName, NeverNamesAnotherFolder) {
+  for (const char* name : {"..", ".", "../", "..\\..", "/..", " .. ", "\x01..", "a/../b"}) {
+    std::string got = app::safeName(name, "Velitrum");
+    EXPECT_EQ(got.find('/'), std::string::npos) << name;
+    EXPECT_EQ(got.find('\\'), std::string::npos) << name;
+    EXPECT_NE(got, "..") << name;
+    EXPECT_NE(got, ".") << name;
+  }
+}
+
+// --- freePath ------------------------------------------------------------------------------
+
+TEST_F(Profile, FreePathCases) {
+  struct Case {
+    std::vector<std::string> present;  // files made first; a trailing "/" makes a folder
+    std::string want;
+  } cases[] = {
+      {{}, "card.pdf"},
+      {{"card.pdf", "card (2).pdf"}, "card (3).pdf"},
+      {{"card (2).pdf"}, "card.pdf"},
+      {{"card.pdf/"}, "card (2).pdf"},
+      {{"card.PNG", "card"}, "card.pdf"},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    fs::path dir = root / ("case" + std::to_string(i++));
+    fs::create_directories(dir);
+    for (const auto& p : c.present) {
+      if (p.back() == '/') fs::create_directories(dir / p);
+      else put(dir / p, "x");
+    }
+    EXPECT_EQ(app::freePath(dir.string(), "card", ".pdf"), (dir / c.want).string());
+  }
+}
+
+TEST_F(Profile, FreePathCountsALinkToNothingAsTaken) {
+  fs::create_symlink(root / "missing", root / "card.pdf");
+  EXPECT_EQ(app::freePath(root.string(), "card", ".pdf"), (root / "card (2).pdf").string());
+}
+
+TEST_F(Profile, FreePathEndsWhenNoCheckCanSucceed) {
+  put(root / "file", "not a folder");
+  std::string longName(300, 'n');  // longer than any file name the system allows
+  struct Case {
+    std::string folder, base;
+  } cases[] = {{(root / "file").string(), "card"}, {root.string(), longName}};
+  for (const auto& c : cases) EXPECT_EQ(app::freePath(c.folder, c.base, ".pdf"), "") << c.folder;
+}
+
+TEST_F(Profile, WriteNewFileNeverReplaces) {
+  put(root / "a.csv", "old");
+  auto path = app::writeNewFile(root.string(), "a", ".csv", "new");
+  ASSERT_TRUE(path);
+  EXPECT_EQ(*path, (root / "a (2).csv").string());
+  EXPECT_EQ(slurp(root / "a.csv"), "old");
+  EXPECT_EQ(slurp(*path), "new");
+  EXPECT_FALSE(app::writeNewFile((root / "no" / "such").string(), "a", ".csv", "x"));
+}
+
+// --- preferences ---------------------------------------------------------------------------
+
+TEST_F(Profile, PrefsLoadCases) {
+  struct Case {
+    std::optional<std::string> file;  // none: no file at all
+    bool accepted;
+    std::map<std::string, bool> seen;
+  } cases[] = {
+      {std::nullopt, false, {}},
+      {"{\"accepted\":true}", true, {}},
+      {"{\"accepted\":true,\"seen\":{\"b\":true,\"a\":true}}", true, {{"a", true}, {"b", true}}},
+      {"{", false, {}},
+      {"", false, {}},
+      {"{\"accepted\":true} x", false, {}},  // not valid JSON as a whole
+      {"[true]", false, {}},
+      {"null", false, {}},
+      {"{\"accepted\":\"yes\",\"seen\":{\"a\":true}}", false, {{"a", true}}},
+      {"{\"accepted\":true,\"seen\":[\"a\"]}", true, {}},
+      {"{\"accepted\":true,\"seen\":null}", true, {}},
+      {"{\"seen\":{\"a\":true,\"b\":1,\"c\":\"true\"}}", false, {{"a", true}}},
+      {"{\"Accepted\":true,\"other\":5}", true, {}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(config);
+    if (c.file) put(config / "prefs.json", *c.file);
+    app::Prefs p = app::loadPrefs();
+    EXPECT_EQ(p.Accepted, c.accepted) << c.file.value_or("(none)");
+    EXPECT_EQ(p.Seen, c.seen) << c.file.value_or("(none)");
+  }
+}
+
+app::Prefs prefs(bool accepted, std::map<std::string, bool> seen) {
+  app::Prefs p;
+  p.Accepted = accepted;
+  p.Seen = std::move(seen);
+  return p;
+}
+
+TEST_F(Profile, PrefsFileFormat) {
+  const std::pair<app::Prefs, std::string> cases[] = {
+      {prefs(false, {}), "{\n \"accepted\": false\n}"},
+      {prefs(true, {}), "{\n \"accepted\": true\n}"},
+      {prefs(true, {{"z9", true}, {"a1", true}, {"M", true}}),
+       "{\n \"accepted\": true,\n \"seen\": {\n  \"M\": true,\n  \"a1\": true,\n  \"z9\": true\n }\n}"},
+      {prefs(false, {{"<x>\"", true}}),
+       "{\n \"accepted\": false,\n \"seen\": {\n  \"\\u003cx\\u003e\\\"\": true\n }\n}"},
+  };
+  for (const auto& [p, want] : cases) {
+    ASSERT_EQ(app::savePrefs(p), "");
+    EXPECT_EQ(slurp(config / "prefs.json"), want);
+    app::Prefs back = app::loadPrefs();
+    EXPECT_EQ(back.Accepted, p.Accepted);
+    EXPECT_EQ(back.Seen, p.Seen);
+  }
+  EXPECT_FALSE(fs::exists(config / "prefs.json.tmp"));
+}
+
+TEST_F(Profile, AcceptedOnlyFileIsSavedBackWithoutSeen) {
+  put(config / "prefs.json", "{\"accepted\":true}");
+  ASSERT_EQ(app::savePrefs(app::loadPrefs()), "");
+  EXPECT_EQ(slurp(config / "prefs.json"), "{\n \"accepted\": true\n}");
+}
+
+// --- trimBackups --------------------------------------------------------------------------
+
+std::string day(int i) {  // 41 distinct days across two months, in date order
+  char text[32];
+  std::snprintf(text, sizeof text, "2024-%02d-%02d", 1 + i / 28, 1 + i % 28);
+  return text;
+}
+
+TEST_F(Profile, TrimBackupsCases) {
+  struct Case {
+    int days;
+    std::vector<std::string> others;
+    std::vector<std::string> gone;
+  } cases[] = {
+      {41, {}, {"data-" + day(0) + ".json"}},
+      {40, {}, {}},
+      {40, {"data-notes.txt"}, {"data-" + day(0) + ".json"}},
+      {41, {"notes.txt", "backup.json", "Data-x.json"}, {"data-" + day(0) + ".json"}},
+      {39, {"data-notes.txt", "data-", "data-zz"}, {"data-", "data-" + day(0) + ".json"}},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(config);
+    fs::path dir = config / "backups";
+    std::vector<std::string> all = c.others;
+    for (int i = 0; i < c.days; ++i) all.push_back("data-" + day(i) + ".json");
+    for (const auto& n : all) put(dir / n, "{}");
+    app::trimBackups();
+    std::vector<std::string> want;
+    for (const auto& n : all)
+      if (std::find(c.gone.begin(), c.gone.end(), n) == c.gone.end()) want.push_back(n);
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(names(dir), want) << c.days << " days";
+  }
+}
+
+TEST_F(Profile, TrimBackupsWithoutAFolderDoesNothing) {
+  app::trimBackups();
+  EXPECT_FALSE(fs::exists(config));
+}
+
+// --- writeFileSafe -----------------------------------------------------------------------
+
+TEST_F(Profile, WriteFileSafeMakesFoldersAndReplaces) {
+  fs::path p = config / "deep" / "er" / "data.json";
+  ASSERT_EQ(app::writeFileSafe(p.string(), "first"), "");
+  EXPECT_EQ(slurp(p), "first");
+  std::string big(3 << 20, 'x');
+  ASSERT_EQ(app::writeFileSafe(p.string(), big), "");
+  EXPECT_EQ(slurp(p), big);
+  ASSERT_EQ(app::writeFileSafe(p.string(), ""), "");
+  EXPECT_EQ(slurp(p), "");
+  EXPECT_EQ(names(p.parent_path()), std::vector<std::string>{"data.json"});
+}
+
+TEST_F(Profile, WriteFileSafeReportsAFolderItCannotMake) {
+  put(config, "a file where the settings folder should be");
+  std::string err = app::writeFileSafe((config / "data.json").string(), "x");
+  EXPECT_NE(err, "");
+  EXPECT_EQ(slurp(config), "a file where the settings folder should be");
+}
+
+TEST_F(Profile, FailedRenameLeavesTheOldFileWholeAndACompleteTmp) {
+  fs::path p = config / "data.json";
+  put(p, "{\"old\":true}");
+  put(config / "data.json.tmp", "stale");  // so that the locked folder still lets it be written
+  if (!lockFolder(config)) GTEST_SKIP() << "no way to lock a folder here";
+  std::string err = app::writeFileSafe(p.string(), "{\"new\":true}");
+  EXPECT_NE(err, "");
+  EXPECT_EQ(slurp(p), "{\"old\":true}");
+  EXPECT_EQ(slurp(config / "data.json.tmp"), "{\"new\":true}");
+}
+
+TEST_F(Profile, FailedTmpWriteLeavesTheRealFileUntouched) {
+  fs::path p = config / "data.json";
+  put(p, "{\"old\":true}");
+  fs::create_directories(config / "data.json.tmp" / "x");  // a folder in the way of the .tmp
+  EXPECT_NE(app::writeFileSafe(p.string(), "{}"), "");
+  EXPECT_EQ(slurp(p), "{\"old\":true}");
+}
+
+// --- the work-data save ------------------------------------------------------------------
+
+class DataSave : public Profile {
+ protected:
+  void SetUp() override {
+    Profile::SetUp();
+    app::addDataRoutes(table);
+    app::setDayStamp([this] { return today; });
+  }
+  void TearDown() override {
+    app::setDayStamp(nullptr);
+    Profile::TearDown();
+  }
+  app::ApiResult save(const std::string& body) {
+    app::Request r;
+    r.method = "POST";
+    r.path = "/api/data";
+    r.body = body;
+    return table.api.at("/api/data")(r);
+  }
+  fs::path backup(const std::string& d) { return config / "backups" / ("data-" + d + ".json"); }
+
+  app::RouteTable table;
+  std::string today = "2024-03-09";
+};
+
+TEST_F(DataSave, FirstSaveOfEachDayIsItsBackup) {
+  ASSERT_FALSE(save("{\"n\": 1}").error);
+  ASSERT_FALSE(save("{\"n\": 2}").error);
+  EXPECT_EQ(slurp(config / "data.json"), "{\"n\": 2}");
+  EXPECT_EQ(slurp(backup("2024-03-09")), "{\"n\": 1}");
+
+  today = "2024-03-10";  // past midnight
+  ASSERT_FALSE(save("{\"n\": 3}").error);
+  EXPECT_EQ(slurp(backup("2024-03-10")), "{\"n\": 3}");
+  EXPECT_EQ(slurp(backup("2024-03-09")), "{\"n\": 1}");
+  EXPECT_EQ(names(config / "backups"),
+            (std::vector<std::string>{"data-2024-03-09.json", "data-2024-03-10.json"}));
+}
+
+TEST_F(DataSave, ANewDaysBackupTrimsToForty) {
+  for (int i = 0; i < 40; ++i) put(backup(day(i)), "{}");
+  today = "2025-01-01";
+  ASSERT_FALSE(save("[1]").error);
+  auto left = names(config / "backups");
+  EXPECT_EQ(left.size(), 40u);
+  EXPECT_EQ(left.front(), "data-" + day(1) + ".json");
+  EXPECT_EQ(left.back(), "data-2025-01-01.json");
+}
+
+TEST_F(DataSave, SavesWithoutABackupWhenTheCheckFails) {
+  put(config / "backups", "a file where the backups folder should be");
+  EXPECT_FALSE(save("{}").error);
+  EXPECT_EQ(slurp(config / "data.json"), "{}");
+  EXPECT_EQ(slurp(config / "backups"), "a file where the backups folder should be");
+}
+
+TEST_F(DataSave, FailedSaveKeepsTheOldDocument) {
+  put(config / "data.json", "{\"old\":1}");
+  put(config / "data.json.tmp", "");
+  if (!lockFolder(config)) GTEST_SKIP() << "no way to lock a folder here";
+  auto r = save("{\"new\":1}");
+  EXPECT_EQ(r.error.value_or(""), "השמירה לא הצליחה");
+  EXPECT_EQ(slurp(config / "data.json"), "{\"old\":1}");
+  EXPECT_FALSE(fs::exists(config / "backups"));
+}
+
+TEST_F(DataSave, BadBodiesChangeNothing) {
+  for (const char* body : {"", "nul", "{\"a\":", "   "}) {
+    auto r = save(body);
+    EXPECT_EQ(r.error.value_or(""), app::kBadInput) << body;
+  }
+  EXPECT_FALSE(fs::exists(config));
+}
+
+}  // namespace
