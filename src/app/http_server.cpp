@@ -3,6 +3,8 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <array>
+#include <limits>
 #include <thread>
 
 namespace app {
@@ -15,6 +17,8 @@ using tcp = asio::ip::tcp;
 
 // Largest request header accepted; Chromium's headers are a small fraction of it.
 constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+// Most of an oversized body that is read and dropped before the connection is cut.
+constexpr std::size_t kDrainLimit = 256 * 1024 * 1024;
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
@@ -28,7 +32,9 @@ class Session : public std::enable_shared_from_this<Session> {
   void readHeader() {
     parser_.emplace();
     parser_->header_limit(kHeaderLimit);
-    parser_->body_limit(bodyLimit_);
+    // The body limit is set once the header is in: set here, a declared length over it
+    // would fail the header read and the client would get no reply at all.
+    parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(std::chrono::seconds(headerSeconds_));
     http::async_read_header(stream_, buffer_, *parser_,
                             [self = shared_from_this()](beast::error_code ec, std::size_t) {
@@ -53,6 +59,22 @@ class Session : public std::enable_shared_from_this<Session> {
       keepAlive_ = false;  // the body stays unread, so the connection cannot be reused
       return write(std::move(*refusal));
     }
+    parser_->body_limit(bodyLimit_);
+    if (auto length = parser_->content_length(); length && *length > bodyLimit_) {
+      return tooLarge();  // a chunked body is measured while it is read instead
+    }
+    if (h[http::field::expect] == "100-continue") {
+      static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+      return asio::async_write(stream_, asio::buffer(kContinue, sizeof kContinue - 1),
+                               [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                 if (ec) return self->close();
+                                 self->readBody();
+                               });
+    }
+    readBody();
+  }
+
+  void readBody() {
     http::async_read(stream_, buffer_, *parser_,
                      [self = shared_from_this()](beast::error_code ec, std::size_t) {
                        self->onBody(ec);
@@ -60,15 +82,22 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void onBody(beast::error_code ec) {
-    if (ec == http::error::body_limit) {
-      req_.bodyTooLarge = true;
-      keepAlive_ = false;
-    } else if (ec) {
-      return close();
-    } else {
-      req_.body = std::move(parser_->get().body());
-    }
-    // The route may block (an output waits for the browser): give it a thread of its own
+    if (ec == http::error::body_limit) return tooLarge();
+    if (ec) return close();
+    req_.body = std::move(parser_->get().body());
+    dispatch();
+  }
+
+  // The route still answers (its decoder fails with its usual message); what the client
+  // goes on sending is dropped after the reply.
+  void tooLarge() {
+    req_.bodyTooLarge = true;
+    keepAlive_ = false;
+    draining_ = true;
+    dispatch();
+  }
+
+  void dispatch() {    // The route may block (an output waits for the browser): give it a thread of its own
     // and hand the reply back to the connection's executor.
     std::thread([self = shared_from_this()] {
       Reply reply = self->routes_.serve(self->req_);
@@ -88,9 +117,24 @@ class Session : public std::enable_shared_from_this<Session> {
     if (reply.status != 204) res->prepare_payload();
     http::async_write(stream_, *res,
                       [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
-                        if (ec || !self->keepAlive_) return self->close();
+                        // Beast reports end_of_stream after a reply that closes the connection.
+                        if (ec && ec != http::error::end_of_stream) return self->close();
+                        if (self->draining_) return self->drain(0);
+                        if (!self->keepAlive_) return self->close();
                         self->readHeader();
                       });
+  }
+
+  // After refusing an oversized body, reads and drops what the client still sends, so
+  // that it can finish writing and read the reply, then closes. Bounded in bytes and time.
+  void drain(std::size_t dropped) {
+    if (dropped > kDrainLimit) return close();
+    stream_.expires_after(std::chrono::seconds(headerSeconds_));
+    stream_.async_read_some(asio::buffer(scratch_),
+                            [self = shared_from_this(), dropped](beast::error_code ec, std::size_t n) {
+                              if (ec) return self->close();
+                              self->drain(dropped + n);
+                            });
   }
 
   void close() {
@@ -107,6 +151,8 @@ class Session : public std::enable_shared_from_this<Session> {
   std::size_t bodyLimit_;
   Request req_;
   bool keepAlive_ = true;
+  bool draining_ = false;
+  std::array<char, 16384> scratch_{};
 };
 
 class BeastServer : public HttpServer {

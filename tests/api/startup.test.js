@@ -5,7 +5,10 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const http = require("node:http");
 const net = require("node:net");
-const { start, launch, makeDirs, calls, request, waitFor, PORT } = require("../lib/program");
+const { start, launch, makeDirs, calls, request, waitFor, holdPort, PORT } = require("../lib/program");
+
+// The stand-ins below take the port before the program does.
+holdPort();
 
 const APP_ARGS_TAIL = [
   "--no-first-run",

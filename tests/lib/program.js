@@ -19,6 +19,35 @@ function writeStandIn(binDir, callsDir, name, extra = "") {
   fs.chmodSync(file, 0o755);
 }
 
+// Every run of the program wants port 47924. CTest runs these suites one at a time; a
+// lock folder held for the life of the test process does the same for suites started
+// by hand side by side. A lock whose owner is gone is taken over.
+const LOCK = path.join(os.tmpdir(), `velitrum-port-${PORT}.lock`);
+let holding = false;
+function holdPort() {
+  if (holding) return;
+  const until = Date.now() + 15 * 60 * 1000;
+  for (;;) {
+    try {
+      fs.mkdirSync(LOCK);
+      fs.writeFileSync(path.join(LOCK, "pid"), String(process.pid));
+      holding = true;
+      process.on("exit", () => fs.rmSync(LOCK, { recursive: true, force: true }));
+      return;
+    } catch {
+      let owner = 0;
+      try {
+        owner = Number(fs.readFileSync(path.join(LOCK, "pid"), "utf8"));
+        process.kill(owner, 0);
+      } catch {
+        if (owner) fs.rmSync(LOCK, { recursive: true, force: true });
+      }
+      if (Date.now() > until) throw new Error("port lock held for too long");
+      Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 200);
+    }
+  }
+}
+
 function sleep(ms) {
   return new Promise((r) => setTimeout(r, ms));
 }
@@ -69,6 +98,7 @@ function envFor(dirs, extra = {}) {
 
 // Runs the program without waiting for it; returns the child and a promise of its exit code.
 function launch(dirs, extraEnv = {}) {
+  holdPort();
   const child = spawn(BIN, [], { env: envFor(dirs, extraEnv), stdio: ["ignore", "pipe", "pipe"] });
   child.stderrText = "";
   child.stderr.on("data", (d) => (child.stderrText += d));
@@ -111,6 +141,10 @@ async function start(opts = {}) {
       return null;
     }
   });
+  await sleep(50);
+  if (child.exitCode !== null) {
+    throw new Error(`another program holds port ${opts.port || PORT}; this run ended at once`);
+  }
   const token = /var TOKEN = "([0-9a-f]+)"/.exec(page)[1];
   const api = (p, body, extra = {}) =>
     request(url, p, {
@@ -126,4 +160,4 @@ async function start(opts = {}) {
   return { url, token, dirs, child, page, api, stop, calls: (name) => calls(dirs, name) };
 }
 
-module.exports = { BIN, PORT, start, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn };
+module.exports = { BIN, PORT, holdPort, start, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn };

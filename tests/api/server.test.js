@@ -1,0 +1,112 @@
+// The server under load and abuse: idle keep-alive connections, broken or slow requests,
+// oversized bodies, and the idle exit.
+"use strict";
+const test = require("node:test");
+const assert = require("node:assert/strict");
+const net = require("node:net");
+const { start, sleep, PORT } = require("../lib/program");
+
+// Opens a raw connection, sends text, and collects what comes back until it closes or
+// untilMs passes. Resolves {text, closed, ms}.
+function exchange(text, { untilMs = 3000, keepOpen = false } = {}) {
+  return new Promise((resolve) => {
+    const began = Date.now();
+    const s = net.connect(PORT, "127.0.0.1");
+    let got = "";
+    let done = false;
+    const finish = (closed) => {
+      if (done) return;
+      done = true;
+      if (!keepOpen) s.destroy();
+      resolve({ text: got, closed, ms: Date.now() - began, socket: s });
+    };
+    s.on("data", (d) => (got += d));
+    s.on("close", () => finish(true));
+    s.on("error", () => finish(true));
+    s.on("connect", () => text && s.write(text));
+    setTimeout(() => finish(false), untilMs);
+  });
+}
+
+const HOST = `Host: 127.0.0.1:${PORT}\r\n`;
+
+test("the server under broken, slow and crowded clients", async (t) => {
+  const p = await start();
+  try {
+    await t.test("40 idle keep-alive connections leave a new request answered at once", async () => {
+      const idle = [];
+      for (let i = 0; i < 40; i++) {
+        const r = await exchange(`GET /alive HTTP/1.1\r\n${HOST}\r\n`, { untilMs: 300, keepOpen: true });
+        assert.match(r.text, /^HTTP\/1\.1 204/);
+        assert.equal(r.closed, false, "kept alive");
+        idle.push(r.socket);
+      }
+      const began = Date.now();
+      const r = await p.api("/api/ping", "{}");
+      assert.equal(r.status, 200);
+      assert.ok(Date.now() - began < 500, `answered after ${Date.now() - began} ms`);
+      idle.forEach((s) => s.destroy());
+    });
+
+    await t.test("broken requests cost nothing lasting", async () => {
+      const cases = [
+        ["not HTTP", "hello there\r\n\r\n"],
+        ["bad header line", `GET / HTTP/1.1\r\n${HOST}no colon here\r\n\r\n`],
+        ["header over the limit", `GET / HTTP/1.1\r\n${HOST}X-Big: ${"a".repeat(200000)}\r\n\r\n`],
+        ["body shorter than promised", `POST /api/ping HTTP/1.1\r\n${HOST}Content-Length: 10\r\n\r\nab`],
+      ];
+      for (const [name, text] of cases) {
+        const r = await exchange(text, { untilMs: 1000 });
+        assert.ok(!/^HTTP\/1\.1 2/.test(r.text), `${name}: not answered as a success`);
+      }
+      assert.equal((await p.api("/api/ping", "{}")).status, 200);
+    });
+
+    await t.test("a client that stops mid-header is cut off after 10 s", async () => {
+      const r = await exchange(`GET / HTTP/1.1\r\n${HOST}X-Partial: 1\r\n`, { untilMs: 14000 });
+      assert.equal(r.closed, true);
+      assert.ok(r.ms >= 9500 && r.ms < 12500, `closed after ${r.ms} ms`);
+      assert.equal((await p.api("/api/ping", "{}")).status, 200);
+    });
+
+    await t.test("a body over 40 MiB gets the decoder's message", async () => {
+      const big = `{"data":"${"x".repeat(40 * 1024 * 1024)}"}`;
+      const r = await p.api("/api/print", big);
+      assert.equal(r.status, 400);
+      assert.deepEqual(r.json, { error: "המידע שנשלח לא תקין" });
+      assert.equal((await p.api("/api/ping", "{}")).status, 200);
+    });
+
+    await t.test("a GET keeps the connection usable after a body it did not read", async () => {
+      const body = '{"ignored":true}';
+      const req = `GET /api/ping HTTP/1.1\r\n${HOST}X-Token: ${p.token}\r\nContent-Length: ${body.length}\r\n\r\n${body}`;
+      const r = await exchange(req + req, { untilMs: 1000 });
+      assert.equal(r.text.match(/HTTP\/1\.1 200/g)?.length, 2, r.text);
+    });
+  } finally {
+    await p.stop();
+  }
+});
+
+test("with no request for 45 s and nothing busy the process ends with code 0", async () => {
+  const p = await start();
+  const last = Date.now();
+  const { code } = await p.child.exited;
+  const idle = Date.now() - last;
+  assert.equal(code, 0);
+  assert.ok(idle > 45000 && idle < 51000, `ended ${idle} ms after the last request`);
+});
+
+test("requests every few seconds keep the process alive past 45 s", async () => {
+  const p = await start();
+  try {
+    const until = Date.now() + 55000;
+    while (Date.now() < until) {
+      await sleep(4000);
+      assert.equal((await fetch(p.url + "/alive")).status, 204);
+    }
+    assert.equal(p.child.exitCode, null);
+  } finally {
+    await p.stop();
+  }
+});
