@@ -1,10 +1,16 @@
 #include "app/output_routes.h"
 
+#include <map>
 #include <thread>
 
+#include "app/activity.h"
 #include "app/body.h"
+#include "app/constants.h"
 #include "app/jobs.h"
+#include "app/json.h"
 #include "app/process.h"
+#include "app/renderers.h"
+#include "app/storage.h"
 #include "platform/platform.h"
 
 namespace app {
@@ -15,6 +21,79 @@ constexpr int kPrintHeight = 800;
 
 std::string kitAddress(const std::string& query) {
   return "http://" + listenAddress() + "/kit?" + query;
+}
+
+struct Pixels {
+  int width, height;
+};
+
+// The PNG's pixel size by size id, compared exactly; A5 for any other or empty id.
+Pixels pixelsFor(const std::string& size) {
+  static const std::map<std::string, Pixels> table = {{"a4", {2478, 3505}},   {"a6", {1239, 1746}},
+                                                      {"sq", {1080, 1080}},   {"story", {1080, 1920}},
+                                                      {"wide", {1600, 1000}}, {"a5", {1746, 2478}}};
+  auto it = table.find(size);
+  return it == table.end() ? table.at("a5") : it->second;
+}
+
+// The size id at inv.size inside the kept data bytes; empty when anything is missing or
+// of another kind.
+std::string sizeIdOf(const std::optional<std::string>& data) {
+  std::optional<std::string> inv;
+  std::string size;
+  if (!data || !decodeRecord(*data, {{"inv", &inv}}) || !inv) return "";
+  if (!decodeRecord(*inv, {{"size", &size}})) return "";
+  return size;
+}
+
+// Holds the busy counter up for as long as it lives, so every way out lowers it again.
+struct BusyWhile {
+  BusyWhile() { setBusy(1); }
+  ~BusyWhile() { setBusy(-1); }
+  BusyWhile(const BusyWhile&) = delete;
+  BusyWhile& operator=(const BusyWhile&) = delete;
+};
+
+// Chooses the output file and runs the renderer on it, under the lock of its profile
+// folder so that two requests never share a browser profile or a free path.
+ApiResult produce(std::mutex& lock, const std::string& name, const std::string& ext,
+                  const char* failed, const std::function<std::optional<std::string>(const std::string&)>& render,
+                  const std::function<void(const std::string&)>& show) {
+  std::lock_guard<std::mutex> hold(lock);
+  std::string path = freePath(outputDir(), safeName(name, kProductTitle), ext);
+  if (path.empty()) return ApiResult::fail(failed);  // no free name: the output folder is unusable
+  if (auto err = render(path)) return ApiResult::fail(*err);
+  show(path);
+  return ApiResult::json(json::object({{"path", json::quote(path)}}));
+}
+
+// "/api/pdf": the card as a PDF in the output folder, opened for the user.
+ApiResult pdf(const Request& req) {
+  std::string name;
+  std::optional<std::string> data;
+  std::optional<std::vector<std::string>> parts;
+  if (!decodeBody(req, {{"name", &name}, {"data", &data}, {"parts", &parts}})) {
+    return ApiResult::fail(kBadInput);
+  }
+  BusyWhile busy;
+  std::string url = kitAddress("job=" + addJob(std::move(data), std::move(parts)));
+  return produce(
+      pdfLock(), name, ".pdf", kPDFFailed, [&](const std::string& path) { return printPDF(url, path); },
+      platform::openFile);
+}
+
+// "/api/png": the card as a PNG at its image size, shown selected in its folder.
+ApiResult png(const Request& req) {
+  std::string name;
+  std::optional<std::string> data;
+  if (!decodeBody(req, {{"name", &name}, {"data", &data}})) return ApiResult::fail(kBadInput);
+  Pixels px = pixelsFor(sizeIdOf(data));
+  BusyWhile busy;
+  std::string url = kitAddress("job=" + addJob(std::move(data), std::nullopt));
+  return produce(
+      pngLock(), name, ".png", kPNGFailed,
+      [&](const std::string& path) { return shotPNG(url, path, px.width, px.height); },
+      platform::selectInFolder);
 }
 
 // "/api/print": stores the job and opens a print window on it from a background task,
@@ -31,6 +110,8 @@ ApiResult print(const Request& req) {
 }  // namespace
 
 void addOutputRoutes(RouteTable& t) {
+  t.api["/api/pdf"] = pdf;
+  t.api["/api/png"] = png;
   t.api["/api/print"] = print;
 }
 

@@ -4,6 +4,7 @@
 #include <functional>
 #include <system_error>
 
+#include "app/storage.h"
 #include "platform/platform.h"
 
 namespace app {
@@ -21,10 +22,10 @@ struct Kind {
 
 const Kind kPDF{"print", ".part.pdf", 500,
                 "לשמירה כ-PDF צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\".",
-                "שמירת ה-PDF לא הצליחה. אפשר להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\"."};
+                kPDFFailed};
 const Kind kPNG{"shot", ".part.png", 2000,
                 "לשמירה כתמונה צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר לשמור כ-PDF.",
-                "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF."};
+                kPNGFailed};
 
 // A browser killed in an earlier run leaves its profile's singleton lock behind, and the
 // next run on that profile may then refuse to start. Runs on one profile are serialised
@@ -32,7 +33,7 @@ const Kind kPNG{"shot", ".part.png", 2000,
 void clearStaleLock(const std::string& profile) {
   std::error_code ec;
   for (const char* name : {"SingletonLock", "SingletonSocket", "SingletonCookie"}) {
-    fs::remove(fs::path(profile) / name, ec);
+    fs::remove(fsPath(profile) / name, ec);
   }
 }
 
@@ -48,9 +49,9 @@ std::optional<std::string> render(
   clearStaleLock(profile);
   platform::runWithLimit(browser, args(profile, partial), limit);
   std::error_code ec;
-  auto size = fs::file_size(partial, ec);
+  auto size = fs::file_size(fsPath(partial), ec);
   if (ec || size < kind.smallest) {
-    fs::remove(partial, ec);
+    fs::remove(fsPath(partial), ec);
     return std::string(kind.failed);
   }
   std::string err = platform::renameReplace(partial, path);

@@ -10,6 +10,11 @@ namespace app {
 
 inline constexpr auto kRenderLimit = std::chrono::seconds(120);
 
+// The messages of a run that made no usable file.
+inline constexpr const char* kPDFFailed =
+    "שמירת ה-PDF לא הצליחה. אפשר להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\".";
+inline constexpr const char* kPNGFailed = "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.";
+
 // Prints the page at url to a PDF at path. Returns the error text, or nothing on success.
 std::optional<std::string> printPDF(const std::string& url, const std::string& path,
                                     std::chrono::milliseconds limit = kRenderLimit);
