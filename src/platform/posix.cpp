@@ -1,0 +1,516 @@
+// The platform layer on Linux and other POSIX systems. The Windows desktop has stand-ins
+// here: XDG folders for the profile folders, a Chromium-family browser found on PATH for
+// Edge, xdg-open for the shell's file handler, zenity or kdialog for the message box.
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <system_error>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pwd.h>
+#include <spawn.h>
+#include <sys/random.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace platform {
+
+namespace {
+
+constexpr const char* kAppId = "ParvexVelitrum";
+constexpr const char* kTitle = "Velitrum";
+
+std::string errorText(int err) { return std::generic_category().message(err); }
+
+// An environment value usable as a folder: set, not empty and absolute (XDG treats a
+// relative value as unset).
+std::string absoluteEnv(const std::string& name) {
+  std::string v = getEnv(name);
+  return !v.empty() && v[0] == '/' ? v : std::string();
+}
+
+// The user's home folder: $HOME, else the password database, else empty.
+std::string homeDir() {
+  std::string home = getEnv("HOME");
+  if (!home.empty()) return home;
+  long size = sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::string buf(size > 0 ? static_cast<std::size_t>(size) : 16384, '\0');
+  passwd pw{};
+  passwd* found = nullptr;
+  if (getpwuid_r(getuid(), &pw, buf.data(), buf.size(), &found) == 0 && found && found->pw_dir)
+    return found->pw_dir;
+  return {};
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st{};
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+}
+
+// The first executable file called name in the folders of PATH, or empty text. A name with
+// a slash is taken as a path. Empty PATH entries (the current folder) are skipped.
+std::string findOnPath(const std::string& name) {
+  if (name.empty()) return {};
+  if (name.find('/') != std::string::npos) return isExecutableFile(name) ? name : std::string();
+  std::string path = getEnv("PATH");
+  if (path.empty()) path = "/usr/local/bin:/usr/bin:/bin";
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find(':', start);
+    if (end == std::string::npos) end = path.size();
+    std::string dir = path.substr(start, end - start);
+    if (!dir.empty()) {
+      std::string candidate = joinPath(dir, name);
+      if (isExecutableFile(candidate)) return candidate;
+    }
+    start = end + 1;
+  }
+  return {};
+}
+
+// Owns the attribute and file-action objects of one posix_spawn call.
+class SpawnSetup {
+ public:
+  SpawnSetup() {
+    posix_spawnattr_init(&attr_);
+    posix_spawn_file_actions_init(&actions_);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions_);
+    posix_spawnattr_destroy(&attr_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  // flags: POSIX_SPAWN_SETSID or POSIX_SPAWN_SETPGROUP. The child starts with no blocked
+  // and no ignored signals (the server ignores SIGPIPE), stdin and stdout on /dev/null,
+  // stderr on /dev/null when quiet, and no descriptor above 2: the server's listening
+  // socket and connections stay with the server.
+  bool prepare(short flags, bool quiet) {
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    if (posix_spawnattr_setflags(
+            &attr_, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)) != 0 ||
+        posix_spawnattr_setsigmask(&attr_, &none) != 0 ||
+        posix_spawnattr_setsigdefault(&attr_, &all) != 0)
+      return false;
+    if ((flags & POSIX_SPAWN_SETPGROUP) && posix_spawnattr_setpgroup(&attr_, 0) != 0) return false;
+    if (posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) != 0 ||
+        posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0) != 0)
+      return false;
+    if (quiet && posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0) != 0)
+      return false;
+    return posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0;
+  }
+
+  // Starts the program; returns its id, or -1.
+  pid_t spawn(const std::string& program, const std::vector<std::string>& args) {
+    std::string path = findOnPath(program);
+    if (path.empty()) return -1;
+    std::vector<char*> argv;
+    argv.reserve(args.size() + 2);
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, path.c_str(), &actions_, &attr_, argv.data(), environ) != 0) return -1;
+    return pid;
+  }
+
+ private:
+  posix_spawnattr_t attr_;
+  posix_spawn_file_actions_t actions_;
+};
+
+void reap(pid_t pid, int* status) {
+  int st = 0;
+  while (waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+  }
+  if (status) *status = st;
+}
+
+// Waits until the child has ended without reaping it (the zombie keeps its id, and so the
+// process group's id, from being reused). Returns false when the limit passed first; a
+// negative limit waits without end.
+bool waitForExit(pid_t pid, std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + limit;
+  const bool endless = limit.count() < 0;
+#ifdef SYS_pidfd_open
+  int pidfd = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+  if (pidfd >= 0) {
+    fcntl(pidfd, F_SETFD, FD_CLOEXEC);
+    for (;;) {
+      int timeout = -1;
+      if (!endless) {
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        timeout = left.count() > 0 ? static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)) : 0;
+      }
+      pollfd p{pidfd, POLLIN, 0};
+      int r = poll(&p, 1, timeout);
+      if (r > 0) break;
+      if (r == 0 && !endless && Clock::now() >= deadline) {
+        close(pidfd);
+        return false;
+      }
+      if (r < 0 && errno != EINTR) break;  // fall through to the checks below
+    }
+    close(pidfd);
+  }
+#endif
+  // Polling stands in where pidfds are missing; after a pidfd wake-up it returns at once.
+  auto pause = std::chrono::milliseconds(5);
+  for (;;) {
+    siginfo_t info{};
+    int r = waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0 || info.si_pid == pid) return true;  // ended, or not ours to wait for
+    if (!endless && Clock::now() >= deadline) return false;
+    auto sleepFor = pause;
+    if (!endless) {
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+      if (left < sleepFor) sleepFor = std::max(left, std::chrono::milliseconds(1));
+    }
+    std::this_thread::sleep_for(sleepFor);
+    pause = std::min(pause * 2, std::chrono::milliseconds(50));
+  }
+}
+
+// Runs a program in a group of its own and waits for it (a negative limit: without end).
+// After the limit, or after it ended, the whole group is killed, so no helper it left
+// behind outlives the run. Returns the wait status, or -1 when it could not start.
+int runGroup(const std::string& program, const std::vector<std::string>& args,
+             std::chrono::milliseconds limit, bool quiet) {
+  SpawnSetup setup;
+  if (!setup.prepare(POSIX_SPAWN_SETPGROUP, quiet)) return -1;
+  pid_t pid = setup.spawn(program, args);
+  if (pid < 0) return -1;
+  waitForExit(pid, limit);
+  kill(-pid, SIGKILL);  // the leader is alive or a zombie: the group id is still its own
+  int status = 0;
+  reap(pid, &status);
+  return status;
+}
+
+bool exitedCleanly(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+
+std::string folderOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// A file:// address for an absolute path, every byte but the unreserved ones and '/'
+// percent-encoded (dbus-send splits arrays at commas, so they must not appear bare).
+std::string fileUri(const std::string& path) {
+  static const char* hex = "0123456789ABCDEF";
+  std::string out = "file://";
+  for (unsigned char c : path) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '.' || c == '_' || c == '~' || c == '/') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+// XDG_DOCUMENTS_DIR from user-dirs.dirs: "$HOME/..." or an absolute path, in double quotes
+// with backslash escapes. The last valid line wins, as when the shell reads the file.
+std::string xdgDocumentsDir(const std::string& home) {
+  std::string config = absoluteEnv("XDG_CONFIG_HOME");
+  if (config.empty()) {
+    if (home.empty()) return {};
+    config = joinPath(home, ".config");
+  }
+  std::ifstream in(joinPath(config, "user-dirs.dirs"));
+  if (!in) return {};
+  std::string found, line;
+  const std::string key = "XDG_DOCUMENTS_DIR";
+  while (std::getline(in, line)) {
+    std::size_t i = line.find_first_not_of(" \t");
+    if (i == std::string::npos || line.compare(i, key.size(), key) != 0) continue;
+    i = line.find_first_not_of(" \t", i + key.size());
+    if (i == std::string::npos || line[i] != '=') continue;
+    i = line.find_first_not_of(" \t", i + 1);
+    if (i == std::string::npos) continue;
+    std::string value;
+    if (line[i] == '"') {
+      bool closed = false;
+      for (++i; i < line.size(); ++i) {
+        if (line[i] == '\\' && i + 1 < line.size()) {
+          value += line[++i];
+        } else if (line[i] == '"') {
+          closed = true;
+          break;
+        } else {
+          value += line[i];
+        }
+      }
+      if (!closed) continue;
+    } else {
+      std::size_t end = line.find_first_of(" \t#", i);
+      value = line.substr(i, end == std::string::npos ? std::string::npos : end - i);
+    }
+    std::string dir;
+    if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) {
+      if (home.empty()) continue;
+      dir = home + value.substr(5);
+    } else if (!value.empty() && value[0] == '/') {
+      dir = value;
+    } else {
+      continue;
+    }
+    while (dir.size() > 1 && dir.back() == '/') dir.pop_back();
+    found = dir;
+  }
+  return found;
+}
+
+}  // namespace
+
+// --- environment and folders -------------------------------------------------
+
+std::string getEnv(const std::string& name) {
+  const char* v = std::getenv(name.c_str());
+  return v ? std::string(v) : std::string();
+}
+
+std::string tempDir() {
+  std::string t = getEnv("TMPDIR");
+  return t.empty() ? std::string("/tmp") : t;
+}
+
+std::string roamingDir() {
+  std::string d = getEnv("AppData");
+  if (!d.empty()) return d;
+  d = absoluteEnv("XDG_DATA_HOME");
+  if (!d.empty()) return d;
+  std::string home = homeDir();
+  if (!home.empty()) return joinPath(joinPath(home, ".local"), "share");
+  return tempDir();
+}
+
+std::string documentsDir() {
+  std::string home = homeDir();
+  std::string xdg = xdgDocumentsDir(home);
+  if (!xdg.empty()) return xdg;
+  return joinPath(home.empty() ? tempDir() : home, "Documents");
+}
+
+std::string localDir() {
+  std::string base = getEnv("LocalAppData");
+  if (base.empty()) base = absoluteEnv("XDG_CACHE_HOME");
+  if (base.empty()) {
+    std::string home = homeDir();
+    base = home.empty() ? tempDir() : joinPath(home, ".cache");
+  }
+  return joinPath(base, kAppId);
+}
+
+std::string joinPath(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (a.back() == '/') return a + b;
+  return a + "/" + b;
+}
+
+// --- the browser and the desktop ---------------------------------------------
+
+std::string edgePath() {
+  static const char* const names[] = {"microsoft-edge-stable", "microsoft-edge", "msedge",
+                                      "chromium",              "chromium-browser",
+                                      "google-chrome-stable",  "google-chrome"};
+  for (const char* name : names) {
+    std::string p = findOnPath(name);
+    if (!p.empty()) return p;
+  }
+  return {};
+}
+
+std::vector<std::string> appArguments(const std::string& url, int width, int height) {
+  std::vector<std::string> args;
+  if (runsAsRoot()) args.push_back("--no-sandbox");
+  args.push_back("--app=" + url);
+  args.push_back("--user-data-dir=" + joinPath(localDir(), "window"));
+  args.push_back("--no-first-run");
+  args.push_back("--no-default-browser-check");
+  args.push_back("--disable-features=Translate");
+  args.push_back("--autoplay-policy=no-user-gesture-required");
+  args.push_back("--window-size=" + std::to_string(width) + "," + std::to_string(height));
+  return args;
+}
+
+bool openApp(const std::string& url, int width, int height, bool fallback) {
+  std::string edge = edgePath();
+  if (!edge.empty() && spawnDetached(edge, appArguments(url, width, height), false)) return true;
+  if (fallback) openBrowser(url);
+  return false;
+}
+
+void openBrowser(const std::string& url) { spawnDetached("xdg-open", {url}, true); }
+
+void openFile(const std::string& path) { spawnDetached("xdg-open", {path}, true); }
+
+void selectInFolder(const std::string& path) {
+  // A file manager on the session bus can select the file; otherwise open its folder.
+  if (!getEnv("DBUS_SESSION_BUS_ADDRESS").empty() && !findOnPath("dbus-send").empty()) {
+    int status = runGroup("dbus-send",
+                          {"--session", "--print-reply", "--reply-timeout=3000",
+                           "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+                           "org.freedesktop.FileManager1.ShowItems",
+                           "array:string:" + fileUri(path), "string:"},
+                          std::chrono::milliseconds(4000), true);
+    if (exitedCleanly(status)) return;
+  }
+  spawnDetached("xdg-open", {folderOf(path)}, true);
+}
+
+void messageBox(const std::string& text) {
+  // A dialog needs a display; without one, or when no dialog program starts, the text goes
+  // to standard error so that it is not lost.
+  bool display = !getEnv("DISPLAY").empty() || !getEnv("WAYLAND_DISPLAY").empty();
+  const std::chrono::milliseconds endless(-1);
+  if (display && !findOnPath("zenity").empty()) {
+    int status = runGroup("zenity", {"--info", "--no-markup", std::string("--title=") + kTitle,
+                                     "--text=" + text},
+                          endless, true);
+    // Only 0 (closed with OK) is sure to mean the box was seen; zenity also ends with 1
+    // when it cannot reach the display, so any other end repeats the text below.
+    if (exitedCleanly(status)) return;
+  } else if (display && !findOnPath("kdialog").empty()) {
+    int status = runGroup("kdialog", {"--title", kTitle, "--msgbox", text}, endless, true);
+    if (exitedCleanly(status)) return;
+  }
+  std::string line = text + "\n";
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
+bool runsAsRoot() { return geteuid() == 0; }
+
+// --- processes ----------------------------------------------------------------
+
+bool spawnDetached(const std::string& program, const std::vector<std::string>& args, bool hidden) {
+  (void)hidden;  // no windows to hide here
+  SpawnSetup setup;
+  // A session of its own: signals to the server's terminal or group do not reach it.
+  if (!setup.prepare(POSIX_SPAWN_SETSID, true)) return false;
+  pid_t pid = setup.spawn(program, args);
+  if (pid < 0) return false;
+  // The child is not waited for by the caller; a thread of its own reaps it when it ends,
+  // so it leaves no zombie behind.
+  try {
+    std::thread([pid] { reap(pid, nullptr); }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the child still runs; it stays a zombie until this process ends.
+  }
+  return true;
+}
+
+bool runWithLimit(const std::string& program, const std::vector<std::string>& args,
+                  std::chrono::milliseconds limit) {
+  if (limit.count() < 0) limit = std::chrono::milliseconds(0);
+  return runGroup(program, args, limit, false) >= 0;
+}
+
+// --- randomness and files -----------------------------------------------------
+
+bool randomBytes(std::uint8_t* out, std::size_t count) {
+  std::size_t done = 0;
+  while (done < count) {
+    ssize_t n = getrandom(out + done, count - done, 0);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == ENOSYS) break;
+    return false;
+  }
+  if (done == count) return true;
+  // Kernels without getrandom(2).
+  int fd = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  while (done < count) {
+    ssize_t n = read(fd, out + done, count - done);
+    if (n > 0) {
+      done += static_cast<std::size_t>(n);
+    } else if (!(n < 0 && errno == EINTR)) {
+      close(fd);
+      return false;
+    }
+  }
+  close(fd);
+  return true;
+}
+
+namespace {
+
+// Writes all bytes to fd; 0, or the error number.
+int writeAll(int fd, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (n > 0) done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno == EINTR) continue;
+    else return n < 0 ? errno : EIO;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string writeFileDurable(const std::string& path, const std::string& bytes) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errorText(errno);
+  int err = writeAll(fd, bytes);
+  if (err == 0 && fsync(fd) != 0) err = errno;
+  if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  return err ? errorText(err) : std::string();
+}
+
+std::string writeFileNew(const std::string& path, const std::string& bytes) {
+  // O_EXCL with O_CREAT also fails on a symbolic link, dangling or not.
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return errorText(errno);
+  int err = writeAll(fd, bytes);
+  if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
+  if (err) {
+    unlink(path.c_str());  // the file is ours: it did not exist before
+    return errorText(err);
+  }
+  return {};
+}
+
+void syncFolder(const std::string& path) {
+  int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+std::string renameReplace(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return errorText(errno);
+  return {};
+}
+
+}  // namespace platform

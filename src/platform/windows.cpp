@@ -1,0 +1,408 @@
+// The platform layer on Windows: Edge below the Program Files and per-user folders, the
+// shell's file handler through rundll32, Explorer for a selected file, the shell's
+// Documents folder, MessageBoxW, processes through CreateProcessW and Job objects.
+// Every text crosses the system boundary as UTF-16 and comes back as UTF-8.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#include "platform/platform.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include <windows.h>
+#include <bcrypt.h>
+#include <objbase.h>
+#include <shlobj.h>
+
+namespace platform {
+
+namespace {
+
+constexpr const wchar_t* kTitle = L"Velitrum";
+constexpr const char* kAppId = "ParvexVelitrum";
+
+// MB_OK | MB_ICONINFORMATION | MB_RIGHT | MB_RTLREADING, no owner window.
+constexpr UINT kMessageBoxStyle = 0x00180040;
+
+// FOLDERID_Documents, {FDD39AD0-238F-46AF-ADB4-6C85480369C7}. Kept here rather than taken
+// from knownfolders.h, whose constant needs the uuid import library.
+constexpr GUID kFolderDocuments = {0xFDD39AD0, 0x238F, 0x46AF,
+                                   {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
+
+std::wstring widen(const std::string& s) {
+  if (s.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n);
+  return out;
+}
+
+std::string narrow(const wchar_t* s, std::size_t len) {
+  if (len == 0) return {};
+  int n = WideCharToMultiByte(CP_UTF8, 0, s, static_cast<int>(len), nullptr, 0, nullptr, nullptr);
+  if (n <= 0) return {};
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, s, static_cast<int>(len), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+std::string narrow(const std::wstring& s) { return narrow(s.data(), s.size()); }
+
+// The system's description of an error code, in the user's language, without the line
+// break that FormatMessage ends it with.
+std::string errorText(DWORD code) {
+  wchar_t* buf = nullptr;
+  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                               FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  std::string text;
+  if (n > 0 && buf) text = narrow(buf, n);
+  if (buf) LocalFree(buf);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+    text.pop_back();
+  if (text.empty()) text = "error " + std::to_string(code);
+  return text;
+}
+
+// A procedure of a system library, looked up by name; null when missing.
+template <typename Fn>
+Fn systemProc(const wchar_t* library, const char* name) {
+  HMODULE module = LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+  if (!module) module = LoadLibraryW(library);  // systems without the System32-only search
+  if (!module) return nullptr;
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
+}
+
+// The shell procedures, bound once on first use, for the life of the process.
+struct ShellProcs {
+  decltype(&SHGetKnownFolderPath) getKnownFolderPath = nullptr;
+  decltype(&CoTaskMemFree) taskMemFree = nullptr;
+};
+
+const ShellProcs& shellProcs() {
+  static ShellProcs procs;
+  static std::once_flag once;
+  std::call_once(once, [] {
+    procs.getKnownFolderPath =
+        systemProc<decltype(&SHGetKnownFolderPath)>(L"shell32.dll", "SHGetKnownFolderPath");
+    procs.taskMemFree = systemProc<decltype(&CoTaskMemFree)>(L"ole32.dll", "CoTaskMemFree");
+  });
+  return procs;
+}
+
+decltype(&MessageBoxW) messageBoxProc() {
+  static decltype(&MessageBoxW) proc = nullptr;
+  static std::once_flag once;
+  std::call_once(once, [] { proc = systemProc<decltype(&MessageBoxW)>(L"user32.dll", "MessageBoxW"); });
+  return proc;
+}
+
+decltype(&BCryptGenRandom) genRandomProc() {
+  static decltype(&BCryptGenRandom) proc = nullptr;
+  static std::once_flag once;
+  std::call_once(once,
+                 [] { proc = systemProc<decltype(&BCryptGenRandom)>(L"bcrypt.dll", "BCryptGenRandom"); });
+  return proc;
+}
+
+bool exists(const std::string& path) {
+  return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// One argument as CommandLineToArgvW and the C runtime read it back: quoted when it is
+// empty or holds a blank or a quote; inside quotes, backslashes are doubled where they
+// come before a quote (or the closing quote) and a quote is preceded by a backslash.
+void appendQuoted(std::wstring& line, const std::wstring& arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+    line += arg;
+    return;
+  }
+  line += L'"';
+  std::size_t backslashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      ++backslashes;
+      continue;
+    }
+    if (c == L'"') line.append(backslashes * 2 + 1, L'\\');
+    else line.append(backslashes, L'\\');
+    backslashes = 0;
+    line += c;
+  }
+  line.append(backslashes * 2, L'\\');
+  line += L'"';
+}
+
+std::wstring commandLine(const std::string& program, const std::vector<std::string>& args) {
+  std::wstring line;
+  // The program name is read up to the next blank or between quotes, without escapes; a
+  // Windows path holds no quote, so plain quotes are enough.
+  std::wstring exe = widen(program);
+  if (exe.empty() || exe.find_first_of(L" \t") != std::wstring::npos) line += L'"' + exe + L'"';
+  else line += exe;
+  for (const std::string& a : args) {
+    line += L' ';
+    appendQuoted(line, widen(a));
+  }
+  return line;
+}
+
+// Starts program (looked up by CreateProcess's own search when it is a bare name) with no
+// inherited handles: the server's sockets stay with the server.
+bool startProcess(const std::string& program, const std::vector<std::string>& args, bool hidden,
+                  DWORD flags, PROCESS_INFORMATION& pi) {
+  if (program.empty()) return false;
+  std::wstring line = commandLine(program, args);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  if (hidden) {
+    si.dwFlags = STARTF_USESHOWWINDOW;
+    si.wShowWindow = SW_HIDE;
+    flags |= CREATE_NO_WINDOW;
+  }
+  pi = PROCESS_INFORMATION{};
+  return CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, flags, nullptr, nullptr, &si,
+                        &pi) != 0;
+}
+
+std::string trimSeparators(std::string path) {
+  while (path.size() > 1 && (path.back() == '\\' || path.back() == '/') &&
+         !(path.size() == 3 && path[1] == ':'))
+    path.pop_back();
+  return path;
+}
+
+}  // namespace
+
+// --- environment and folders -------------------------------------------------
+
+std::string getEnv(const std::string& name) {
+  std::wstring wname = widen(name);
+  std::wstring value(256, L'\0');
+  for (;;) {
+    DWORD n = GetEnvironmentVariableW(wname.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    if (n == 0) return {};  // unset, or set to empty text
+    if (n < value.size()) {
+      value.resize(n);
+      return narrow(value);
+    }
+    value.resize(n);  // n is the size needed, terminator included
+  }
+}
+
+std::string tempDir() {
+  wchar_t buf[MAX_PATH + 2];
+  DWORD n = GetTempPathW(MAX_PATH + 2, buf);
+  if (n == 0 || n > MAX_PATH + 1) return "C:\\Windows\\Temp";
+  return trimSeparators(narrow(buf, n));
+}
+
+std::string roamingDir() {
+  std::string d = getEnv("AppData");
+  return d.empty() ? tempDir() : d;
+}
+
+std::string documentsDir() {
+  const ShellProcs& shell = shellProcs();
+  if (shell.getKnownFolderPath) {
+    PWSTR path = nullptr;
+    HRESULT hr = shell.getKnownFolderPath(kFolderDocuments, 0, nullptr, &path);
+    std::string result;
+    if (hr == S_OK && path) result = narrow(path, wcslen(path));
+    // The shell's buffer is the caller's to free, whether the call succeeded or not.
+    if (path && shell.taskMemFree) shell.taskMemFree(path);
+    if (!result.empty()) return result;
+  }
+  return joinPath(getEnv("USERPROFILE"), "Documents");
+}
+
+std::string localDir() {
+  std::string base = getEnv("LocalAppData");
+  if (base.empty()) base = tempDir();
+  return joinPath(base, kAppId);
+}
+
+std::string joinPath(const std::string& a, const std::string& b) {
+  if (a.empty()) return b;
+  if (a.back() == '\\' || a.back() == '/') return a + b;
+  return a + "\\" + b;
+}
+
+// --- the browser and the desktop ---------------------------------------------
+
+std::string edgePath() {
+  for (const char* root : {"ProgramFiles(x86)", "ProgramFiles", "LocalAppData"}) {
+    std::string dir = getEnv(root);
+    if (dir.empty()) continue;
+    std::string path = joinPath(joinPath(joinPath(joinPath(dir, "Microsoft"), "Edge"), "Application"),
+                                "msedge.exe");
+    if (exists(path)) return path;
+  }
+  return {};
+}
+
+std::vector<std::string> appArguments(const std::string& url, int width, int height) {
+  return {"--app=" + url,
+          "--user-data-dir=" + joinPath(localDir(), "window"),
+          "--no-first-run",
+          "--no-default-browser-check",
+          "--disable-features=Translate",
+          "--autoplay-policy=no-user-gesture-required",
+          "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
+}
+
+bool openApp(const std::string& url, int width, int height, bool fallback) {
+  std::string edge = edgePath();
+  if (!edge.empty() && spawnDetached(edge, appArguments(url, width, height), false)) return true;
+  if (fallback) openBrowser(url);
+  return false;
+}
+
+void openBrowser(const std::string& url) {
+  spawnDetached("rundll32.exe", {"url.dll,FileProtocolHandler", url}, true);
+}
+
+void openFile(const std::string& path) {
+  spawnDetached("rundll32.exe", {"url.dll,FileProtocolHandler", path}, true);
+}
+
+void selectInFolder(const std::string& path) { spawnDetached("explorer.exe", {"/select,", path}, false); }
+
+void messageBox(const std::string& text) {
+  if (auto show = messageBoxProc()) show(nullptr, widen(text).c_str(), kTitle, kMessageBoxStyle);
+}
+
+bool runsAsRoot() { return false; }
+
+// --- processes ----------------------------------------------------------------
+
+bool spawnDetached(const std::string& program, const std::vector<std::string>& args, bool hidden) {
+  PROCESS_INFORMATION pi;
+  if (!startProcess(program, args, hidden, 0, pi)) return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
+bool runWithLimit(const std::string& program, const std::vector<std::string>& args,
+                  std::chrono::milliseconds limit) {
+  // The child and every process it starts belong to one Job object; killing the job ends
+  // the whole tree, and closing its last handle does too, should this process die first.
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+    info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info);
+  }
+  PROCESS_INFORMATION pi;
+  // Suspended until it is in the job, so that no helper it starts escapes.
+  if (!startProcess(program, args, true, CREATE_SUSPENDED, pi)) {
+    if (job) CloseHandle(job);
+    return false;
+  }
+  bool inJob = job && AssignProcessToJobObject(job, pi.hProcess);
+  ResumeThread(pi.hThread);
+  CloseHandle(pi.hThread);
+
+  long long ms = std::max<long long>(0, limit.count());
+  DWORD wait = static_cast<DWORD>(std::min<long long>(ms, INFINITE - 1));
+  WaitForSingleObject(pi.hProcess, wait);
+
+  // Timed out or ended: whatever is left of the tree goes.
+  if (inJob) {
+    TerminateJobObject(job, 1);
+    // Give the killed processes a moment to let go of the profile folder.
+    for (int i = 0; i < 100; ++i) {
+      JOBOBJECT_BASIC_ACCOUNTING_INFORMATION acct{};
+      if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &acct, sizeof acct,
+                                     nullptr) ||
+          acct.ActiveProcesses == 0)
+        break;
+      Sleep(20);
+    }
+  } else {
+    TerminateProcess(pi.hProcess, 1);
+  }
+  WaitForSingleObject(pi.hProcess, 5000);
+  CloseHandle(pi.hProcess);
+  if (job) CloseHandle(job);
+  return true;
+}
+
+// --- randomness and files -----------------------------------------------------
+
+bool randomBytes(std::uint8_t* out, std::size_t count) {
+  auto gen = genRandomProc();
+  if (!gen) return false;
+  while (count > 0) {
+    ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(count, 1u << 30));
+    if (gen(nullptr, out, chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG) < 0) return false;
+    out += chunk;
+    count -= chunk;
+  }
+  return true;
+}
+
+namespace {
+
+// Writes all bytes to file; 0, or the error code.
+DWORD writeAll(HANDLE file, const std::string& bytes) {
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+      DWORD err = GetLastError();
+      return err ? err : ERROR_WRITE_FAULT;
+    }
+    done += written;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string writeFileDurable(const std::string& path, const std::string& bytes) {
+  HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return errorText(GetLastError());
+  DWORD err = writeAll(file, bytes);
+  if (err == 0 && !FlushFileBuffers(file)) err = GetLastError();
+  if (!CloseHandle(file) && err == 0) err = GetLastError();
+  return err ? errorText(err) : std::string();
+}
+
+std::string writeFileNew(const std::string& path, const std::string& bytes) {
+  std::wstring wpath = widen(path);
+  // CREATE_NEW fails when anything, a link included, already has the name.
+  HANDLE file = CreateFileW(wpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return errorText(GetLastError());
+  DWORD err = writeAll(file, bytes);
+  if (!CloseHandle(file) && err == 0) err = GetLastError();
+  if (err) {
+    DeleteFileW(wpath.c_str());  // the file is ours: it did not exist before
+    return errorText(err);
+  }
+  return {};
+}
+
+void syncFolder(const std::string& path) {
+  // Windows offers no flush of a folder's entries to ordinary programs; renameReplace asks
+  // for a write-through move instead.
+  (void)path;
+}
+
+std::string renameReplace(const std::string& from, const std::string& to) {
+  if (!MoveFileExW(widen(from).c_str(), widen(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return errorText(GetLastError());
+  return {};
+}
+
+}  // namespace platform
