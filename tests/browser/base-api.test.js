@@ -1,0 +1,118 @@
+// Base.api against the running program: the method, the headers, and the three kinds
+// of rejection message (the program's own text, a refusal, a program that is gone).
+"use strict";
+const { describe, test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const P = require("./lib/program.js");
+
+const FAILED = "משהו לא הצליח. נסו שוב.";
+const GONE = "התוכנה לא עונה. אולי היא נסגרה? פתחו אותה שוב.";
+
+// Runs Base.api in the page; returns {ok: value} or {err: message, isError}.
+function call(page, path, body) {
+  return page.evaluate(
+    ([p, b, hasBody]) =>
+      (hasBody ? Base.api(p, b) : Base.api(p)).then(
+        (v) => ({ ok: v }),
+        (e) => ({ err: e && e.message, isError: e instanceof Error }),
+      ),
+    [path, body, body !== undefined],
+  );
+}
+
+let prog, browser, page;
+
+before(async () => {
+  prog = await P.start({ prefs: { accepted: true } });
+  browser = await P.launchBrowser();
+  page = await P.openPage(browser, prog);
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (prog) await prog.stop();
+});
+
+describe("requests", () => {
+  test("a GET without body still sends the token and the JSON content type", async () => {
+    const seen = page.waitForRequest((r) => r.url().endsWith("/api/news"));
+    await call(page, "/api/news");
+    const req = await seen;
+    assert.equal(req.method(), "GET");
+    assert.equal(req.headers()["x-token"], prog.token);
+    assert.equal(req.headers()["content-type"], "application/json");
+    assert.equal(req.postData(), null);
+  });
+
+  test("the program accepts the token of a GET", async () => {
+    assert.deepEqual(await call(page, "/api/ping"), { ok: { ok: true } });
+  });
+
+  test("a body makes a POST of that body as JSON", async () => {
+    const seen = page.waitForRequest((r) => r.url().endsWith("/api/ping"));
+    const res = await call(page, "/api/ping", { a: [1, "ב"] });
+    const req = await seen;
+    assert.equal(req.method(), "POST");
+    assert.equal(req.postData(), JSON.stringify({ a: [1, "ב"] }));
+    assert.equal(req.headers()["x-token"], prog.token);
+    assert.deepEqual(res, { ok: { ok: true } });
+  });
+});
+
+describe("rejections from the program", () => {
+  test("a 400 with an error text rejects with exactly that text", async () => {
+    // /api/link refuses an address that is not https.
+    const res = await call(page, "/api/link", { url: "http://example.com/" });
+    assert.deepEqual(res, { err: "קישור לא תקין", isError: true });
+  });
+
+  test("a refused token (403, plain text) rejects with the general message", async () => {
+    const res = await page.evaluate(() => {
+      const saved = TOKEN;
+      TOKEN = "0".repeat(48);
+      const p = Base.api("/api/ping");
+      TOKEN = saved;
+      return p.then(
+        (v) => ({ ok: v }),
+        (e) => ({ err: e.message }),
+      );
+    });
+    assert.deepEqual(res, { err: FAILED });
+  });
+
+  test("an API path the program does not know (404, plain text) rejects with the general message", async () => {
+    assert.deepEqual(await call(page, "/api/nosuchroute"), { err: FAILED, isError: true });
+  });
+});
+
+describe("replies of other shapes", () => {
+  const cases = [
+    { name: "400 with an error text", status: 400, body: '{"error":"השמירה לא הצליחה"}', want: { err: "השמירה לא הצליחה", isError: true } },
+    { name: "500 with JSON but no error", status: 500, body: '{"x":1}', want: { err: FAILED, isError: true } },
+    { name: "400 with an empty error", status: 400, body: '{"error":""}', want: { err: FAILED, isError: true } },
+    { name: "400 that is not JSON", status: 400, body: "<html>oops</html>", want: { err: FAILED, isError: true } },
+    { name: "200 that is not JSON", status: 200, body: "not json", want: { ok: {} } },
+    { name: "200 with an empty body", status: 200, body: "", want: { ok: {} } },
+    { name: "200 with a list", status: 200, body: '[{"day":"2024-01-05","size":3}]', want: { ok: [{ day: "2024-01-05", size: 3 }] } },
+  ];
+  for (const c of cases) {
+    test(c.name, async () => {
+      await page.route("**/api/fixture", (r) => r.fulfill({ status: c.status, body: c.body, contentType: "application/json" }));
+      try {
+        assert.deepEqual(await call(page, "/api/fixture", {}), c.want);
+      } finally {
+        await page.unroute("**/api/fixture");
+      }
+    });
+  }
+});
+
+describe("the program is gone", () => {
+  test("a call to a stopped program rejects with the message to open it again", async () => {
+    await prog.stop();
+    for (const [path, body] of [["/api/ping", undefined], ["/api/link", { url: "https://example.com/" }]]) {
+      assert.deepEqual(await call(page, path, body), { err: GONE, isError: true });
+    }
+    assert.deepEqual(page.errors, []);
+  });
+});

@@ -1,0 +1,148 @@
+// Base.start: the first-run terms dialog and its acceptance, the keep-alive, and a
+// start whose state call fails.
+"use strict";
+const { describe, test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const P = require("./lib/program.js");
+
+const ABOUT_TEXT =
+  'Velitrum לשמחות ומודעות "מזל טוב": בוחרים סוג שמחה ועיצוב מתוך 120, ממלאים את הנוסח, ומקבלים הזמנה מוכנה להדפסה, ל-PDF או כתמונה לווטסאפ.';
+
+let prog, browser;
+
+before(async () => {
+  prog = await P.start(); // fresh folders: the terms are not accepted yet
+  browser = await P.launchBrowser();
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (prog) await prog.stop();
+});
+
+function readPrefs() {
+  try {
+    return JSON.parse(fs.readFileSync(path.join(prog.dirs.config, "prefs.json"), "utf8"));
+  } catch {
+    return null;
+  }
+}
+
+describe("first run", () => {
+  let page;
+  before(async () => {
+    page = await P.openPage(browser, prog);
+    await page.waitForSelector("#about", { state: "visible" });
+  });
+  after(() => page.context().close());
+
+  test("the about dialog opens in first-run mode", async () => {
+    assert.equal(await page.isVisible("#firstRun"), true);
+    assert.equal(await page.isHidden("#aboutX"), true);
+    assert.equal(await page.isDisabled("#startBtn"), true);
+    assert.equal(await page.textContent("#aboutText"), ABOUT_TEXT);
+    await page.waitForFunction(() => document.getElementById("about").contains(document.activeElement));
+    assert.equal(readPrefs()?.accepted === true, false);
+  });
+
+  test("Escape hides a toast and leaves the dialog open; a second Escape and the backdrop do nothing", async () => {
+    await page.evaluate(() => Base.toast("הודעה"));
+    await page.keyboard.press("Escape");
+    assert.equal(await page.isHidden("#toast"), true);
+    assert.equal(await page.isVisible("#about"), true);
+    await page.keyboard.press("Escape");
+    assert.equal(await page.isVisible("#about"), true);
+    await page.mouse.click(8, 400); // the dimmed backdrop beside the dialog box
+    assert.equal(await page.evaluate(() => document.elementFromPoint(8, 400).id), "about");
+    assert.equal(await page.isVisible("#about"), true);
+  });
+
+  test("the site button works in first-run mode", async () => {
+    await page.click("#siteBtn");
+    await P.waitFor(() => prog.calls("xdg-open").some((a) => a[0] === "https://parvex.co.il/"), 5000);
+    assert.equal(await page.isVisible("#about"), true);
+  });
+
+  test("the start button is enabled exactly while the box is ticked", async () => {
+    await page.check("#agree");
+    assert.equal(await page.isEnabled("#startBtn"), true);
+    await page.uncheck("#agree");
+    assert.equal(await page.isDisabled("#startBtn"), true);
+  });
+
+  test("starting stores the acceptance and closes the dialog; the next load opens none", async () => {
+    await page.check("#agree");
+    await page.click("#startBtn");
+    assert.equal(await page.isHidden("#about"), true);
+    await P.waitFor(() => readPrefs()?.accepted === true, 5000);
+
+    const state = page.waitForResponse((r) => r.url().endsWith("/api/state"));
+    await page.reload();
+    assert.equal((await (await state).json()).prefs.accepted, true);
+    await page.waitForTimeout(300);
+    assert.equal(await page.isHidden("#about"), true);
+    assert.deepEqual(page.errors, []);
+  });
+
+  test("afterwards the about dialog opens in plain mode and closes by Escape or its close button, not by the backdrop", async () => {
+    for (const how of ["Escape", "aboutX"]) {
+      await page.evaluate(() => Base.showAbout(false));
+      assert.equal(await page.isVisible("#about"), true);
+      assert.equal(await page.isVisible("#aboutX"), true);
+      assert.equal(await page.isHidden("#firstRun"), true);
+      await page.mouse.click(8, 400);
+      assert.equal(await page.isVisible("#about"), true, "a backdrop click leaves it open");
+      if (how === "Escape") await page.keyboard.press("Escape");
+      else await page.click("#aboutX");
+      assert.equal(await page.isHidden("#about"), true, how);
+    }
+  });
+});
+
+describe("keep-alive and a failed start", () => {
+  test("the keep-alive asks /alive every 5 s without token", async () => {
+    const page = await P.openPage(browser, prog, { clock: true });
+    const alive = [];
+    page.on("request", (r) => r.url().endsWith("/alive") && alive.push(r));
+    for (const want of [0, 1, 2]) {
+      await page.waitForTimeout(200);
+      assert.equal(alive.length, want);
+      if (want < 2) {
+        await page.clock.runFor(4999);
+        await page.waitForTimeout(100);
+        assert.equal(alive.length, want, "not before 5 s");
+        await page.clock.runFor(1);
+      }
+    }
+    assert.equal(alive[0].method(), "GET");
+    assert.equal(alive[0].headers()["x-token"], undefined);
+    await page.context().close();
+  });
+
+  test("a failed state call rejects start, opens no dialog, schedules no check, keeps the keep-alive", async () => {
+    // A fresh settings folder would open the terms dialog if the state call came through.
+    fs.rmSync(path.join(prog.dirs.config, "prefs.json"), { force: true });
+    const page = await P.openPage(browser, prog, {
+      clock: true,
+      routes: [["**/api/state", (r) => r.abort()]],
+    });
+    const seen = [];
+    page.on("request", (r) => seen.push(new URL(r.url()).pathname));
+    const res = await page.evaluate(() =>
+      Base.start("טקסט", {}).then(
+        () => "resolved",
+        (e) => e.message,
+      ),
+    );
+    assert.equal(res, "התוכנה לא עונה. אולי היא נסגרה? פתחו אותה שוב.");
+    assert.equal(await page.textContent("#aboutText"), "טקסט");
+    await page.clock.runFor(5000);
+    await page.waitForTimeout(300);
+    assert.equal(await page.isHidden("#about"), true);
+    assert.equal(seen.includes("/api/news"), false, "no update check");
+    assert.equal(seen.includes("/alive"), true, "the keep-alive goes on");
+    await page.context().close();
+  });
+});

@@ -1,0 +1,102 @@
+// Page tests: the program runner of tests/lib, plus Chromium to look at its pages.
+"use strict";
+const fs = require("node:fs");
+const path = require("node:path");
+const { chromium } = require("playwright-core");
+const program = require("../../lib/program.js");
+
+const BROWSER_ARGS = [
+  "--disable-gpu",
+  "--no-first-run",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+];
+
+function launchBrowser(opts = {}) {
+  return chromium.launch({ executablePath: "/usr/bin/chromium", args: BROWSER_ARGS, ...opts });
+}
+
+// The address the program opened its window on: the browser stand-in's --app= argument,
+// or the address handed to xdg-open when there is no browser.
+function windowAddress(dirs) {
+  for (const args of program.calls(dirs, "chromium")) {
+    const a = args.find((x) => x.startsWith("--app="));
+    if (a) return a.slice("--app=".length);
+  }
+  for (const args of program.calls(dirs, "xdg-open")) {
+    if (/^http:\/\/127\.0\.0\.1:\d+\/$/.test(args[0] || "")) return args[0];
+  }
+  return "";
+}
+
+// Starts the program with folders of its own and waits until it serves. The address is
+// the one its own window was opened on, so a test never talks to another instance that
+// holds port 47924; when such an instance makes this one hand over and end, it tries
+// again for up to opts.waitMs (60 s). opts.prefs: a prefs.json written before the start
+// (for example {accepted: true}, so no terms dialog covers the page); other options as
+// in tests/lib/program.js. Returns {url, token, dirs, child, page, api, stop, calls}.
+async function start(opts = {}) {
+  const dirs = opts.dirs || program.makeDirs(opts);
+  if (opts.prefs !== undefined) {
+    fs.mkdirSync(dirs.config, { recursive: true });
+    fs.writeFileSync(path.join(dirs.config, "prefs.json"), JSON.stringify(opts.prefs));
+  }
+  const deadline = Date.now() + (opts.waitMs || 60000);
+  for (;;) {
+    for (const n of ["chromium", "xdg-open"]) fs.rmSync(path.join(dirs.calls, n), { force: true });
+    const child = program.launch(dirs, opts.env);
+    const address = await program.waitFor(() => windowAddress(dirs) || (child.exitCode !== null && "exited"), 15000);
+    // A window opened on an instance that was already there: this one then ends.
+    await program.sleep(300);
+    if (address !== "exited" && child.exitCode === null && child.signalCode === null) {
+      return attach(child, dirs, address.replace(/\/$/, ""));
+    }
+    await child.exited;
+    if (Date.now() > deadline) throw new Error("another instance of the program holds its port");
+    await program.sleep(1000);
+  }
+}
+
+async function attach(child, dirs, url) {
+  const page = await program.waitFor(async () => {
+    try {
+      const r = await fetch(url + "/");
+      return r.status === 200 ? await r.text() : null;
+    } catch {
+      return null;
+    }
+  });
+  const token = /var TOKEN = "([0-9a-f]+)"/.exec(page)[1];
+  const api = (p, body, extra = {}) =>
+    program.request(url, p, {
+      method: "POST",
+      token,
+      body: body === undefined ? undefined : typeof body === "string" ? body : JSON.stringify(body),
+      ...extra,
+    });
+  async function stop() {
+    if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
+    await child.exited;
+  }
+  return { url, token, dirs, child, page, api, stop, calls: (name) => program.calls(dirs, name) };
+}
+
+// Opens the program's editor page in a fresh context. opts.clock: install Playwright's
+// fake clock, paused, before the page loads. opts.routes: [pattern, handler] pairs set
+// before loading. page.errors collects uncaught page errors.
+async function openPage(browser, prog, opts = {}) {
+  const context = await browser.newContext({ viewport: { width: 1200, height: 800 }, ...opts.context });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on("pageerror", (e) => page.errors.push(e.message));
+  if (opts.clock) {
+    await page.clock.install({ time: 0 });
+    await page.clock.pauseAt(1000);
+  }
+  for (const [pattern, handler] of opts.routes || []) await page.route(pattern, handler);
+  await page.goto(prog.url + "/");
+  return page;
+}
+
+module.exports = { ...program, start, launchBrowser, openPage, BROWSER_ARGS };
