@@ -137,9 +137,14 @@ std::string outputDir() {
 std::optional<std::string> readFile(const std::string& path) {
   std::ifstream in(fsPath(path), std::ios::binary);
   if (!in) return std::nullopt;
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return std::nullopt;
-  return bytes;
+  // A folder opens like a file here, and the stream throws on the failed read.
+  try {
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return std::nullopt;
+    return bytes;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::string writeFileSafe(const std::string& path, const std::string& bytes) {

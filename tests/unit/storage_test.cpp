@@ -279,6 +279,15 @@ app::Prefs prefs(bool accepted, std::map<std::string, bool> seen) {
   return p;
 }
 
+TEST_F(Profile, PrefsFileThatIsAFolderReadsAsDefaults) {
+  fs::create_directories(config / "prefs.json" / "x");
+  app::Prefs p = app::loadPrefs();
+  EXPECT_FALSE(p.Accepted);
+  EXPECT_TRUE(p.Seen.empty());
+  EXPECT_FALSE(app::readFile((config / "prefs.json").string()));
+  EXPECT_FALSE(app::readFile((config / "missing").string()));
+}
+
 TEST_F(Profile, PrefsFileFormat) {
   const std::pair<app::Prefs, std::string> cases[] = {
       {prefs(false, {}), "{\n \"accepted\": false\n}"},
