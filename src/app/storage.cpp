@@ -85,6 +85,22 @@ std::string encodeUtf8(const std::u32string& s) {
   return out;
 }
 
+// Windows opens a device, not a file, for these names whatever extension follows them
+// ("CON.csv" included), so a name that is one of them is no usable file name.
+bool isDeviceName(const std::u32string& name) {
+  std::u32string stem = name.substr(0, name.find(U'.'));
+  while (!stem.empty() && stem.back() == U' ') stem.pop_back();
+  if (stem.size() != 3 && stem.size() != 4) return false;
+  std::string upper;
+  for (char32_t c : stem) {
+    if (c >= 0x80) return false;
+    upper += static_cast<char>(c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c);
+  }
+  if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
+  return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
+
 // --- preferences -------------------------------------------------------------------
 
 bool keyIs(const rapidjson::Value& key, std::string_view want) {
@@ -209,7 +225,8 @@ std::string safeName(const std::string& name, const std::string& fallback) {
   while (!joined.empty() && (joined.back() == U'.' || joined.back() == U' ')) joined.pop_back();
   // 5. At most 60 code points; not trimmed again.
   if (joined.size() > 60) joined.resize(60);
-  return joined.empty() ? fallback : encodeUtf8(joined);
+  // 6. Nothing left, or a device name: the fallback.
+  return joined.empty() || isDeviceName(joined) ? fallback : encodeUtf8(joined);
 }
 
 std::string freePath(const std::string& folder, const std::string& base, const std::string& ext) {

@@ -60,7 +60,8 @@ void trimBackups();
 // A file name without extension made from name: characters Windows forbids collapsed to
 // spaces, Unicode white space trimmed and collapsed, trailing dots and spaces removed,
 // cut to 60 code points (the cut is the last step). Never names another folder.
-// Returns fallback when nothing is left.
+// Returns fallback when nothing is left, or when what is left is a Windows device name
+// (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with or without an extension).
 std::string safeName(const std::string& name, const std::string& fallback);
 
 // folder + base + ext, or folder + base + " (n)" + ext for n = 2, 3, …: the first

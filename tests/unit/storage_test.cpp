@@ -164,6 +164,16 @@ TEST(SafeName, Cases) {
       {".hidden", ".hidden"},
       {"\xff" "x", "\uFFFDx"},                      // a stray byte becomes U+FFFD
       {"\xe2\x82", "\uFFFD\uFFFD"},                 // a cut-off sequence, byte by byte
+      {"con", "Velitrum"},                          // Windows device names
+      {"Con.txt", "Velitrum"},
+      {"NUL ", "Velitrum"},
+      {"CON .", "Velitrum"},
+      {"lpt9.a.b", "Velitrum"},
+      {"COM1", "Velitrum"},
+      {"COM0", "COM0"},
+      {"console", "console"},
+      {"con x", "con x"},
+      {"AUXX", "AUXX"},
       {repeat(alef, 70), repeat(alef, 60)},
       {repeat(alef, 59) + " " + repeat(bet, 10), repeat(alef, 59) + " "},  // cut is last
       {repeat(alef, 59) + "." + repeat(bet, 10), repeat(alef, 59) + "."},
