@@ -47,8 +47,11 @@ std::optional<std::string> render(
   std::string partial = path + kind.partialSuffix;
   std::string profile = platform::joinPath(platform::localDir(), kind.profileName);
   clearStaleLock(profile);
-  platform::runWithLimit(browser, args(profile, partial), limit);
+  // A partial file left by an earlier run that never finished must not pass for this
+  // run's output; the browser would replace it anyway.
   std::error_code ec;
+  fs::remove(fsPath(partial), ec);
+  platform::runWithLimit(browser, args(profile, partial), limit);
   auto size = fs::file_size(fsPath(partial), ec);
   if (ec || size < kind.smallest) {
     fs::remove(fsPath(partial), ec);
