@@ -1,0 +1,348 @@
+// The editor's work document: delayed and immediate writes of data.json, the saved list
+// (save, open, duplicate, delete), a new invitation, and start-up from a stored document.
+"use strict";
+const { describe, test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { chromium } = require("playwright-core");
+const P = require("../lib/program.js");
+
+let prog, browser;
+
+before(async () => {
+  const dirs = P.makeDirs();
+  fs.mkdirSync(dirs.config, { recursive: true });
+  fs.writeFileSync(path.join(dirs.config, "prefs.json"), JSON.stringify({ accepted: true }));
+  prog = await P.start({ dirs });
+  browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (prog) await prog.stop();
+});
+
+const DATA = () => path.join(prog.dirs.config, "data.json");
+
+function readData() {
+  try {
+    return JSON.parse(fs.readFileSync(DATA(), "utf8"));
+  } catch {
+    return undefined;
+  }
+}
+
+async function setData(doc) {
+  if (doc === undefined) fs.rmSync(DATA(), { force: true });
+  else assert.equal((await prog.api("/api/data", doc)).status, 200);
+}
+
+// Opens the editor. clock: Playwright's fake clock, paused, so that the page's timers
+// run only when the test moves the time on. page.writes counts the page's /api/data calls.
+async function open({ clock = false } = {}) {
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  const page = await context.newPage();
+  page.errors = [];
+  page.writes = [];
+  page.on("pageerror", (e) => page.errors.push(e.message));
+  page.on("request", (r) => {
+    if (r.url().endsWith("/api/data")) page.writes.push(JSON.parse(r.postData()));
+  });
+  if (clock) {
+    await page.clock.install({ time: new Date("2025-06-01T10:00:00Z") });
+    await page.clock.pauseAt(new Date("2025-06-01T10:00:01Z"));
+  }
+  await page.goto(prog.url + "/");
+  await page.waitForSelector("#pv .cd");
+  return page;
+}
+
+async function closePage(page) {
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+}
+
+describe("writing the work", () => {
+  test("ten quick keystrokes give one write, 600 ms after the last of them", async () => {
+    await setData(undefined);
+    const page = await open({ clock: true });
+    await page.click("#sub");
+    for (const ch of "abcdefghij") {
+      if (ch !== "a") await page.clock.runFor(50);
+      await page.keyboard.type(ch);
+    }
+    await page.clock.runFor(599);
+    await P.sleep(300);
+    assert.equal(page.writes.length, 0, "no write before 600 ms have passed");
+    assert.equal(readData(), undefined);
+    await page.clock.runFor(1);
+    await P.waitFor(() => readData()?.cur?.sub === "abcdefghij", 5000);
+    await P.sleep(300);
+    assert.equal(page.writes.length, 1);
+    const doc = readData();
+    assert.deepEqual(Object.keys(doc), ["items", "cur"]);
+    assert.deepEqual(doc.items, []);
+    assert.equal(doc.cur.type, "wedding");
+    await closePage(page);
+  });
+
+  test("closing the window while a write waits still writes", async () => {
+    await setData(undefined);
+    const page = await open();
+    await page.fill("#sub", "נכתב לפני הסגירה");
+    assert.equal(readData(), undefined);
+    await page.close(); // well inside the 600 ms
+    await P.waitFor(() => readData()?.cur?.sub === "נכתב לפני הסגירה", 5000);
+    await page.context().close();
+  });
+
+  test("a failed write says so in a bad toast and the next write sends the whole document", async () => {
+    await setData({ items: [], cur: null });
+    const page = await open({ clock: true });
+    await page.route("**/api/data", (r) =>
+      r.fulfill({ status: 400, contentType: "application/json", body: JSON.stringify({ error: "השמירה לא הצליחה" }) }),
+    );
+    await page.fill("#sub", "ראשון");
+    await page.clock.runFor(600);
+    await page.waitForSelector("#toast.bad:not([hidden])");
+    assert.equal(await page.textContent("#toastText"), "השמירה לא הצליחה: השמירה לא הצליחה");
+    await page.unroute("**/api/data");
+    await page.fill("#time", "שני");
+    await page.clock.runFor(600);
+    await P.waitFor(() => readData()?.cur?.time === "שני", 5000);
+    assert.equal(readData().cur.sub, "ראשון");
+    await closePage(page);
+  });
+});
+
+// Helpers for the saved list; they act through the page as a user does.
+async function newInvitation(page) {
+  await page.click("#newBtn");
+  await page.click("#askYes");
+}
+
+async function savedRows(page) {
+  await page.click("#savedBtn");
+  const rows = await page.$$eval("#savedList .sv", (rs) =>
+    rs.map((r) => ({ title: r.querySelector("b").textContent, id: r.querySelector("[data-o]").getAttribute("data-o") })),
+  );
+  await page.click('#savedDlg [data-close="savedDlg"]');
+  return rows;
+}
+
+async function rowAction(page, names, attr) {
+  await page.click("#savedBtn");
+  const row = page.locator("#savedList .sv", { hasText: names });
+  await row.locator(`[${attr}]`).click();
+}
+
+describe("the saved list", () => {
+  let page;
+  before(async () => {
+    await setData({ items: [], cur: null });
+    page = await open({ clock: true });
+  });
+  after(() => closePage(page));
+
+  test("an empty list shows its hint", async () => {
+    await page.click("#savedBtn");
+    assert.equal(
+      await page.textContent("#savedList"),
+      'עוד לא נשמרו הזמנות. לוחצים "💾 שמירה" כדי לשמור את ההזמנה שעל המסך.',
+    );
+    await page.click('#savedDlg [data-close="savedDlg"]');
+  });
+
+  test("saving A, then B, then A again gives B, A; each save writes at once", async () => {
+    await page.fill("#names", "אברהם\nשרה");
+    await page.click("#saveBtn");
+    assert.equal(await page.textContent("#toastText"), '✓ נשמר ב"השמורות שלי".');
+    await P.waitFor(() => readData()?.items?.length === 1, 5000); // no clock time has passed
+    const a = readData().items[0];
+    assert.match(a.id, /^[0-9a-z]{5,}$/);
+    assert.equal(a.saved, "2025-06-01T10:00:01.000Z");
+    assert.deepEqual(readData().cur, a);
+
+    await newInvitation(page);
+    await page.fill("#names", "יצחק\nרבקה");
+    await page.click("#saveBtn");
+    await P.waitFor(() => readData()?.items?.length === 2, 5000);
+    assert.deepEqual(readData().items.map((x) => x.names), ["יצחק\nרבקה", "אברהם\nשרה"]);
+
+    await rowAction(page, "אברהם", "data-o");
+    assert.equal(await page.inputValue("#names"), "אברהם\nשרה");
+    await page.clock.runFor(5000);
+    await page.fill("#names", "אברהם אבינו\nשרה");
+    await page.click("#saveBtn");
+    await P.waitFor(() => readData()?.items?.[1]?.names === "אברהם אבינו\nשרה", 5000);
+    const items = readData().items;
+    assert.deepEqual(items.map((x) => x.names), ["יצחק\nרבקה", "אברהם אבינו\nשרה"]);
+    assert.equal(items[1].id, a.id, "an item saved again keeps its id");
+    assert.equal(items[1].saved, "2025-06-01T10:00:06.000Z");
+    assert.deepEqual(
+      (await savedRows(page)).map((r) => r.title),
+      ["חתונה: יצחק", "חתונה: אברהם אבינו"],
+    );
+  });
+
+  test("a duplicate saved once is a new item first; the item it came from stays", async () => {
+    const before = readData().items;
+    await rowAction(page, "יצחק", "data-c");
+    assert.equal(await page.isHidden("#savedDlg"), true);
+    assert.equal(await page.inputValue("#names"), "יצחק\nרבקה");
+    await page.clock.runFor(600);
+    await P.waitFor(() => readData()?.cur?.id === "", 5000); // the copy on screen has no id yet
+    assert.deepEqual(readData().items, before);
+    await page.click("#saveBtn");
+    await P.waitFor(() => readData()?.items?.length === 3, 5000);
+    const items = readData().items;
+    assert.notEqual(items[0].id, before[0].id);
+    assert.equal(items[0].names, "יצחק\nרבקה");
+    assert.deepEqual(items.slice(1), before);
+  });
+
+  test("delete asks first; cancel keeps the item, confirm removes it at once and leaves the screen alone", async () => {
+    await rowAction(page, "אברהם", "data-o");
+    const onScreen = await page.inputValue("#names");
+    await page.click("#savedBtn");
+    const row = page.locator("#savedList .sv", { hasText: "אברהם" });
+    const bin = row.locator("[data-del]");
+    assert.equal(await bin.getAttribute("aria-label"), "מחיקה");
+    assert.equal(await bin.getAttribute("title"), "מחיקה");
+    await bin.click();
+    assert.equal(await page.textContent("#askTitle"), "למחוק את ההזמנה?");
+    assert.equal(await page.textContent("#askText"), "חתונה: אברהם אבינו");
+    assert.equal(await page.textContent("#askYes"), "🗑 מחיקה");
+    await page.click('#askDlg .btn[data-close="askDlg"]');
+    assert.equal(readData().items.length, 3);
+
+    await bin.click();
+    await page.click("#askYes");
+    await P.waitFor(() => readData()?.items?.length === 2, 5000);
+    assert.equal(readData().items.some((x) => x.names.startsWith("אברהם")), false);
+    assert.equal(await page.locator("#savedList .sv").count(), 2, "the open list is drawn again");
+    assert.equal(await page.inputValue("#names"), onScreen);
+    await page.click('#savedDlg [data-close="savedDlg"]');
+  });
+
+  test("a row whose item is gone does nothing", async () => {
+    await page.click("#savedBtn");
+    const first = page.locator("#savedList .sv").first();
+    const names = await page.inputValue("#names");
+    await first.locator("[data-del]").click();
+    await page.click("#askYes");
+    await P.waitFor(() => readData()?.items?.length === 1, 5000);
+    // A stale row of the same list, as a second click on an old button would find it.
+    await page.evaluate(() => {
+      const stale = document.createElement("button");
+      stale.setAttribute("data-o", "gone");
+      document.getElementById("savedList").appendChild(stale);
+      stale.click();
+    });
+    assert.equal(await page.isVisible("#savedDlg"), true);
+    assert.equal(await page.inputValue("#names"), names);
+    await page.click('#savedDlg [data-close="savedDlg"]');
+  });
+
+  test("a new invitation keeps type and design, resets the rest, and has no id", async () => {
+    await page.click('[data-t="barmitzva"]');
+    await page.click('#dots [data-p="emerald"]');
+    await page.selectOption("#font", "modern");
+    await page.selectOption("#size", "a4");
+    await page.fill("#names", "משה");
+    await page.click("#saveBtn");
+    await page.click("#newBtn");
+    assert.equal(await page.textContent("#askTitle"), "להתחיל הזמנה חדשה?");
+    assert.equal(
+      await page.textContent("#askText"),
+      'ההזמנה שעל המסך תוחלף. אם רוצים לשמור אותה, לוחצים קודם "💾 שמירה".',
+    );
+    assert.equal(await page.textContent("#askYes"), "➕ חדשה");
+    await page.click("#askYes");
+    await page.clock.runFor(600);
+    await P.waitFor(() => readData()?.cur?.id === "", 5000);
+    const cur = readData().cur;
+    assert.equal(cur.type, "barmitzva");
+    assert.equal(cur.design, "corners-emerald");
+    assert.equal(cur.font, "david");
+    assert.equal(cur.size, "a5");
+    assert.equal(cur.names, "___ הי״ו");
+    assert.equal(await page.inputValue("#names"), "___ הי״ו");
+    assert.equal(await page.inputValue("#font"), "david");
+  });
+});
+
+describe("start-up", () => {
+  test("a stored cur is laid over the blank of its type; one without scale draws at 100%", async () => {
+    const item = { id: "k1", type: "brit", names: "פריט שמור", saved: "2025-01-02T03:04:05.000Z" };
+    await setData({
+      items: [item],
+      cur: { id: "", type: "mt-birth", design: "stars-plum", names: "נולד בן", size: "sq", align: "r" },
+      note: { kept: [1, 2] },
+    });
+    const page = await open({ clock: true });
+    assert.equal(await page.inputValue("#names"), "נולד בן");
+    assert.equal(await page.inputValue("#top"), "מזל טוב!", "a missing member takes its type's default");
+    assert.equal(await page.inputValue("#frame"), "stars");
+    assert.equal(await page.getAttribute("#dots .on", "data-p"), "plum");
+    assert.equal(await page.getAttribute("#types .on", "data-t"), "mt-birth");
+    assert.equal(await page.inputValue("#size"), "sq");
+    assert.equal(await page.inputValue("#align"), "r");
+    assert.equal(await page.inputValue("#scale"), "1");
+    assert.equal(await page.textContent("#scaleV"), "100%");
+    assert.equal(await page.getAttribute("#pv .cd", "data-sc"), "1");
+    assert.equal(await page.isChecked("#bsd"), true);
+    await page.clock.runFor(2000);
+    await P.sleep(200);
+    assert.equal(page.writes.length, 0, "starting writes nothing");
+
+    await page.fill("#sub", "עריכה");
+    await page.clock.runFor(600);
+    await P.waitFor(() => readData()?.cur?.sub === "עריכה", 5000);
+    const doc = readData();
+    assert.deepEqual(doc.note, { kept: [1, 2] }, "members the page does not know survive");
+    assert.deepEqual(doc.items, [item]);
+    assert.equal(doc.cur.scale, 1);
+    assert.equal(doc.cur.place, "", "the notice's blank venue");
+    assert.equal(await page.textContent("#savedBtn"), "📂 השמורות שלי");
+    const rows = await savedRows(page);
+    assert.deepEqual(rows, [{ title: "ברית מילה: פריט שמור", id: "k1" }]);
+    await closePage(page);
+  });
+
+  for (const [name, doc] of [
+    ["no data file", undefined],
+    ["a document without items", { cur: { type: "brit", names: "לא נטען" } }],
+    ["a document that is not an object", ["a", "b"]],
+  ]) {
+    test(`${name}: the page starts at the blank wedding and the first write makes a fresh document`, async () => {
+      await setData(doc);
+      const page = await open({ clock: true });
+      assert.equal(await page.getAttribute("#types .on", "data-t"), "wedding");
+      assert.equal(await page.inputValue("#names"), "החתן ___\nעב״ג\nהכלה ___");
+      await page.fill("#sub", "חדש");
+      await page.clock.runFor(600);
+      await P.waitFor(() => readData()?.cur?.sub === "חדש", 5000);
+      assert.deepEqual(Object.keys(readData()), ["items", "cur"]);
+      assert.deepEqual(readData().items, []);
+      await closePage(page);
+    });
+  }
+
+  test("a failed state call leaves a usable blank page", async () => {
+    await setData({ items: [{ id: "x", type: "brit", names: "לא נטען" }], cur: null });
+    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+    const page = await context.newPage();
+    await page.route("**/api/state", (r) => r.fulfill({ status: 403, body: "forbidden" }));
+    await page.goto(prog.url + "/");
+    await page.waitForSelector("#pv .cd");
+    assert.equal(await page.inputValue("#names"), "החתן ___\nעב״ג\nהכלה ___");
+    await page.fill("#names", "עובד");
+    assert.match(await page.textContent("#pv .names"), /עובד/);
+    await context.close();
+  });
+});
