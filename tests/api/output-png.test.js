@@ -1,0 +1,243 @@
+// "/api/png" end to end with the real browser: a recording stand-in named chromium hands
+// every headless run on to /usr/bin/chromium. The picture's pixel size by size id, the
+// exact argument list, the card in the picture, the folder shown, no partial file left,
+// two pictures of one name at once, and recovery after a run killed in the middle.
+"use strict";
+const { describe, it, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const zlib = require("node:zlib");
+const { execFileSync } = require("node:child_process");
+const Core = require("../../web/core.js");
+const { start, makeDirs, writeStandIn, waitFor, sleep } = require("../lib/program");
+
+const PNG_FAILED = "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.";
+const ROOT = process.getuid && process.getuid() === 0;
+
+// Width, height and a pixel reader of a PNG (8-bit RGB or RGBA, not interlaced).
+function decodePNG(buf) {
+  assert.equal(buf.subarray(0, 8).toString("hex"), "89504e470d0a1a0a", "PNG signature");
+  let width = 0, height = 0, depth = 0, colour = 0, interlace = 0;
+  const idat = [];
+  for (let at = 8; at < buf.length; ) {
+    const len = buf.readUInt32BE(at);
+    const type = buf.toString("latin1", at + 4, at + 8);
+    const data = buf.subarray(at + 8, at + 8 + len);
+    if (type === "IHDR") {
+      width = data.readUInt32BE(0);
+      height = data.readUInt32BE(4);
+      [depth, colour, , , interlace] = data.subarray(8, 13);
+    } else if (type === "IDAT") idat.push(data);
+    else if (type === "IEND") break;
+    at += 12 + len;
+  }
+  assert.equal(depth, 8);
+  assert.equal(interlace, 0);
+  const bpp = { 2: 3, 6: 4 }[colour];
+  assert.ok(bpp, `colour type ${colour}`);
+  const raw = zlib.inflateSync(Buffer.concat(idat));
+  const stride = width * bpp;
+  const img = Buffer.alloc(stride * height);
+  for (let y = 0; y < height; y++) {
+    const filter = raw[y * (stride + 1)];
+    const line = raw.subarray(y * (stride + 1) + 1, (y + 1) * (stride + 1));
+    const out = img.subarray(y * stride, (y + 1) * stride);
+    const up = y ? img.subarray((y - 1) * stride, y * stride) : Buffer.alloc(stride);
+    for (let i = 0; i < stride; i++) {
+      const a = i >= bpp ? out[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
+      let v;
+      if (filter === 0) v = 0;
+      else if (filter === 1) v = a;
+      else if (filter === 2) v = b;
+      else if (filter === 3) v = (a + b) >> 1;
+      else {
+        const p = a + b - c, pa = Math.abs(p - a), pb = Math.abs(p - b), pc = Math.abs(p - c);
+        v = pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+      }
+      out[i] = (line[i] + v) & 255;
+    }
+  }
+  const pixel = (x, y) => [...img.subarray(y * stride + x * bpp, y * stride + x * bpp + 3)];
+  return { width, height, pixel };
+}
+
+const hex = (h) => [1, 3, 5].map((i) => parseInt(h.slice(i, i + 2), 16));
+function assertColour(got, want, what) {
+  assert.ok(got.every((v, i) => Math.abs(v - want[i]) <= 3), `${what}: ${got} is not ${want}`);
+}
+
+// A real invitation from the card engine, on a design with a flat background.
+function invitation(size, changes = {}) {
+  return { ...Core.blank("wedding"), design: "band-emerald", size, names: "דן כהן\nעב״ג\nרות לוי", ...changes };
+}
+const EMERALD = hex(Core.PAL.find((p) => p.id === "emerald").bg);
+
+let p;
+let dirs;
+
+// The stand-in browser: records its arguments, notes its process id, and becomes the real
+// browser for headless runs. App windows (the editor at start) are only recorded.
+function passThrough() {
+  writeStandIn(
+    dirs.bin,
+    dirs.calls,
+    "chromium",
+    `case " $* " in *" --headless=new "*) echo $$ >> "${path.join(dirs.root, "pids")}"; exec /usr/bin/chromium "$@";; esac`,
+  );
+}
+
+function pngArgs(url, partial, w, h) {
+  return [
+    ...(ROOT ? ["--no-sandbox"] : []),
+    "--headless=new",
+    "--disable-gpu",
+    "--no-first-run",
+    "--hide-scrollbars",
+    `--user-data-dir=${path.join(dirs.localAppData, "ParvexVelitrum", "shot")}`,
+    "--force-device-scale-factor=1",
+    "--run-all-compositor-stages-before-draw",
+    "--virtual-time-budget=6000",
+    `--window-size=${w},${h}`,
+    `--screenshot=${partial}`,
+    url,
+  ];
+}
+
+const headless = () => p.calls("chromium").filter((a) => a.includes("--headless=new"));
+const shown = () => p.calls("xdg-open").map((c) => c[0]);
+
+// Processes whose command line names this run's folders (browser helpers included).
+function ourProcesses() {
+  const out = [];
+  for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      const cmd = fs.readFileSync(`/proc/${pid}/cmdline`, "latin1");
+      const state = fs.readFileSync(`/proc/${pid}/stat`, "latin1").replace(/^.*\) /, "")[0];
+      if (cmd.includes(dirs.root) && state !== "Z") out.push(`${pid} ${cmd.replace(/\0/g, " ").slice(0, 120)}`);
+    } catch {}
+  }
+  return out;
+}
+
+before(async () => {
+  dirs = makeDirs();
+  passThrough();
+  p = await start({ dirs });
+});
+after(async () => {
+  if (p) await p.stop();
+  if (dirs) fs.rmSync(dirs.root, { recursive: true, force: true });
+});
+
+describe("a PNG through the real browser", () => {
+  const cases = [
+    { what: "A5 at its image size", data: { inv: invitation("a5"), image: true }, size: [1746, 2478], card: true },
+    { what: "a capitalised size id", data: { inv: invitation("A4"), image: true }, size: [1746, 2478], card: true },
+    { what: "story", data: { inv: invitation("story"), image: true }, size: [1080, 1920], card: true },
+    { what: "data without an invitation", data: { image: true }, size: [1746, 2478], card: false },
+  ];
+  for (const c of cases) {
+    it(`${c.what}: ${c.size.join(" by ")} pixels`, async () => {
+      const name = `תמונה ${c.size.join("x")} ${c.what}`;
+      const before = headless().length;
+      const r = await p.api("/api/png", { name, data: c.data });
+      assert.equal(r.status, 200, r.text);
+      const file = path.join(dirs.output, name + ".png");
+      assert.deepEqual(r.json, { path: file });
+
+      const runs = headless().slice(before);
+      assert.equal(runs.length, 1);
+      const url = runs[0][runs[0].length - 1];
+      assert.match(url, /^http:\/\/127\.0\.0\.1:47924\/kit\?job=[0-9a-f]{20}$/);
+      assert.deepEqual(runs[0], pngArgs(url, file + ".part.png", ...c.size));
+
+      const img = decodePNG(fs.readFileSync(file));
+      assert.deepEqual([img.width, img.height], c.size);
+      assert.ok(!fs.existsSync(file + ".part.png"), "no partial file is left");
+      const [w, h] = c.size;
+      // The card fills the picture to its edges: its background is at the corners too.
+      const spots = [[20, 20], [Math.round(w * 0.03), Math.round(h / 2)], [20, h - 20]];
+      for (const [x, y] of spots) {
+        if (c.card) assertColour(img.pixel(x, y), EMERALD, `${c.what} at ${x},${y}`);
+        else assertColour(img.pixel(x, y), [255, 255, 255], `${c.what} at ${x},${y}`);
+      }
+      await waitFor(() => shown().includes(dirs.output));
+    });
+  }
+});
+
+describe("two PNGs of one name at once", () => {
+  it("both succeed, under two names", async () => {
+    const data = { inv: invitation("sq"), image: true };
+    const [a, b] = await Promise.all([p.api("/api/png", { name: "זוג", data }), p.api("/api/png", { name: "זוג", data })]);
+    assert.equal(a.status, 200, a.text);
+    assert.equal(b.status, 200, b.text);
+    const names = [a.json.path, b.json.path].map((f) => path.basename(f)).sort();
+    assert.deepEqual(names, ["זוג (2).png", "זוג.png"]);
+    for (const f of [a.json.path, b.json.path]) {
+      const img = decodePNG(fs.readFileSync(f));
+      assert.deepEqual([img.width, img.height], [1080, 1080]);
+      assertColour(img.pixel(20, 540), EMERALD, f);
+    }
+  });
+});
+
+describe("a profile left locked", () => {
+  const shotProfile = () => path.join(dirs.localAppData, "ParvexVelitrum", "shot");
+  const printProfile = () => path.join(dirs.localAppData, "ParvexVelitrum", "print");
+
+  async function bothStillWork(what) {
+    const data = { inv: invitation("a5"), image: false };
+    const png = await p.api("/api/png", { name: "אחרי", data: { ...data, image: true } });
+    assert.equal(png.status, 200, `${what}: PNG ${png.text}`);
+    assert.deepEqual(
+      (({ width, height }) => [width, height])(decodePNG(fs.readFileSync(png.json.path))),
+      [1746, 2478],
+    );
+    const pdf = await p.api("/api/pdf", { name: "אחרי", data });
+    assert.equal(pdf.status, 200, `${what}: PDF ${pdf.text}`);
+    assert.match(execFileSync("pdfinfo", [pdf.json.path], { encoding: "utf8" }), /Pages:\s+1\n/);
+  }
+
+  it("by a browser killed in the middle of a PNG does not stop the next PNG and PDF", async () => {
+    const pids = path.join(dirs.root, "pids");
+    fs.rmSync(pids, { force: true });
+    const pending = p.api("/api/png", { name: "נקטע", data: { inv: invitation("a4"), image: true } });
+    // Kill the browser once it holds its profile, long before its picture is taken.
+    const pid = await waitFor(() => {
+      try {
+        fs.lstatSync(path.join(shotProfile(), "SingletonLock"));
+        return Number(fs.readFileSync(pids, "utf8").trim());
+      } catch {
+        return 0;
+      }
+    }, 20000, 5);
+    process.kill(pid, "SIGKILL");
+    const r = await pending;
+    assert.deepEqual(r.json, { error: PNG_FAILED });
+    assert.ok(!fs.existsSync(path.join(dirs.output, "נקטע.png.part.png")));
+    await waitFor(() => ourProcesses().filter((l) => l.includes("/shot")).length === 0, 5000).catch(() => {
+      assert.fail(`the killed run left processes: ${ourProcesses().join("\n")}`);
+    });
+    await bothStillWork("after a killed run");
+  });
+
+  it("by a browser on another machine (a lock the browser itself will not take over)", async () => {
+    for (const profile of [shotProfile(), printProfile()]) {
+      fs.mkdirSync(profile, { recursive: true });
+      fs.rmSync(path.join(profile, "SingletonLock"), { force: true });
+      fs.symlinkSync("otherhost-12345", path.join(profile, "SingletonLock"));
+    }
+    await bothStillWork("after a foreign lock");
+  });
+});
+
+describe("after all of the above", () => {
+  it("no browser process outlives its run, and the output folder holds only final files", async () => {
+    await sleep(500);
+    assert.deepEqual(ourProcesses(), []);
+    const parts = fs.readdirSync(dirs.output).filter((f) => f.includes(".part."));
+    assert.deepEqual(parts, []);
+  });
+});
