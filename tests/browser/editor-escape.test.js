@@ -1,0 +1,123 @@
+// User texts holding markup reach the preview, the gallery, the saved list and the
+// confirmation as the text they are: no element is made of them and no script runs,
+// whether they were typed or came from the stored document.
+"use strict";
+const { describe, test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { chromium } = require("playwright-core");
+const P = require("../lib/program.js");
+
+let prog, browser;
+
+before(async () => {
+  const dirs = P.makeDirs();
+  fs.mkdirSync(dirs.config, { recursive: true });
+  fs.writeFileSync(path.join(dirs.config, "prefs.json"), JSON.stringify({ accepted: true }));
+  prog = await P.start({ dirs });
+  browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (prog) await prog.stop();
+});
+
+// Each one would run a script, or break out of an attribute, if it reached markup as is.
+const ATTACKS = [
+  '<img src=x onerror="window.pwn=(window.pwn||[]).concat(\'img\')">',
+  "<script>window.pwn=(window.pwn||[]).concat('script')</script>",
+  '"><svg onload="window.pwn=(window.pwn||[]).concat(\'svg\')">',
+  "'><iframe srcdoc=\"<script>parent.pwn=['iframe']</script>\"></iframe> &amp; &lt;",
+];
+const TEXTS = { top: "hd", intro: "intro", names: "names", sub: "sub", dateText: "when", time: "time", place: "place", address: "addr", closing: "closing", parents: "parents" };
+
+async function open(doc) {
+  assert.equal((await prog.api("/api/data", doc || { items: [], cur: null })).status, 200);
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on("pageerror", (e) => page.errors.push(e.message));
+  page.on("dialog", (d) => d.dismiss());
+  await page.goto(prog.url + "/");
+  await page.waitForSelector("#pv .cd");
+  return page;
+}
+
+// Nothing ran and no element came from the texts, anywhere in the page.
+async function clean(page) {
+  await P.sleep(300); // error events of broken images arrive late
+  const state = await page.evaluate(() => ({
+    ran: window.pwn || [],
+    made: document.querySelectorAll("#pv img, #pv script, #pv svg[onload], #pv iframe, #gal img, #gal script, #gal iframe, #gal svg[onload], #savedList img, #savedList svg, #savedList iframe, #savedList script, #askDlg img").length,
+    scripts: document.scripts.length,
+  }));
+  assert.deepEqual(state, { ran: [], made: 0, scripts: 1 });
+  assert.deepEqual(page.errors, []);
+}
+
+describe("typed texts", () => {
+  for (const [i, attack] of ATTACKS.entries()) {
+    test(`attack ${i + 1} stays text in the preview, the gallery, the saved list and the confirmation`, async () => {
+      const page = await open();
+      for (const id of Object.keys(TEXTS)) await page.fill("#" + id, attack);
+      for (const [id, cls] of Object.entries(TEXTS)) {
+        assert.equal(await page.textContent(`#pv .cd .${cls}`), attack, id);
+      }
+
+      await page.click("#galBtn");
+      const names = await page.$$eval("#gal .gthumb .names", (ns) => ns.map((n) => n.textContent));
+      assert.equal(names.length, 120);
+      assert.ok(names.every((n) => n === attack));
+      await page.keyboard.press("Escape");
+
+      await page.click("#saveBtn");
+      await page.click("#savedBtn");
+      const title = "חתונה: " + attack.replace(/_/g, "").trim();
+      assert.equal(await page.textContent("#savedList .sv b"), title);
+      await page.click("#savedList [data-del]");
+      assert.equal(await page.textContent("#askText"), title);
+      await page.click('#askDlg .btn[data-close="askDlg"]');
+      await clean(page);
+      await page.context().close();
+    });
+  }
+});
+
+describe("stored texts", () => {
+  test("a stored document with markup in every member opens, lists and reopens as text", async () => {
+    const bad = ATTACKS[0];
+    const item = {
+      id: '"><img src=x onerror="window.pwn=[\'id\']">',
+      type: bad, design: bad, font: bad, size: bad, align: bad, scale: bad, saved: bad,
+      names: ATTACKS[2], top: ATTACKS[1], date: bad, dateText: "", greg: true,
+    };
+    const page = await open({ items: [item], cur: Object.assign({}, item, { id: "" }) });
+    assert.equal(await page.textContent("#pv .names"), ATTACKS[2]);
+    assert.equal(await page.textContent("#pv .hd"), ATTACKS[1]);
+    assert.equal(await page.inputValue("#size"), "a5", "an unknown size shows as the size it is drawn in");
+    assert.equal(await page.inputValue("#frame"), "classic");
+    assert.equal(await page.textContent("#scaleV"), "100%");
+
+    await page.click("#savedBtn");
+    const row = await page.$eval("#savedList .sv", (r) => ({
+      title: r.querySelector("b").textContent,
+      time: r.querySelector("small").textContent,
+      ids: [...r.querySelectorAll("button")].map((b) => b.getAttribute("data-o") || b.getAttribute("data-c") || b.getAttribute("data-del")),
+    }));
+    assert.deepEqual(row, { title: "חתונה: " + ATTACKS[2].replace(/_/g, "").trim(), time: "", ids: [item.id, item.id, item.id] });
+    await page.fill("#names", "שונה"); // behind the dialog, to see the open take effect
+    await page.click("#savedList [data-o]");
+    assert.equal(await page.inputValue("#names"), ATTACKS[2]);
+
+    await page.click("#galBtn");
+    assert.equal(await page.locator("#gal .gi").count(), 120);
+    await page.keyboard.press("Escape");
+    await clean(page);
+    await page.context().close();
+  });
+});

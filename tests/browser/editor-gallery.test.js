@@ -1,0 +1,216 @@
+// The design gallery: its tabs and 120 thumbnails of the user's own text in A5
+// proportions, their fit, choosing a design by click or Enter, and a grid that follows
+// the invitation between openings.
+"use strict";
+const { describe, test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { chromium } = require("playwright-core");
+const P = require("../lib/program.js");
+const Core = require("../../web/core.js");
+
+let prog, browser;
+
+before(async () => {
+  const dirs = P.makeDirs();
+  fs.mkdirSync(dirs.config, { recursive: true });
+  fs.writeFileSync(path.join(dirs.config, "prefs.json"), JSON.stringify({ accepted: true }));
+  prog = await P.start({ dirs });
+  browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (prog) await prog.stop();
+});
+
+function readData() {
+  try {
+    return JSON.parse(fs.readFileSync(path.join(prog.dirs.config, "data.json"), "utf8"));
+  } catch {
+    return undefined;
+  }
+}
+
+async function open() {
+  assert.equal((await prog.api("/api/data", { items: [], cur: null })).status, 200);
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on("pageerror", (e) => page.errors.push(e.message));
+  await page.goto(prog.url + "/");
+  await page.waitForSelector("#pv .cd");
+  return page;
+}
+
+async function closePage(page) {
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+}
+
+async function openGallery(page) {
+  await page.click("#galBtn");
+  await page.waitForSelector("#galDlg:not([hidden])");
+}
+
+async function closeGallery(page) {
+  await page.click('#galDlg [data-close="galDlg"]');
+}
+
+describe("the grid", () => {
+  let page;
+  before(async () => {
+    page = await open();
+    await page.fill("#names", "יונתן\nעב״ג\nמיכל");
+    await page.selectOption("#size", "wide"); // the thumbnails stay in A5 proportions
+    await page.click('#dots [data-p="plum"]');
+    await openGallery(page);
+  });
+  after(() => closePage(page));
+
+  test("the tabs: all designs first, then one per frame", async () => {
+    const tabs = await page.$$eval("#ftabs > button", (bs) => bs.map((b) => [b.className, b.dataset.f, b.textContent]));
+    assert.deepEqual(tabs, [
+      ["ftab on", "all", "הכל (120)"],
+      ...Core.FRAMES.map((f) => ["ftab", f.id, f.n]),
+    ]);
+  });
+
+  test("120 items in the designs' order, each a labelled button with its name; the current one marked", async () => {
+    const items = await page.$$eval("#gal > .gi", (is) =>
+      is.map((i) => [i.dataset.d, i.getAttribute("role"), i.tabIndex, i.getAttribute("aria-label"), i.querySelector(":scope > span").textContent, i.classList.contains("on")]),
+    );
+    assert.equal(items.length, 120);
+    assert.deepEqual(items, Core.DESIGNS.map((d) => [d.id, "button", 0, d.n, d.n, d.id === "corners-plum"]));
+  });
+
+  test("every thumbnail is the user's text at 420 x 596, scaled into 136 x 193 from its top right", async () => {
+    const thumbs = await page.$$eval("#gal .gthumb", (ts) =>
+      ts.map((t) => {
+        const c = t.querySelector(":scope > .cd"), tr = t.getBoundingClientRect(), cr = c.getBoundingClientRect();
+        return {
+          frame: [Math.round(tr.width), Math.round(tr.height)],
+          card: [c.style.width, c.style.height, c.getAttribute("data-u"), c.classList.contains("wide")],
+          names: c.querySelector(".names").textContent,
+          corner: [Math.round(cr.right - tr.right), Math.round(cr.top - tr.top), Math.round(cr.width), Math.round(cr.height)],
+        };
+      }),
+    );
+    for (const t of thumbs) {
+      assert.deepEqual(t.frame, [136, 193]);
+      assert.deepEqual(t.card, ["420px", "596px", "4.2px", false]);
+      assert.equal(t.names, "יונתןעב״גמיכל");
+      assert.deepEqual(t.corner, [0, 0, 136, 193]);
+    }
+  });
+
+  test("each design's colours and frame reach its thumbnail", async () => {
+    const accents = await page.$$eval("#gal .gthumb > .cd", (cs) => cs.map((c) => getComputedStyle(c).getPropertyValue("--acc").trim()));
+    const pal = Object.fromEntries(Core.PAL.map((p) => [p.id, p.acc]));
+    assert.deepEqual(accents, Core.DESIGNS.map((d) => pal[d.pal]));
+  });
+
+  test("a frame tab shows that frame's twelve designs; the filter stays for the next opening", async () => {
+    await page.click('#ftabs [data-f="arch"]');
+    assert.deepEqual(await page.$$eval("#ftabs .on", (bs) => bs.map((b) => b.dataset.f)), ["arch"]);
+    assert.deepEqual(
+      await page.$$eval("#gal > .gi", (is) => is.map((i) => i.dataset.d)),
+      Core.DESIGNS.filter((d) => d.frame === "arch").map((d) => d.id),
+    );
+    await closeGallery(page);
+    await openGallery(page);
+    assert.equal(await page.locator("#gal > .gi").count(), 12);
+    await page.click('#ftabs [data-f="all"]');
+    assert.equal(await page.locator("#gal > .gi").count(), 120);
+  });
+});
+
+describe("the fit of the thumbnails", () => {
+  test("every thumbnail is fitted as the engine fits that card alone", async () => {
+    const page = await open();
+    // At this size and length only the frame with the deepest bottom border has to shrink.
+    await page.$eval("#scale", (el) => {
+      el.value = "0.75";
+      el.dispatchEvent(new Event("input", { bubbles: true }));
+    });
+    await page.fill("#names", Array.from({ length: 10 }, (_, i) => "שם ארוך מאוד " + i).join("\n"));
+    await P.waitFor(() => readData()?.cur?.names?.startsWith("שם ארוך"), 5000);
+    await openGallery(page);
+    const result = await page.evaluate((inv) => {
+      const cards = [...document.querySelectorAll("#gal .gthumb > .cd")];
+      const scratch = document.createElement("div");
+      scratch.style.cssText = "position:fixed;top:0;left:-5000px";
+      document.body.appendChild(scratch);
+      const out = Core.DESIGNS.map((d, i) => {
+        scratch.innerHTML = Core.render(Object.assign({}, inv, { size: "a5", design: d.id }), { w: "420px", h: "596px", unit: "4.2px" });
+        const k = Core.fit(scratch);
+        return { i, k, same: cards[i].isEqualNode(scratch.firstElementChild) };
+      });
+      scratch.remove();
+      return out;
+    }, readData().cur);
+    assert.ok(result.some((r) => r.k < 1), "some cards had to shrink");
+    assert.ok(new Set(result.map((r) => r.k)).size > 1, "not every frame shrinks alike");
+    assert.deepEqual(result.filter((r) => !r.same).map((r) => Core.DESIGNS[r.i].id), []);
+    await closePage(page);
+  });
+});
+
+describe("choosing a design", () => {
+  let page;
+  before(async () => {
+    page = await open();
+  });
+  after(() => closePage(page));
+
+  async function chosen(id) {
+    const [frame, pal] = id.split("-");
+    assert.equal(await page.isHidden("#galDlg"), true);
+    assert.equal(await page.textContent("#toastText"), "העיצוב נבחר. אפשר להחליף צבעים ומסגרת בכל רגע.");
+    assert.equal(await page.inputValue("#frame"), frame);
+    assert.deepEqual(await page.$$eval("#dots .on", (ds) => ds.map((d) => d.dataset.p)), [pal]);
+    assert.equal(
+      await page.$eval("#pv .cd", (c) => getComputedStyle(c).getPropertyValue("--acc").trim()),
+      Core.PAL.find((p) => p.id === pal).acc,
+    );
+    await P.waitFor(() => readData()?.cur?.design === id, 5000);
+  }
+
+  test("a click on a thumbnail makes it the design of the form, the preview and the stored invitation", async () => {
+    await openGallery(page);
+    await page.click('#gal [data-d="jerusalem-emerald"]');
+    await chosen("jerusalem-emerald");
+  });
+
+  test("Enter on a focused thumbnail chooses it", async () => {
+    await openGallery(page);
+    assert.deepEqual(await page.$$eval("#gal .on", (is) => is.map((i) => i.dataset.d)), ["jerusalem-emerald"]);
+    await page.focus('#gal [data-d="ribbon-sky"]');
+    await page.keyboard.press("Enter");
+    await chosen("ribbon-sky");
+  });
+
+  test("closing the gallery without a choice changes nothing", async () => {
+    await openGallery(page);
+    await page.keyboard.press("Escape");
+    assert.equal(await page.isHidden("#galDlg"), true);
+    assert.equal(await page.inputValue("#frame"), "ribbon");
+  });
+
+  test("after an edit the next opening shows the new text", async () => {
+    await openGallery(page);
+    await closeGallery(page);
+    await page.fill("#names", "טקסט חדש");
+    await page.uncheck("#bsd");
+    await openGallery(page);
+    const t = await page.$$eval("#gal .gthumb > .cd", (cs) => [
+      new Set(cs.map((c) => c.querySelector(".names").textContent)).size === 1 ? cs[0].querySelector(".names").textContent : "mixed",
+      cs.filter((c) => c.querySelector(".bsd")).length,
+    ]);
+    assert.deepEqual(t, ["טקסט חדש", 0]);
+  });
+});

@@ -1,0 +1,236 @@
+// The output buttons of the editor: what the image, PDF, print and folder buttons send,
+// the warning about unfilled places, the busy mark and the messages. Most requests are
+// caught in the page; print, folder and a failing image also go to the real program.
+"use strict";
+const { describe, test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { chromium } = require("playwright-core");
+const P = require("../lib/program.js");
+const Core = require("../../web/core.js");
+
+let prog, browser;
+
+before(async () => {
+  const dirs = P.makeDirs();
+  fs.mkdirSync(dirs.config, { recursive: true });
+  fs.writeFileSync(path.join(dirs.config, "prefs.json"), JSON.stringify({ accepted: true }));
+  prog = await P.start({ dirs });
+  browser = await chromium.launch({
+    executablePath: "/usr/bin/chromium",
+    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+  if (prog) await prog.stop();
+});
+
+const WARNING = "שימו לב: נשארו בהזמנה מקומות ריקים (___).";
+const CLEAN = {
+  top: "פסוק", intro: "פתיחה", names: "דוד\nעב״ג\nרחל", sub: "משנה", dateText: "יום", time: "שעה",
+  place: "אולם", address: "רחוב", closing: "סיום", parents: "הורים",
+};
+
+async function open() {
+  assert.equal((await prog.api("/api/data", { items: [], cur: null })).status, 200);
+  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
+  const page = await context.newPage();
+  page.errors = [];
+  page.on("pageerror", (e) => page.errors.push(e.message));
+  await page.goto(prog.url + "/");
+  await page.waitForSelector("#pv .cd");
+  return page;
+}
+
+async function closePage(page) {
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+}
+
+// Catches the calls to one route in the page. Each call keeps its body; its reply waits
+// until the test gives it (reply), unless the route answers at once (auto).
+async function catchRoute(page, route, auto) {
+  const calls = [];
+  await page.route("**" + route, async (r) => {
+    const call = {
+      body: JSON.parse(r.request().postData()),
+      token: r.request().headers()["x-token"],
+      busy: await page.isVisible("#busy"), // while the request is under way
+      reply: (status, obj) => r.fulfill({ status, contentType: "application/json", body: JSON.stringify(obj) }),
+    };
+    calls.push(call);
+    if (auto) await call.reply(...auto);
+  });
+  return calls;
+}
+
+async function fillAll(page, values) {
+  for (const [id, v] of Object.entries(values)) await page.fill("#" + id, v);
+}
+
+async function toast(page) {
+  if (await page.isHidden("#toast")) return null;
+  return { text: await page.textContent("#toastText"), bad: await page.$eval("#toast", (t) => t.classList.contains("bad")) };
+}
+
+describe("image and PDF", () => {
+  let page;
+  before(async () => {
+    page = await open();
+  });
+  after(() => closePage(page));
+
+  const CASES = [
+    ["pngBtn", "/api/png", "מכינים תמונה באיכות גבוהה...", "✓ התמונה נשמרה. אפשר לשלוח אותה בווטסאפ."],
+    ["pdfBtn", "/api/pdf", "מכינים PDF...", "✓ קובץ ה-PDF נשמר."],
+  ];
+  for (const [button, route, busyText, done] of CASES) {
+    test(`${button}: warning, busy mark, the request, then the success message`, async () => {
+      const calls = await catchRoute(page, route);
+      await page.click("#" + button);
+      await P.waitFor(() => calls.length === 1, 5000);
+      assert.equal(await page.isVisible("#busy"), true);
+      assert.equal(await page.textContent("#busyText"), busyText);
+      assert.deepEqual(await toast(page), { text: WARNING, bad: true }, "the blank wedding still has ___");
+      const { body, token } = calls[0];
+      assert.equal(token, prog.token);
+      assert.deepEqual(Object.keys(body).sort(), ["data", "name"]);
+      assert.equal(body.name, "חתונה - החתן");
+      assert.equal(body.data.image, route === "/api/png" ? true : false);
+      assert.deepEqual(body.data.inv, Core.blank("wedding"));
+      await calls[0].reply(200, { path: "/somewhere/x" });
+      await P.waitFor(() => page.isHidden("#busy"), 5000);
+      assert.deepEqual(await toast(page), { text: done, bad: false });
+      await page.unroute("**" + route);
+    });
+  }
+
+  test("a failed output leaves the program's message in a bad toast and removes the busy mark", async () => {
+    await fillAll(page, CLEAN);
+    const calls = await catchRoute(page, "/api/pdf", [400, { error: "שמירת ה-PDF לא הצליחה." }]);
+    await page.click("#pdfBtn");
+    await P.waitFor(() => page.isHidden("#busy"), 5000);
+    assert.equal(calls.length, 1);
+    assert.deepEqual(await toast(page), { text: "שמירת ה-PDF לא הצליחה.", bad: true });
+    await page.unroute("**/api/pdf");
+  });
+
+  test("a real image request that the program cannot make: its message, no busy mark", async () => {
+    await page.click("#pngBtn");
+    await P.waitFor(async () => (await toast(page))?.bad && page.isHidden("#busy"), 60000);
+    assert.deepEqual(await toast(page), { text: "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.", bad: true });
+  });
+});
+
+describe("what is sent", () => {
+  let page, png, pdf, print;
+  before(async () => {
+    page = await open();
+    png = await catchRoute(page, "/api/png", [200, { path: "/x.png" }]);
+    pdf = await catchRoute(page, "/api/pdf", [200, { path: "/x.pdf" }]);
+    print = await catchRoute(page, "/api/print", [200, { ok: true }]);
+  });
+  after(() => closePage(page));
+
+  async function sendAll() {
+    const n = [png.length, pdf.length, print.length];
+    for (const b of ["#pngBtn", "#pdfBtn", "#printBtn"]) {
+      await page.click(b);
+      await P.waitFor(() => page.isHidden("#busy"), 5000);
+    }
+    await P.waitFor(() => png.length > n[0] && pdf.length > n[1] && print.length > n[2], 5000);
+    return [png.at(-1).body, pdf.at(-1).body, print.at(-1).body];
+  }
+
+  test("paper sizes go to PDF and print as paper, the pixel sizes as images; an image is always an image", async () => {
+    for (const s of Core.SIZES) {
+      await page.selectOption("#size", s.id);
+      const [a, b, c] = await sendAll();
+      assert.deepEqual([a.data.image, b.data.image, c.data.image], [true, !s.mm, !s.mm], s.id);
+      assert.equal(a.data.inv.size, s.id);
+    }
+  });
+
+  test("print sends the card alone, without a name, shows no busy mark and no message; a failure shows", async () => {
+    await fillAll(page, CLEAN);
+    await page.click("#toastX").catch(() => {});
+    const n = print.length;
+    await page.click("#printBtn");
+    await P.waitFor(() => print.length > n, 5000);
+    await P.sleep(200);
+    assert.equal(print.at(-1).busy, false);
+    assert.equal(png.at(-1).busy, true);
+    assert.deepEqual(Object.keys(print.at(-1).body), ["data"]);
+    assert.equal(await toast(page), null);
+    await page.unroute("**/api/print");
+    await catchRoute(page, "/api/print", [400, { error: "לא הודפס" }]);
+    await page.click("#printBtn");
+    await P.waitFor(async () => (await toast(page))?.bad, 5000);
+    assert.equal(await page.textContent("#toastText"), "לא הודפס");
+    await page.unroute("**/api/print");
+    print = await catchRoute(page, "/api/print", [200, { ok: true }]);
+    await page.click("#toastX");
+  });
+
+  test("the name is the title with every colon turned into a dash", async () => {
+    const NAMES = [
+      ["wedding", "", "חתונה"],
+      ["wedding", "___", "חתונה"],
+      ["wedding", "  דוד_כהן  \nרחל", "חתונה - דודכהן"],
+      ["mt-birth", "ישראל: ישראלי", "מזל טוב - הולדת בן / בת - ישראל - ישראלי"],
+    ];
+    for (const [type, names, want] of NAMES) {
+      await page.click(`[data-t="${type}"]`);
+      await page.fill("#names", names);
+      const [a, b] = await sendAll();
+      assert.deepEqual([a.name, b.name], [want, want], JSON.stringify(names));
+    }
+  });
+
+  test("a ___ left in any text member warns before every output, which goes on; none, no warning", async () => {
+    await page.click('[data-t="wedding"]');
+    await fillAll(page, CLEAN);
+    for (const id of Object.keys(CLEAN)) {
+      await page.fill("#" + id, "בערך ___ כאן");
+      for (const [b, calls] of [["#pngBtn", png], ["#pdfBtn", pdf], ["#printBtn", print]]) {
+        await page.click("#toastX").catch(() => {});
+        const n = calls.length;
+        await page.click(b);
+        await P.waitFor(() => calls.length > n, 5000);
+        if (b === "#printBtn") assert.deepEqual(await toast(page), { text: WARNING, bad: true }, id + " " + b);
+        else await P.waitFor(() => page.isHidden("#busy"), 5000);
+      }
+      await page.fill("#" + id, CLEAN[id]);
+    }
+    await page.click("#toastX").catch(() => {});
+    const n = print.length;
+    await page.click("#printBtn");
+    await P.waitFor(() => print.length > n, 5000);
+    assert.equal(await toast(page), null);
+  });
+});
+
+describe("print and folder against the program", () => {
+  test("print stores a job and opens the self-printing kit page; the folder button opens the output folder", async () => {
+    const page = await open();
+    const opened = () => prog.calls("chromium").filter((a) => a.some((x) => x.includes("/kit?auto=1&job=")));
+    const before = opened().length;
+    await page.click("#printBtn");
+    await P.waitFor(() => opened().length > before, 10000);
+    const app = opened().at(-1).find((x) => x.startsWith("--app="));
+    assert.match(app, /^--app=http:\/\/127\.0\.0\.1:\d+\/kit\?auto=1&job=[0-9a-f]{20}$/);
+    const kit = await fetch(app.slice("--app=".length)).then((r) => r.text());
+    assert.match(kit, /"names":"החתן ___\\nעב״ג\\nהכלה ___"/);
+    assert.match(kit, /"image":false/);
+    assert.deepEqual(await toast(page), { text: WARNING, bad: true });
+
+    await page.click("#toastX");
+    await page.click("#folderBtn");
+    await P.waitFor(() => prog.calls("xdg-open").some((a) => a[0] === prog.dirs.output), 10000);
+    assert.equal(await toast(page), null);
+    await closePage(page);
+  });
+});
