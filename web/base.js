@@ -276,13 +276,36 @@ var Base = (function () {
     bar.hidden = false;
   }
 
+  // ---- keep-alive ----
+
+  // Asks /alive every 5 s for as long as the page lives. The timer runs in a dedicated
+  // worker: a hidden page (a minimised or covered window) has its own timers cut to one
+  // wake-up a minute after a short while, which would let the program's 45-second idle
+  // limit run out under an open window; a worker's timers keep their pace. Where no
+  // worker can be made, a page timer does the same work.
+  function startKeepAlive() {
+    var src = "var url = " + JSON.stringify(new URL("/alive", location.href).href) + ";\n" +
+      "setInterval(function () { fetch(url).catch(function () {}); }, 5000);";
+    var pageTimer = function () {
+      keepAlive = setInterval(function () { fetch("/alive").catch(noop); }, 5000);
+    };
+    try {
+      var worker = new Worker(URL.createObjectURL(new Blob([src], { type: "text/javascript" })));
+      worker.onerror = function () {
+        worker.terminate();
+        pageTimer();
+      };
+      keepAlive = worker;
+    } catch (e) {
+      pageTimer();
+    }
+  }
+
   // ---- start ----
 
   function start(aboutText, onReady) {
     $("aboutText").textContent = aboutText == null ? "" : String(aboutText);
-    if (!keepAlive) {
-      keepAlive = setInterval(function () { fetch("/alive").catch(noop); }, 5000);
-    }
+    if (!keepAlive) startKeepAlive();
     return api("/api/state").then(function (state) {
       $("startBtn").onclick = function () {
         api("/api/accept", {}).catch(noop);

@@ -103,21 +103,19 @@ describe("first run", () => {
 
 describe("keep-alive and a failed start", () => {
   test("the keep-alive asks /alive every 5 s without token", async () => {
-    const page = await P.openPage(browser, prog, { clock: true });
+    // Real time: the keep-alive's timer lives in a worker, outside the page's clock.
+    const page = await P.openPage(browser, prog);
+    const loaded = Date.now();
     const alive = [];
-    page.on("request", (r) => r.url().endsWith("/alive") && alive.push(r));
-    for (const want of [0, 1, 2]) {
-      await page.waitForTimeout(200);
-      assert.equal(alive.length, want);
-      if (want < 2) {
-        await page.clock.runFor(4999);
-        await page.waitForTimeout(100);
-        assert.equal(alive.length, want, "not before 5 s");
-        await page.clock.runFor(1);
-      }
+    page.on("request", (r) => r.url().endsWith("/alive") && alive.push([Date.now(), r]));
+    await P.waitFor(() => alive.length >= 2, 15000);
+    const [first, second] = alive.map(([t]) => t);
+    assert.ok(first - loaded > 4000 && first - loaded < 6500, `first after ${first - loaded} ms`);
+    assert.ok(Math.abs(second - first - 5000) < 800, `then after ${second - first} ms`);
+    for (const [, r] of alive) {
+      assert.equal(r.method(), "GET");
+      assert.equal(r.headers()["x-token"], undefined);
     }
-    assert.equal(alive[0].method(), "GET");
-    assert.equal(alive[0].headers()["x-token"], undefined);
     await page.context().close();
   });
 
@@ -142,6 +140,7 @@ describe("keep-alive and a failed start", () => {
     await page.waitForTimeout(300);
     assert.equal(await page.isHidden("#about"), true);
     assert.equal(seen.includes("/api/news"), false, "no update check");
+    await P.waitFor(() => seen.includes("/alive"), 8000).catch(() => {});
     assert.equal(seen.includes("/alive"), true, "the keep-alive goes on");
     await page.context().close();
   });

@@ -45,9 +45,9 @@ async function openKit(url, opts = {}) {
   const page = await context.newPage();
   page.errors = [];
   page.on("pageerror", (e) => page.errors.push(e.message));
-  page.alive = 0;
+  page.alive = [];
   page.on("request", (req) => {
-    if (new URL(req.url()).pathname === "/alive") page.alive++;
+    if (new URL(req.url()).pathname === "/alive") page.alive.push(Date.now());
   });
   if (opts.clock) {
     await page.clock.install({ time: 0 });
@@ -154,9 +154,11 @@ test("printing itself only when the address asks", async (t) => {
 
   await t.test("without it: never prints or closes, and asks /alive every 5 seconds", async () => {
     const page = await openKit(withoutAuto(url), { clock: true });
-    const first = page.alive;
     await page.clock.runFor(15000);
-    await waitFor(() => page.alive >= first + 3, 5000);
+    // The keep-alive runs on real time, in a worker outside the page's clock.
+    await waitFor(() => page.alive.length >= 2, 15000);
+    const [first, second] = page.alive;
+    assert.ok(Math.abs(second - first - 5000) < 800, `${second - first} ms apart`);
     assert.deepEqual(await page.evaluate(() => window.__events), []);
     assert.ok(await page.locator("body > .cd").isVisible());
     await page.context().close();
