@@ -355,6 +355,10 @@ std::vector<std::string> appArguments(const std::string& url, int width, int hei
   args.push_back("--no-default-browser-check");
   args.push_back("--disable-features=Translate");
   args.push_back("--autoplay-policy=no-user-gesture-required");
+  // A minimised or covered window keeps full-rate timers, so its keep-alive keeps time.
+  args.push_back("--disable-background-timer-throttling");
+  args.push_back("--disable-renderer-backgrounding");
+  args.push_back("--disable-backgrounding-occluded-windows");
   args.push_back("--window-size=" + std::to_string(width) + "," + std::to_string(height));
   return args;
 }

@@ -253,6 +253,10 @@ std::vector<std::string> appArguments(const std::string& url, int width, int hei
           "--no-default-browser-check",
           "--disable-features=Translate",
           "--autoplay-policy=no-user-gesture-required",
+          // A minimised or covered window keeps full-rate timers, so its keep-alive keeps time.
+          "--disable-background-timer-throttling",
+          "--disable-renderer-backgrounding",
+          "--disable-backgrounding-occluded-windows",
           "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
 }
 

@@ -15,6 +15,9 @@ const APP_ARGS_TAIL = [
   "--no-default-browser-check",
   "--disable-features=Translate",
   "--autoplay-policy=no-user-gesture-required",
+  "--disable-background-timer-throttling",
+  "--disable-renderer-backgrounding",
+  "--disable-backgrounding-occluded-windows",
   "--window-size=1400,900",
 ];
 

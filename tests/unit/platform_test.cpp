@@ -254,6 +254,9 @@ TEST_F(PlatformTest, AppArgumentsInOrder) {
                                    "--no-default-browser-check",
                                    "--disable-features=Translate",
                                    "--autoplay-policy=no-user-gesture-required",
+                                   "--disable-background-timer-throttling",
+                                   "--disable-renderer-backgrounding",
+                                   "--disable-backgrounding-occluded-windows",
                                    "--window-size=1400,900"};
   std::vector<std::string> asRoot = want;
   asRoot.insert(asRoot.begin(), "--no-sandbox");
