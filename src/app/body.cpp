@@ -1,7 +1,6 @@
 #include "app/body.h"
 
 #include <rapidjson/document.h>
-#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <cstring>
@@ -13,63 +12,81 @@ constexpr unsigned kFirstValue = rapidjson::kParseStopWhenDoneFlag | rapidjson::
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-// The byte span of every member value at the top level of an object, found while the
-// reader checks the whole value. Spans start at the value's first byte and end after its last.
-struct MemberSpans : rapidjson::BaseReaderHandler<rapidjson::UTF8<>, MemberSpans> {
-  struct Member {
-    std::string key;
-    std::size_t start = 0, end = 0;
-  };
-  const char* text = nullptr;
-  std::size_t size = 0;
-  rapidjson::MemoryStream* stream = nullptr;
-  int depth = 0;
-  bool topIsObject = false, topIsNull = false;
-  std::vector<Member> members;
+struct Member {
+  std::string_view key;  // as written, escapes and all
+  std::string_view value;
+};
 
-  std::size_t valueStart() const {  // the first byte after the key's ':'
-    std::size_t i = members.back().start;
-    while (i < size && (isSpace(text[i]) || text[i] == ':')) ++i;
+// The end of the JSON string that starts at i (its opening quote).
+std::size_t skipString(std::string_view t, std::size_t i) {
+  for (++i; i < t.size(); ++i) {
+    if (t[i] == '\\') {
+      ++i;
+    } else if (t[i] == '"') {
+      return i + 1;
+    }
+  }
+  return i;
+}
+
+// The end of the JSON value that starts at i.
+std::size_t skipValue(std::string_view t, std::size_t i) {
+  if (t[i] == '"') return skipString(t, i);
+  if (t[i] == '{' || t[i] == '[') {
+    int depth = 0;
+    while (i < t.size()) {
+      char c = t[i];
+      if (c == '"') {
+        i = skipString(t, i);
+        continue;
+      }
+      if (c == '{' || c == '[') ++depth;
+      if ((c == '}' || c == ']') && --depth == 0) return i + 1;
+      ++i;
+    }
     return i;
   }
-  bool scalar() {
-    if (depth == 1 && !members.empty()) {
-      members.back().start = valueStart();
-      members.back().end = stream->Tell();
-    }
-    return true;
+  while (i < t.size() && !isSpace(t[i]) && t[i] != ',' && t[i] != '}' && t[i] != ']') ++i;
+  return i;
+}
+
+// The members of the object that starts at i, in order. Only called on text the reader
+// has already found to be valid JSON, so the walk needs no checks of its own.
+std::vector<Member> members(std::string_view t, std::size_t i) {
+  std::vector<Member> out;
+  auto skipSpace = [&] {
+    while (i < t.size() && isSpace(t[i])) ++i;
+  };
+  ++i;  // the opening brace
+  for (;;) {
+    skipSpace();
+    if (i >= t.size() || t[i] == '}') return out;
+    std::size_t keyEnd = skipString(t, i);
+    std::string_view key = t.substr(i + 1, keyEnd - i - 2);
+    i = keyEnd;
+    skipSpace();
+    ++i;  // the colon
+    skipSpace();
+    std::size_t valueEnd = skipValue(t, i);
+    out.push_back({key, t.substr(i, valueEnd - i)});
+    i = valueEnd;
+    skipSpace();
+    if (i < t.size() && t[i] == ',') ++i;
   }
-  bool Default() { return scalar(); }
-  bool Null() {
-    if (depth == 0) topIsNull = true;
-    return scalar();
-  }
-  bool String(const char*, rapidjson::SizeType, bool) { return scalar(); }
-  bool Key(const char* s, rapidjson::SizeType n, bool) {
-    if (depth == 1) {
-      members.push_back({std::string(s, n), stream->Tell(), 0});
-    }
-    return true;
-  }
-  bool StartObject() {
-    if (depth == 0) topIsObject = true;
-    if (depth == 1 && !members.empty()) members.back().start = valueStart();
-    ++depth;
-    return true;
-  }
-  bool EndObject(rapidjson::SizeType) { return endContainer(); }
-  bool StartArray() {
-    if (depth == 1 && !members.empty()) members.back().start = valueStart();
-    ++depth;
-    return true;
-  }
-  bool EndArray(rapidjson::SizeType) { return endContainer(); }
-  // The iterative reader reports a container's end before it takes the closing bracket.
-  bool endContainer() {
-    if (--depth == 1 && !members.empty()) members.back().end = stream->Tell() + 1;
-    return true;
-  }
-};
+}
+
+// A key as its text: escapes resolved.
+std::string keyText(std::string_view written) {
+  if (written.find('\\') == std::string_view::npos) return std::string(written);
+  std::string quoted;
+  quoted.reserve(written.size() + 2);
+  quoted += '"';
+  quoted.append(written);
+  quoted += '"';
+  rapidjson::Document doc;
+  doc.Parse(quoted.c_str());
+  return doc.IsString() ? std::string(doc.GetString(), doc.GetStringLength()) : std::string();
+}
 
 bool equalFold(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
@@ -123,7 +140,9 @@ bool fill(const Field& field, std::string_view raw) {
 std::optional<std::string> decodeValue(const Request& req) {
   if (req.bodyTooLarge) return std::nullopt;
   const std::string& b = req.body;
-  rapidjson::MemoryStream ms(b.data(), b.size());
+  // A std::string's text ends in a NUL, which the fast string stream takes as the end;
+  // a NUL inside the body is no valid JSON anyway.
+  rapidjson::StringStream ms(b.c_str());
   rapidjson::Reader reader;
   rapidjson::BaseReaderHandler<> ignore;
   if (reader.Parse<kFirstValue>(ms, ignore).IsError()) return std::nullopt;
@@ -133,22 +152,19 @@ std::optional<std::string> decodeValue(const Request& req) {
   return b.substr(start, end - start);
 }
 
-bool decodeRecord(std::string_view json, const std::vector<Field>& fields) {
-  rapidjson::MemoryStream ms(json.data(), json.size());
-  MemberSpans spans;
-  spans.text = json.data();
-  spans.size = json.size();
-  spans.stream = &ms;
+bool decodeRecord(const std::string& json, const std::vector<Field>& fields) {
+  rapidjson::StringStream ms(json.c_str());
   rapidjson::Reader reader;
-  if (reader.Parse<kFirstValue>(ms, spans).IsError()) return false;
-  if (spans.topIsNull) return true;
-  if (!spans.topIsObject) return false;
-  for (const auto& m : spans.members) {
+  rapidjson::BaseReaderHandler<> ignore;
+  if (reader.Parse<kFirstValue>(ms, ignore).IsError()) return false;
+  std::size_t i = 0;
+  while (i < json.size() && isSpace(json[i])) ++i;
+  if (json.compare(i, 4, "null") == 0) return true;
+  if (json[i] != '{') return false;
+  for (const auto& m : members(json, i)) {
+    std::string key = keyText(m.key);
     for (const auto& f : fields) {
-      if (equalFold(m.key, f.key) &&
-          !fill(f, json.substr(m.start, m.end - m.start))) {
-        return false;
-      }
+      if (equalFold(key, f.key) && !fill(f, m.value)) return false;
     }
   }
   return true;

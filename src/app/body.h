@@ -30,7 +30,7 @@ std::optional<std::string> decodeValue(const Request& req);
 
 // Decodes a JSON object (or null) into the fields. Returns false when json does not start
 // with a complete value, is neither an object nor null, or holds a member of the wrong kind.
-bool decodeRecord(std::string_view json, const std::vector<Field>& fields);
+bool decodeRecord(const std::string& json, const std::vector<Field>& fields);
 
 // decodeValue, then decodeRecord: the usual first step of a route that reads a record.
 bool decodeBody(const Request& req, const std::vector<Field>& fields);

@@ -17,6 +17,8 @@ using tcp = asio::ip::tcp;
 
 // Largest request header accepted; Chromium's headers are a small fraction of it.
 constexpr std::uint32_t kHeaderLimit = 64 * 1024;
+// Bodies above this size are read through a buffer of this size.
+constexpr std::size_t kLargeBody = 64 * 1024;
 // Most of an oversized body that is read and dropped before the connection is cut.
 constexpr std::size_t kDrainLimit = 256 * 1024 * 1024;
 
@@ -62,6 +64,10 @@ class Session : public std::enable_shared_from_this<Session> {
     parser_->body_limit(bodyLimit_);
     if (auto length = parser_->content_length(); length && *length > bodyLimit_) {
       return tooLarge();  // a chunked body is measured while it is read instead
+    }
+    // A large body is read in large pieces rather than the buffer's first 512 bytes at a time.
+    if (auto length = parser_->content_length(); length && *length > kLargeBody) {
+      buffer_.reserve(kLargeBody);
     }
     if (h[http::field::expect] == "100-continue") {
       static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";

@@ -57,12 +57,17 @@ struct BusyWhile {
 // Chooses the output file and runs the renderer on it, under the lock of its profile
 // folder so that two requests never share a browser profile or a free path.
 ApiResult produce(std::mutex& lock, const std::string& name, const std::string& ext,
-                  const char* failed, const std::function<std::optional<std::string>(const std::string&)>& render,
+                  const char* failed,
+                  const std::function<std::optional<std::string>(const std::string&)>& render,
                   const std::function<void(const std::string&)>& show) {
-  std::lock_guard<std::mutex> hold(lock);
-  std::string path = freePath(outputDir(), safeName(name, kProductTitle), ext);
-  if (path.empty()) return ApiResult::fail(failed);  // no free name: the output folder is unusable
-  if (auto err = render(path)) return ApiResult::fail(*err);
+  std::string path;
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    path = freePath(outputDir(), safeName(name, kProductTitle), ext);
+    if (path.empty()) return ApiResult::fail(failed);  // no free name: the folder is unusable
+    if (auto err = render(path)) return ApiResult::fail(*err);
+  }
+  // The file is in place: the next output may go on while this one is shown.
   show(path);
   return ApiResult::json(json::object({{"path", json::quote(path)}}));
 }

@@ -97,6 +97,13 @@ TEST(DecodeRecord, WrongKindsFail) {
   }
 }
 
+TEST(DecodeRecord, EscapedKeysAndTrickyStrings) {
+  Record r;
+  ASSERT_TRUE(app::decodeRecord(R"({"n\u0061me":"}\"]{", "data" : "a,b}" , "flag":false})", r.fields()));
+  EXPECT_EQ(r.name, "}\"]{");
+  EXPECT_EQ(r.data, R"("a,b}")");
+}
+
 TEST(DecodeBody, LaterSpellingOfAKeyWins) {
   Record r;
   ASSERT_TRUE(app::decodeBody(withBody(R"({"url":"a","URL":"b"})"), {{"url", &r.name}}));
