@@ -4,7 +4,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const net = require("node:net");
-const { start, sleep, PORT } = require("../lib/program");
+const { start, makeDirs, writeStandIn, sleep, PORT } = require("../lib/program");
 
 // Opens a raw connection, sends text, and collects what comes back until it closes or
 // untilMs passes. Resolves {text, closed, ms}.
@@ -83,6 +83,33 @@ test("the server under broken, slow and crowded clients", async (t) => {
       const r = await exchange(req + req, { untilMs: 1000 });
       assert.equal(r.text.match(/HTTP\/1\.1 200/g)?.length, 2, r.text);
     });
+  } finally {
+    await p.stop();
+  }
+});
+
+test("a route that blocks for seconds holds up no other request", async () => {
+  // A browser that takes 3 s and writes nothing: the PNG route waits for it.
+  const dirs = makeDirs({ browser: false });
+  writeStandIn(dirs.bin, dirs.calls, "chromium", "sleep 3");
+  const p = await start({ dirs });
+  try {
+    const idle = [];
+    for (let i = 0; i < 40; i++) {
+      const r = await exchange(`GET /alive HTTP/1.1\r\n${HOST}\r\n`, { untilMs: 100, keepOpen: true });
+      idle.push(r.socket);
+    }
+    const slow = p.api("/api/png", { name: "x", data: { inv: { size: "a5" }, image: true } });
+    await sleep(500);
+    const began = Date.now();
+    assert.equal((await p.api("/api/ping", "{}")).status, 200);
+    assert.equal((await fetch(p.url + "/alive")).status, 204);
+    const took = Date.now() - began;
+    assert.ok(took < 500, `answered after ${took} ms beside the blocking route`);
+    const r = await slow;
+    assert.deepEqual(r.json, { error: "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF." });
+    assert.ok(Date.now() - began > 2000, "the PNG route did wait for its browser");
+    idle.forEach((s) => s.destroy());
   } finally {
     await p.stop();
   }
