@@ -117,11 +117,15 @@ test("a route that blocks for seconds holds up no other request", async () => {
 
 test("with no request for 45 s and nothing busy the process ends with code 0", async () => {
   const p = await start();
-  const last = Date.now();
+  // The last request is seen somewhere between its sending and its reply.
+  const sent = Date.now();
+  assert.equal((await fetch(p.url + "/alive")).status, 204);
+  const replied = Date.now();
   const { code } = await p.child.exited;
-  const idle = Date.now() - last;
+  const ended = Date.now();
   assert.equal(code, 0);
-  assert.ok(idle > 45000 && idle < 51000, `ended ${idle} ms after the last request`);
+  assert.ok(ended - sent > 45000, `ended ${ended - sent} ms after the last request was sent`);
+  assert.ok(ended - replied < 51000, `ended ${ended - replied} ms after the last reply`);
 });
 
 test("requests every few seconds keep the process alive past 45 s", async () => {

@@ -4,23 +4,14 @@
 "use strict";
 const { describe, test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
-const { chromium } = require("playwright-core");
-const P = require("../lib/program.js");
+const P = require("./lib/program.js");
 const Core = require("../../web/core.js");
 
 let prog, browser;
 
 before(async () => {
-  const dirs = P.makeDirs();
-  fs.mkdirSync(dirs.config, { recursive: true });
-  fs.writeFileSync(path.join(dirs.config, "prefs.json"), JSON.stringify({ accepted: true }));
-  prog = await P.start({ dirs });
-  browser = await chromium.launch({
-    executablePath: "/usr/bin/chromium",
-    args: ["--disable-gpu", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
-  });
+  prog = await P.start({ prefs: { accepted: true } });
+  browser = await P.launchBrowser();
 });
 
 after(async () => {
@@ -28,13 +19,7 @@ after(async () => {
   if (prog) await prog.stop();
 });
 
-function readData() {
-  try {
-    return JSON.parse(fs.readFileSync(path.join(prog.dirs.config, "data.json"), "utf8"));
-  } catch {
-    return undefined;
-  }
-}
+const readData = () => P.readData(prog);
 
 async function open() {
   assert.equal((await prog.api("/api/data", { items: [], cur: null })).status, 200);

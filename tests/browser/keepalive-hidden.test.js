@@ -97,7 +97,15 @@ test("a minimised editor window keeps the program alive; without a window it end
   cleanup.push(() => killGroup(pid));
 
   // The editor page's window, once it carries the page's title.
-  const win = x(display, ["search", "--sync", "--onlyvisible", "--name", "Velitrum"]).split("\n")[0];
+  // A search walks the window tree and fails when a window vanishes under it (Chromium
+  // makes and drops windows while it starts): try again until it finds the window.
+  const win = await program.waitFor(() => {
+    try {
+      return x(display, ["search", "--onlyvisible", "--name", "Velitrum"]).split("\n")[0];
+    } catch {
+      return "";
+    }
+  }, 30000, 250);
   await program.sleep(3000);
   x(display, ["windowminimize", "--sync", win]);
   const state = execFileSync("xprop", ["-id", win, "WM_STATE"], { env: { ...process.env, DISPLAY: display } }).toString();

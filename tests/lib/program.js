@@ -133,18 +133,24 @@ async function start(opts = {}) {
   const dirs = opts.dirs || makeDirs(opts);
   const child = launch(dirs, opts.env);
   const url = `http://127.0.0.1:${opts.port || PORT}`;
-  const page = await waitFor(async () => {
+  await waitFor(async () => {
     try {
-      const r = await fetch(url + "/");
-      return r.status === 200 ? await r.text() : null;
+      return (await fetch(url + "/")).status === 200;
     } catch {
-      return null;
+      return false;
     }
   });
   await sleep(50);
   if (child.exitCode !== null) {
     throw new Error(`another program holds port ${opts.port || PORT}; this run ended at once`);
   }
+  return attach(child, dirs, url);
+}
+
+// The handle of a running program serving at url: its token (read from its editor page),
+// an API caller, its stand-ins' calls, and stop().
+async function attach(child, dirs, url) {
+  const page = await (await fetch(url + "/")).text();
   const token = /var TOKEN = "([0-9a-f]+)"/.exec(page)[1];
   const api = (p, body, extra = {}) =>
     request(url, p, {
@@ -160,4 +166,4 @@ async function start(opts = {}) {
   return { url, token, dirs, child, page, api, stop, calls: (name) => calls(dirs, name) };
 }
 
-module.exports = { BIN, PORT, holdPort, start, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn };
+module.exports = { BIN, PORT, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn };

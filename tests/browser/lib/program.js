@@ -50,36 +50,12 @@ async function start(opts = {}) {
     // A window opened on an instance that was already there: this one then ends.
     await program.sleep(300);
     if (address !== "exited" && child.exitCode === null && child.signalCode === null) {
-      return attach(child, dirs, address.replace(/\/$/, ""));
+      return program.attach(child, dirs, address.replace(/\/$/, ""));
     }
     await child.exited;
     if (Date.now() > deadline) throw new Error("another instance of the program holds its port");
     await program.sleep(1000);
   }
-}
-
-async function attach(child, dirs, url) {
-  const page = await program.waitFor(async () => {
-    try {
-      const r = await fetch(url + "/");
-      return r.status === 200 ? await r.text() : null;
-    } catch {
-      return null;
-    }
-  });
-  const token = /var TOKEN = "([0-9a-f]+)"/.exec(page)[1];
-  const api = (p, body, extra = {}) =>
-    program.request(url, p, {
-      method: "POST",
-      token,
-      body: body === undefined ? undefined : typeof body === "string" ? body : JSON.stringify(body),
-      ...extra,
-    });
-  async function stop() {
-    if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
-    await child.exited;
-  }
-  return { url, token, dirs, child, page, api, stop, calls: (name) => program.calls(dirs, name) };
 }
 
 // Opens the program's editor page in a fresh context. opts.clock: install Playwright's
@@ -99,4 +75,13 @@ async function openPage(browser, prog, opts = {}) {
   return page;
 }
 
-module.exports = { ...program, start, launchBrowser, openPage, BROWSER_ARGS };
+// The work document the program last stored ("data.json"), parsed; undefined when there is none.
+function readData(prog) {
+  try {
+    return JSON.parse(fs.readFileSync(path.join(prog.dirs.config, "data.json"), "utf8"));
+  } catch {
+    return undefined;
+  }
+}
+
+module.exports = { ...program, start, launchBrowser, openPage, readData, BROWSER_ARGS };
