@@ -2,6 +2,7 @@
 // programs (arguments, inherited descriptors, zombies, process-group kills), random bytes
 // and durable file writes. Programs are replaced by recording shell scripts on PATH.
 #include "platform/platform.h"
+#include "support.h"
 
 #include <gtest/gtest.h>
 
@@ -27,38 +28,14 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+using testing_support::ScopedEnv;
+using testing_support::processGone;
+using testing_support::slurp;
 using namespace std::chrono_literals;
 
 namespace {
 
-// Sets environment variables for one test and puts the old values back afterwards.
-class EnvGuard {
- public:
-  ~EnvGuard() {
-    for (const auto& [name, old] : saved_) {
-      if (old) setenv(name.c_str(), old->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-  }
-  void set(const std::string& name, const std::optional<std::string>& value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    if (value) setenv(name.c_str(), value->c_str(), 1);
-    else unsetenv(name.c_str());
-  }
 
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
-
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void writeFile(const fs::path& p, const std::string& text, fs::perms perms = fs::perms::owner_read |
                                                                           fs::perms::owner_write) {
@@ -84,18 +61,6 @@ bool waitForFile(const fs::path& p) {
   return false;
 }
 
-// True once the process is gone or only a zombie of a parent other than us; waits up to 3 s.
-bool processDead(pid_t pid) {
-  for (int i = 0; i < 300; ++i) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return true;
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::size_t close = all.rfind(')');
-    if (close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z') return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
 
 const fs::perms kExec = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                         fs::perms::others_read | fs::perms::others_exec;
@@ -125,7 +90,7 @@ class PlatformTest : public ::testing::Test {
   }
 
   fs::path root_, bin_;
-  EnvGuard env_;
+  ScopedEnv env_;
 };
 
 // --- folders -------------------------------------------------------------------
@@ -294,18 +259,18 @@ TEST_F(PlatformTest, OpenAppStartsBrowserOrFallsBack) {
   platform::openBrowser("marker");
   ASSERT_TRUE(waitForFile(opened));
   std::this_thread::sleep_for(200ms);
-  EXPECT_EQ(readFile(opened), "marker\n");
+  EXPECT_EQ(slurp(opened), "marker\n");
   fs::remove(opened);
   EXPECT_FALSE(platform::openApp(url, 1400, 900, true));
   ASSERT_TRUE(waitForFile(opened));
-  EXPECT_EQ(readFile(opened), url + "\n");
+  EXPECT_EQ(slurp(opened), url + "\n");
   fs::remove(opened);
 
   // A browser on PATH gets exactly appArguments.
   recorder(bin_ / "chromium", browser);
   EXPECT_TRUE(platform::openApp(url, 1000, 800, true));
   ASSERT_TRUE(waitForFile(browser));
-  EXPECT_EQ(lines(readFile(browser)), platform::appArguments(url, 1000, 800));
+  EXPECT_EQ(lines(slurp(browser)), platform::appArguments(url, 1000, 800));
   std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(fs::exists(opened)) << "no fallback when the browser started";
 }
@@ -341,11 +306,11 @@ TEST_F(PlatformTest, HandOffsPassPathsWithSpacesAsOneArgument) {
       EXPECT_FALSE(fs::exists(opened)) << c.what;
     } else {
       ASSERT_TRUE(waitForFile(opened)) << c.what;
-      EXPECT_EQ(lines(readFile(opened)), std::vector<std::string>{c.wantOpened}) << c.what;
+      EXPECT_EQ(lines(slurp(opened)), std::vector<std::string>{c.wantOpened}) << c.what;
     }
     if (c.busCode) {
       ASSERT_TRUE(fs::exists(bus)) << c.what << ": the bus is asked (and waited for) first";
-      auto args = lines(readFile(bus));
+      auto args = lines(slurp(bus));
       ASSERT_GE(args.size(), 2u);
       EXPECT_EQ(args[args.size() - 2], "array:string:file://" + root_.string() +
                                            "/my%20folder/%D7%9B%D7%A8%D7%98%D7%99%D7%A1%2C%20"
@@ -388,7 +353,7 @@ TEST_F(PlatformTest, MessageBoxUsesDialogOrStandardError) {
       EXPECT_FALSE(fs::exists(shown)) << c.what;
     } else {
       ASSERT_TRUE(fs::exists(shown)) << c.what << ": returns after the dialog ended";
-      EXPECT_EQ(lines(readFile(shown)), c.wantArgs) << c.what;
+      EXPECT_EQ(lines(slurp(shown)), c.wantArgs) << c.what;
     }
     EXPECT_EQ(err, c.wantStderr ? text + "\n" : "") << c.what;
   }
@@ -403,11 +368,11 @@ TEST_F(PlatformTest, StartedProgramsGetArgumentsWhole) {
                                          "שלום"};
   platform::runWithLimit(program.string(), args, 10s);
   ASSERT_TRUE(fs::exists(out)) << "runWithLimit waits for the program";
-  EXPECT_EQ(lines(readFile(out)), args);
+  EXPECT_EQ(lines(slurp(out)), args);
   fs::remove(out);
   ASSERT_TRUE(platform::spawnDetached(program.string(), args, true));
   ASSERT_TRUE(waitForFile(out));
-  EXPECT_EQ(lines(readFile(out)), args);
+  EXPECT_EQ(lines(slurp(out)), args);
 }
 
 TEST_F(PlatformTest, MissingProgramsReportFailure) {
@@ -439,7 +404,7 @@ TEST_F(PlatformTest, ChildrenDoNotInheritDescriptors) {
     if (detached) ASSERT_TRUE(platform::spawnDetached(program.string(), {}, true));
     else ASSERT_TRUE(platform::runWithLimit(program.string(), {}, 10s));
     ASSERT_TRUE(waitForFile(out));
-    std::string fds = readFile(out);
+    std::string fds = slurp(out);
     EXPECT_EQ(fds.find("socket:"), std::string::npos) << (detached ? "detached: " : "limited: ") << fds;
   }
   close(sock);
@@ -453,7 +418,7 @@ TEST_F(PlatformTest, DetachedProgramLeavesNoZombie) {
             kExec);
   ASSERT_TRUE(platform::spawnDetached(program.string(), {}, false));
   ASSERT_TRUE(waitForFile(out));
-  pid_t pid = std::stoi(readFile(out));
+  pid_t pid = std::stoi(slurp(out));
   bool gone = false;
   for (int i = 0; i < 300 && !gone; ++i) {
     gone = !fs::exists("/proc/" + std::to_string(pid));
@@ -483,8 +448,8 @@ TEST_F(PlatformTest, RunWithLimitKillsTheWholeGroup) {
     EXPECT_GE(took, c.atLeast) << c.what;
     EXPECT_LE(took, c.atMost) << c.what;
     ASSERT_TRUE(fs::exists(pidFile)) << c.what;
-    pid_t helper = std::stoi(readFile(pidFile));
-    EXPECT_TRUE(processDead(helper)) << c.what << ": helper " << helper << " still runs";
+    pid_t helper = std::stoi(slurp(pidFile));
+    EXPECT_TRUE(processGone(helper)) << c.what << ": helper " << helper << " still runs";
   }
 }
 
@@ -510,7 +475,7 @@ TEST_F(PlatformTest, WriteFileDurable) {
   writeFile(file, std::string(1000, 'x'));
   std::string bytes("{\"a\":1}\0tail", 12);
   EXPECT_EQ(platform::writeFileDurable(file.string(), bytes), "");
-  EXPECT_EQ(readFile(file), bytes) << "an existing longer file is emptied first";
+  EXPECT_EQ(slurp(file), bytes) << "an existing longer file is emptied first";
   EXPECT_EQ(platform::writeFileDurable(file.string(), ""), "");
   EXPECT_EQ(fs::file_size(file), 0u);
 
@@ -522,9 +487,9 @@ TEST_F(PlatformTest, WriteFileDurable) {
 TEST_F(PlatformTest, WriteFileNewNeverReplaces) {
   const fs::path file = root_ / "card.png", link = root_ / "link.png", target = root_ / "target";
   EXPECT_EQ(platform::writeFileNew(file.string(), "first"), "");
-  EXPECT_EQ(readFile(file), "first");
+  EXPECT_EQ(slurp(file), "first");
   EXPECT_EQ(platform::writeFileNew(file.string(), "second"), std::strerror(EEXIST));
-  EXPECT_EQ(readFile(file), "first");
+  EXPECT_EQ(slurp(file), "first");
   fs::create_symlink(target, link);  // dangling
   EXPECT_EQ(platform::writeFileNew(link.string(), "x"), std::strerror(EEXIST));
   EXPECT_FALSE(fs::exists(target));
@@ -554,14 +519,14 @@ TEST_F(PlatformTest, RenameReplace) {
   writeFile(from, "new");
   writeFile(to, "old contents");
   EXPECT_EQ(platform::renameReplace(from.string(), to.string()), "");
-  EXPECT_EQ(readFile(to), "new");
+  EXPECT_EQ(slurp(to), "new");
   EXPECT_FALSE(fs::exists(from));
   platform::syncFolder(root_.string());
 
   EXPECT_EQ(platform::renameReplace(from.string(), to.string()), std::strerror(ENOENT));
   fs::create_directories(root_ / "dir");
   EXPECT_EQ(platform::renameReplace(to.string(), (root_ / "dir").string()), std::strerror(EISDIR));
-  EXPECT_EQ(readFile(to), "new") << "a failed rename leaves the source";
+  EXPECT_EQ(slurp(to), "new") << "a failed rename leaves the source";
 }
 
 }  // namespace

@@ -21,52 +21,17 @@
 #include <unistd.h>
 
 #include "platform/platform.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
+using testing_support::ScopedEnv;
+using testing_support::slurp;
 using namespace std::chrono_literals;
 
 namespace {
 
-// Sets environment variables for one test and puts the old values back afterwards.
-class ScopedEnv {
- public:
-  ~ScopedEnv() {
-    for (const auto& [name, old] : saved_) {
-      if (old) setenv(name.c_str(), old->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
-  }
-  void set(const std::string& name, const std::string& value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    setenv(name.c_str(), value.c_str(), 1);
-  }
 
- private:
-  std::map<std::string, std::optional<std::string>> saved_;
-};
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// True once the process is gone, or a zombie waiting for a parent that is not us; waits up to 2 s.
-bool processGone(pid_t pid) {
-  for (int i = 0; i < 200; ++i) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    if (!stat) return true;
-    std::string all((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    std::size_t close = all.rfind(')');
-    if (close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z') return true;
-    std::this_thread::sleep_for(10ms);
-  }
-  return false;
-}
 
 const std::string kUrl = "http://127.0.0.1:47924/kit?job=0123456789abcdef0123";
 
@@ -283,8 +248,8 @@ TEST_F(RenderersTest, AHangingBrowserIsKilledWithItsHelperAtTheLimit) {
     in >> helper >> self;
     ASSERT_GT(helper, 0);
     ASSERT_GT(self, 0);
-    EXPECT_TRUE(processGone(helper)) << "helper " << helper << " outlived the run";
-    EXPECT_TRUE(processGone(self)) << "browser " << self << " outlived the run";
+    EXPECT_TRUE(testing_support::processGone(helper, 2s)) << "helper " << helper << " outlived the run";
+    EXPECT_TRUE(testing_support::processGone(self, 2s)) << "browser " << self << " outlived the run";
   }
 }
 

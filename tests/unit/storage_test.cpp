@@ -18,17 +18,13 @@
 #include "app/data_routes.h"
 #include "app/guard.h"
 #include "app/patterns.h"
+#include "support.h"
 
 namespace fs = std::filesystem;
+using testing_support::slurp;
 
 namespace {
 
-std::string slurp(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 void put(const fs::path& p, const std::string& text) {
   fs::create_directories(p.parent_path());
@@ -65,20 +61,10 @@ class Profile : public ::testing::Test {
     config = root / "roaming" / "ParvexVelitrum";
   }
   void TearDown() override {
-    for (const auto& [name, old] : saved_) {
-      if (old) setenv(name.c_str(), old->c_str(), 1);
-      else unsetenv(name.c_str());
-    }
     unlockAll();
     fs::remove_all(root);
   }
-  void setVar(const std::string& name, const std::string& value) {
-    if (!saved_.count(name)) {
-      const char* old = std::getenv(name.c_str());
-      saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
-    }
-    setenv(name.c_str(), value.c_str(), 1);
-  }
+  void setVar(const std::string& name, const std::string& value) { env_.set(name, value); }
   // Makes a folder refuse new entries and renames while its files stay writable: by its
   // permissions, or, for root, whom permissions do not stop, by the immutable attribute.
   // False when neither works here.
@@ -107,7 +93,7 @@ class Profile : public ::testing::Test {
   fs::path root, config;
 
  private:
-  std::map<std::string, std::optional<std::string>> saved_;
+  testing_support::ScopedEnv env_;  // puts the variables back when the test ends
   std::vector<fs::path> locked_, immutable_;
 };
 
