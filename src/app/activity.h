@@ -2,8 +2,12 @@
 #pragma once
 #include <chrono>
 #include <cstdint>
+#include <functional>
 
 namespace app {
+
+inline constexpr auto kIdleLimit = std::chrono::seconds(45);
+inline constexpr auto kIdleCheckEvery = std::chrono::seconds(5);
 
 // Records now as the last-seen time. Called for every request whose host is accepted.
 void seen();
@@ -16,6 +20,18 @@ void setBusy(std::int32_t delta);
 
 // True while the busy counter is above 0.
 bool busy();
+
+// The idle rule: more than 45 s since the last seen() and nothing busy.
+bool idle();
+
+// Replaces the clock seen() and sinceSeen() read (tests); an empty function restores the
+// real one. The last-seen time stays as it was.
+void setActivityClock(std::function<std::chrono::steady_clock::time_point()> now);
+
+// The watchdog's loop: wait(5 s), then look at the idle rule, again and again; once it
+// holds, calls quit and returns.
+void watchIdle(const std::function<void(std::chrono::steady_clock::duration)>& wait,
+               const std::function<void()>& quit);
 
 // The idle watchdog: every 5 s, ends the process with exit code 0 when more than 45 s
 // have passed since the last request and nothing is busy. Never returns.

@@ -1,7 +1,7 @@
 // The output routes with a stand-in browser that writes what each case needs, on a PATH
 // without any real browser: bad bodies, no browser at all, files too small to count, a
-// rename that fails, the PNG size by size id, the jobs the routes store, the print window,
-// and at the end the idle exit, which shows that every way out lowered the busy counter.
+// rename that fails, the PNG size by size id, the jobs the routes store, the print window.
+// That every way out lowers the busy counter again is a unit test of the routes.
 "use strict";
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
@@ -24,7 +24,6 @@ const KIND = {
 let p;
 let dirs;
 let standIn, modeFile;
-let lastRequest = 0;
 
 // The stand-in browser: records its arguments like the other stand-ins, then does what
 // the mode file says with the partial file named in them: write `bytes` bytes, and with
@@ -53,14 +52,9 @@ if (mode.blockFinal) {
 const setMode = (mode) => fs.writeFileSync(modeFile, JSON.stringify(mode));
 const removeBrowser = () => fs.rmSync(standIn, { force: true });
 
-async function api(route, body) {
-  const r = await p.api(route, body);
-  lastRequest = Date.now();
-  return r;
-}
+const api = (route, body) => p.api(route, body);
 async function get(url) {
   const r = await fetch(url);
-  lastRequest = Date.now();
   return { status: r.status, text: await r.text() };
 }
 
@@ -91,7 +85,6 @@ before(async () => {
   fs.symlinkSync("/bin/sh", path.join(sys, "sh"));
   fs.symlinkSync(process.execPath, path.join(sys, "node"));
   p = await start({ dirs, env: { PATH: `${dirs.bin}:${sys}` } });
-  lastRequest = Date.now();
   // Without a browser the start-up window opens in the default browser; let that pass.
   await waitFor(() => p.calls("xdg-open").length === 1);
 });
@@ -313,17 +306,5 @@ describe("the stored jobs", () => {
     assert.ok(app.includes(`--user-data-dir=${path.join(dirs.localAppData, "ParvexVelitrum", "window")}`), JSON.stringify(app));
     assert.ok(app.includes("--window-size=1000,800"), JSON.stringify(app));
     assert.deepEqual(opened, [], "a started browser needs no default browser");
-  });
-});
-
-describe("the busy counter", () => {
-  it("is back to 0 after all of the above: the program ends on its idle timer", { timeout: 90000 }, async () => {
-    // The watchdog looks every 5 s and ends the process once 45 s have passed since the
-    // last request with nothing busy; a counter left raised would keep it running.
-    const exit = await Promise.race([p.child.exited, sleep(70000).then(() => null)]);
-    const after = (Date.now() - lastRequest) / 1000;
-    assert.ok(exit, "the program did not end by itself");
-    assert.deepEqual(exit, { code: 0, signal: null });
-    assert.ok(after >= 45 && after <= 57, `ended ${after} s after the last request`);
   });
 });

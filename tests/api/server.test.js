@@ -127,17 +127,3 @@ test("with no request for 45 s and nothing busy the process ends with code 0", a
   assert.ok(ended - sent > 45000, `ended ${ended - sent} ms after the last request was sent`);
   assert.ok(ended - replied < 51000, `ended ${ended - replied} ms after the last reply`);
 });
-
-test("requests every few seconds keep the process alive past 45 s", async () => {
-  const p = await start();
-  try {
-    const until = Date.now() + 55000;
-    while (Date.now() < until) {
-      await sleep(4000);
-      assert.equal((await fetch(p.url + "/alive")).status, 204);
-    }
-    assert.equal(p.child.exitCode, null);
-  } finally {
-    await p.stop();
-  }
-});

@@ -1,6 +1,8 @@
 'use strict';
-// Hebrew numerals and dates: gem, hebDate and gregDate, against fixed cases and
-// against the independent calendar of @hebcal/core over a long run of civil days.
+// Hebrew numerals and dates: gem, hebDate and gregDate, against fixed cases, and their
+// handling of malformed input and of engines without the Hebrew calendar. The long run
+// of civil days against @hebcal/core runs in Chromium (tests/browser/hebrew-dates),
+// whose calendar is the one the cards are drawn with: Node's own may differ.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
@@ -8,40 +10,12 @@ const path = require('node:path');
 const root = process.env.VELITRUM_SOURCE || path.join(__dirname, '..', '..');
 const Core = require(path.join(root, 'web', 'core.js'));
 
-const DAYS = ['ראשון', 'שני', 'שלישי', 'רביעי', 'חמישי', 'שישי'];
-const SHABBAT = 'בשבת קודש, ';
-const ON_DAY = 'ביום ';
+const { loadHebcal, expected } = require(path.join(root, 'tests', 'lib', 'hebrew-expected.js'));
 
 let hebcal;
 test.before(async () => {
-  hebcal = await import('@hebcal/core');
+  hebcal = await loadHebcal();
 });
-
-// The civil day at an offset of whole days from a start, as a date input writes it.
-function isoDay(startUtc, days) {
-  return new Date(startUtc + days * 86400000).toISOString().slice(0, 10);
-}
-
-// What hebDate must give, from hebcal's conversion, month numbering and gematria.
-function expected(iso, withDay) {
-  const { HDate, months, gematriya } = hebcal;
-  const [y, m, d] = iso.split('-').map(Number);
-  const local = new Date(2000, 0, 1, 12);
-  local.setFullYear(y, m - 1, d);
-  const hd = new HDate(local);
-  const leap = HDate.isLeapYear(hd.getFullYear());
-  const names = {
-    [months.NISAN]: 'ניסן', [months.IYYAR]: 'אייר', [months.SIVAN]: 'סיוון',
-    [months.TAMUZ]: 'תמוז', [months.AV]: 'אב', [months.ELUL]: 'אלול',
-    [months.TISHREI]: 'תשרי', [months.CHESHVAN]: 'חשוון', [months.KISLEV]: 'כסלו',
-    [months.TEVET]: 'טבת', [months.SHVAT]: 'שבט',
-    [months.ADAR_I]: leap ? 'אדר א׳' : 'אדר', [months.ADAR_II]: 'אדר ב׳',
-  };
-  const text = gematriya(hd.getDate()) + ' ב' + names[hd.getMonth()] + ' ' + gematriya(hd.getFullYear() % 1000);
-  if (!withDay) return text;
-  const wd = hd.getDay();
-  return (wd === 6 ? SHABBAT : ON_DAY + DAYS[wd] + ', ') + text;
-}
 
 test('gem', async (t) => {
   await t.test('fixed cases', () => {
@@ -82,52 +56,17 @@ test('hebDate and gregDate: fixed dates', () => {
     ['2025-09-23', 'ביום שלישי, א׳ בתשרי תשפ״ו', '23.9.2025'],
     ['2025-09-27', 'בשבת קודש, ה׳ בתשרי תשפ״ו', '27.9.2025'],
     ['2025-10-07', 'ביום שלישי, ט״ו בתשרי תשפ״ו', '7.10.2025'],
+    ['2024-02-10', 'בשבת קודש, א׳ באדר א׳ תשפ״ד', '10.2.2024'],
+    ['2024-03-11', 'ביום שני, א׳ באדר ב׳ תשפ״ד', '11.3.2024'],
+    ['2025-03-01', 'בשבת קודש, א׳ באדר תשפ״ה', '1.3.2025'],
+    ['2026-03-12', 'ביום חמישי, כ״ג באדר תשפ״ו', '12.3.2026'],
+    ['2027-03-09', 'ביום שלישי, ל׳ באדר א׳ תשפ״ז', '9.3.2027'],
+    ['2000-01-01', 'בשבת קודש, כ״ג בטבת תש״ס', '1.1.2000'],
   ];
   for (const [iso, heb, greg] of cases) {
     assert.equal(Core.hebDate(iso, true), heb, iso);
     assert.equal(Core.hebDate(iso, false), heb.slice(heb.indexOf(', ') + 2), iso);
     assert.equal(Core.gregDate(iso), greg, iso);
-  }
-});
-
-test('hebDate agrees with hebcal over a long run of civil days', () => {
-  const seen = new Set();
-  const check = (iso) => {
-    const got = Core.hebDate(iso, true);
-    assert.equal(got, expected(iso, true), iso);
-    const date = got.slice(got.indexOf(', ') + 2);
-    seen.add(date.slice(date.indexOf(' ב') + 2, date.lastIndexOf(' ')));
-  };
-  // Every day of fifty years: the leap years of more than two 19-year cycles.
-  const start = Date.UTC(1995, 0, 1);
-  for (let i = 0; isoDay(start, i) < '2045-01-01'; i++) check(isoDay(start, i));
-  // Every 97th day from 1700 to 2200 (Hebrew years 5460 to 5960), and a few far ones.
-  const far = Date.UTC(1700, 0, 1);
-  for (let i = 0; isoDay(far, i) < '2200-01-01'; i += 97) check(isoDay(far, i));
-  for (const iso of ['0099-06-15', '0001-01-01', '1000-03-01', '1582-10-10', '9999-12-31']) {
-    assert.equal(Core.hebDate(iso, false), expected(iso, false), iso);
-  }
-  // Both Adars of a leap year and the single Adar of a common one came up.
-  for (const m of ['אדר', 'אדר א׳', 'אדר ב׳']) assert.ok(seen.has(m), m);
-  assert.equal(seen.size, 14);
-});
-
-test('hebDate is the civil day itself in every time zone', () => {
-  const saved = process.env.TZ;
-  try {
-    for (const tz of ['Pacific/Pago_Pago', 'Pacific/Kiritimati', 'America/Sao_Paulo', 'America/St_Johns',
-      'Asia/Jerusalem', 'UTC']) {
-      process.env.TZ = tz;
-      const start = Date.UTC(2017, 9, 1);
-      for (let i = 0; i < 800; i++) {
-        const iso = isoDay(start, i);
-        assert.equal(Core.hebDate(iso, true), expected(iso, true), `${iso} in ${tz}`);
-      }
-      assert.equal(Core.hebDate('2025-09-23', true), 'ביום שלישי, א׳ בתשרי תשפ״ו', tz);
-    }
-  } finally {
-    if (saved === undefined) delete process.env.TZ;
-    else process.env.TZ = saved;
   }
 });
 

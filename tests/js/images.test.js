@@ -10,6 +10,18 @@ const zlib = require('node:zlib');
 const root = process.env.VELITRUM_SOURCE || path.join(__dirname, '..', '..');
 const SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 
+// The CRC-32 of PNG chunks (ISO 3309, reflected, polynomial 0xEDB88320).
+const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
+  let c = n;
+  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+  return c >>> 0;
+});
+function crc32(bytes) {
+  let c = 0xffffffff;
+  for (const b of bytes) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
+  return (c ^ 0xffffffff) >>> 0;
+}
+
 // Splits a PNG file into its chunks, checking each chunk's CRC.
 function chunks(buf) {
   assert.ok(buf.subarray(0, 8).equals(SIGNATURE), 'PNG signature');
@@ -22,7 +34,7 @@ function chunks(buf) {
     assert.ok(at + 12 + len <= buf.length, `chunk ${type} runs past the end`);
     const data = buf.subarray(at + 8, at + 8 + len);
     const crc = buf.readUInt32BE(at + 8 + len);
-    assert.equal(zlib.crc32(buf.subarray(at + 4, at + 8 + len)), crc, `CRC of ${type}`);
+    assert.equal(crc32(buf.subarray(at + 4, at + 8 + len)), crc, `CRC of ${type}`);
     out.push({ type, data });
     at += 12 + len;
   }

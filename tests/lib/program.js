@@ -19,13 +19,14 @@ function writeStandIn(binDir, callsDir, name, extra = "") {
   fs.chmodSync(file, 0o755);
 }
 
-// Every run of the program wants port 47924. CTest runs these suites one at a time; a
-// lock folder held for the life of the test process does the same for suites started
-// by hand side by side. A lock whose owner is gone is taken over.
+// Every run of the program wants port 47924. CTest runs each suite in a network
+// namespace of its own (VELITRUM_OWN_NETWORK set), where the port is the suite's alone.
+// Otherwise a lock folder held for the life of the test process lets one suite at a time
+// start the program; a lock whose owner is gone is taken over.
 const LOCK = path.join(os.tmpdir(), `velitrum-port-${PORT}.lock`);
 let holding = false;
 function holdPort() {
-  if (holding) return;
+  if (holding || process.env.VELITRUM_OWN_NETWORK) return;
   const until = Date.now() + 15 * 60 * 1000;
   for (;;) {
     try {

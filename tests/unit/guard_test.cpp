@@ -64,12 +64,15 @@ TEST(Guard, RefusesInTheFixedOrder) {
 
 TEST(Guard, AcceptedHostRefreshesTheClockAndRefusedHostDoesNot) {
   auto g = routes();
+  auto now = std::chrono::steady_clock::now();
+  app::setActivityClock([&] { return now; });
   app::seen();
-  auto before = app::sinceSeen();
+  now += std::chrono::seconds(30);
   g->screen(req("GET", "/alive", "localhost:47924", ""));
-  EXPECT_GE(app::sinceSeen(), before);
+  EXPECT_EQ(app::sinceSeen(), std::chrono::seconds(30));
   g->screen(req("GET", "/alive", kAddress, ""));
-  EXPECT_LT(app::sinceSeen(), std::chrono::milliseconds(50));
+  EXPECT_EQ(app::sinceSeen(), std::chrono::seconds(0));
+  app::setActivityClock(nullptr);
 }
 
 TEST(Guard, EnvelopeAndRouting) {

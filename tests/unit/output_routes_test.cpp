@@ -1,0 +1,108 @@
+// The PDF and PNG routes hold the busy counter up while their browser runs and lower it
+// again on every way out: bad input, no browser, a file too small, a browser that fails,
+// a rename that fails, success. A counter left raised would keep the process from ever
+// ending on its idle rule.
+#include "app/output_routes.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "app/activity.h"
+#include "support.h"
+
+namespace fs = std::filesystem;
+using testing_support::ScopedEnv;
+using namespace std::chrono_literals;
+
+namespace {
+
+class OutputRoutes : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/output_routes_test.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = tmpl;
+    fs::create_directories(root_ / "bin");
+    fs::create_directories(root_ / "home" / "Documents");
+    env_.set("PATH", (root_ / "bin").string());
+    env_.set("HOME", (root_ / "home").string());
+    env_.set("XDG_DOCUMENTS_DIR", std::nullopt);
+    env_.set("LocalAppData", (root_ / "local").string());
+    tool("xdg-open", "exit 0");
+    app::addOutputRoutes(table_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+  // A stand-in program on PATH; $out is the partial file named by the browser flags.
+  void tool(const std::string& name, const std::string& body) {
+    fs::path p = root_ / "bin" / name;
+    std::ofstream(p) << "#!/bin/sh\nout=\nfor a in \"$@\"; do case \"$a\" in --print-to-pdf=*|--screenshot=*) "
+                        "out=\"${a#*=}\";; esac; done\n"
+                     << body << "\n";
+    fs::permissions(p, fs::perms::owner_all);
+  }
+
+  // Calls the route from another thread; returns its result and whether the busy counter
+  // was seen raised while it ran.
+  std::pair<app::ApiResult, bool> call(const std::string& route, const std::string& body) {
+    app::Request req;
+    req.method = "POST";
+    req.path = route;
+    req.body = body;
+    std::atomic<bool> done{false}, sawBusy{false};
+    app::ApiResult result;
+    std::thread t([&] {
+      result = table_.api.at(route)(req);
+      done = true;
+    });
+    while (!done) {
+      if (app::busy()) sawBusy = true;
+      std::this_thread::sleep_for(1ms);
+    }
+    t.join();
+    return {result, sawBusy.load()};
+  }
+
+  fs::path root_;
+  ScopedEnv env_;
+  app::RouteTable table_;
+};
+
+TEST_F(OutputRoutes, EveryWayOutLowersTheBusyCounter) {
+  const std::string card = R"({"name":"כרטיס","data":"{\"inv\":{\"size\":\"sq\"}}"})";
+  struct Case {
+    const char* name;
+    const char* browser;  // the stand-in chromium's script; nullptr: no browser at all
+    const char* body;
+    bool ok;
+    bool busyWhileRunning;
+  } cases[] = {
+      {"a body that is not an object", "exit 0", "[1]", false, false},
+      {"no browser", nullptr, card.c_str(), false, false},
+      {"a browser that writes nothing and fails", "/bin/sleep 0.2; exit 3", card.c_str(), false, true},
+      {"a file too small", "/bin/sleep 0.2; /usr/bin/head -c 100 /dev/zero > \"$out\"", card.c_str(), false, true},
+      {"a rename that fails", "/bin/sleep 0.2; /usr/bin/head -c 9000 /dev/zero > \"$out\"; f=\"${out%.part.*}\"; /bin/mkdir -p \"$f/x\"",
+       card.c_str(), false, true},
+      {"a file made", "/bin/sleep 0.2; /usr/bin/head -c 9000 /dev/zero > \"$out\"", card.c_str(), true, true},
+  };
+  for (const char* route : {"/api/pdf", "/api/png"}) {
+    for (const auto& c : cases) {
+      std::string what = std::string(route) + ": " + c.name;
+      fs::remove(root_ / "bin" / "chromium");
+      if (c.browser) tool("chromium", c.browser);
+      auto [result, sawBusy] = call(route, c.body);
+      EXPECT_EQ(!result.error, c.ok) << what << ": " << result.error.value_or("");
+      if (c.busyWhileRunning) EXPECT_TRUE(sawBusy) << what;
+      EXPECT_FALSE(app::busy()) << what << ": the counter stayed raised";
+    }
+  }
+}
+
+}  // namespace
