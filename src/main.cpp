@@ -1,5 +1,5 @@
 // Program entry: the embedded assets are compiled in; everything else is start-up's.
-#include "app/startup.h"
+#include "lifecycle/startup.h"
 
 int main() {
   app::run();

@@ -5,7 +5,7 @@
 #include <map>
 #include <stdexcept>
 
-#include "app/activity.h"
+#include "lifecycle/activity.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The request body decoder: first value only, keys without regard to case, exact raw bytes.
 #include <gtest/gtest.h>
 
-#include "app/body.h"
+#include "server/body.h"
 
 namespace {
 

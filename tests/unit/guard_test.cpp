@@ -1,8 +1,8 @@
 // The host guard and the API wrapper, in their fixed order: host, token, method.
 #include <gtest/gtest.h>
 
-#include "app/activity.h"
-#include "app/guard.h"
+#include "lifecycle/activity.h"
+#include "server/guard.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "app/jobs.h"
+#include "server/jobs.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // JSON as the program writes it: escaping that keeps replies out of markup and scripts.
 #include <gtest/gtest.h>
 
-#include "app/json.h"
+#include "lib/json.h"
 
 namespace {
 

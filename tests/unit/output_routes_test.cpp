@@ -2,7 +2,7 @@
 // again on every way out: bad input, no browser, a file too small, a browser that fails,
 // a rename that fails, success. A counter left raised would keep the process from ever
 // ending on its idle rule.
-#include "app/output_routes.h"
+#include "routes/outputs.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "app/activity.h"
+#include "lifecycle/activity.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -3,8 +3,8 @@
 
 #include <regex>
 
-#include "app/pages.h"
-#include "app/process.h"
+#include "server/pages.h"
+#include "lifecycle/process.h"
 
 namespace {
 

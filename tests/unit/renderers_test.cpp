@@ -1,7 +1,7 @@
 // The headless renderers with a stand-in browser on PATH: the argument lists in order
 // (--no-sandbox first only as root), the smallest file that counts, a browser that hangs
 // with a helper (killed at the time limit, with its helper), and the stale profile lock.
-#include "app/renderers.h"
+#include "output/renderers.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Local storage: safe names, free paths, the preferences file, backup trimming and the
 // safe write; and the work-data save with its daily backup, with the day set by the test.
-#include "app/storage.h"
+#include "storage/storage.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
-#include "app/body.h"
-#include "app/data_routes.h"
-#include "app/guard.h"
-#include "app/patterns.h"
+#include "server/body.h"
+#include "routes/work_data.h"
+#include "server/guard.h"
+#include "program/patterns.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -3,7 +3,7 @@
 #include <functional>
 #include <memory>
 
-#include "app/http_server.h"
+#include "lib/http_server.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/http_server.h"
+#include "lib/http_server.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>

@@ -1,4 +1,4 @@
-#include "app/http.h"
+#include "lib/http.h"
 
 namespace app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/ids.h"
+#include "lib/ids.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "app/data_routes.h"
+#include "routes/work_data.h"
 
 #include <algorithm>
 #include <ctime>
@@ -9,11 +9,11 @@
 #include <system_error>
 #include <vector>
 
-#include "app/body.h"
-#include "app/constants.h"
-#include "app/json.h"
-#include "app/patterns.h"
-#include "app/storage.h"
+#include "server/body.h"
+#include "program/constants.h"
+#include "lib/json.h"
+#include "program/patterns.h"
+#include "storage/storage.h"
 #include "platform/platform.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "app/storage.h"
+#include "storage/storage.h"
 
 #include <rapidjson/document.h>
 
@@ -9,8 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/constants.h"
-#include "app/json.h"
+#include "program/constants.h"
+#include "lib/json.h"
 #include "platform/platform.h"
 
 namespace app {

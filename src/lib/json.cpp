@@ -1,4 +1,4 @@
-#include "app/json.h"
+#include "lib/json.h"
 
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>

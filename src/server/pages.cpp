@@ -1,12 +1,12 @@
-#include "app/pages.h"
+#include "server/pages.h"
 
 #include <map>
 #include <memory>
 
-#include "app/assets.h"
-#include "app/constants.h"
-#include "app/json.h"
-#include "app/process.h"
+#include "server/assets.h"
+#include "program/constants.h"
+#include "lib/json.h"
+#include "lifecycle/process.h"
 #include "platform/platform.h"
 
 namespace app {

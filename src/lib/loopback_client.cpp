@@ -1,4 +1,4 @@
-#include "app/loopback_client.h"
+#include "lib/loopback_client.h"
 
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>

@@ -6,7 +6,7 @@
 #include <mutex>
 #include <string>
 
-#include "app/guard.h"
+#include "server/guard.h"
 
 namespace app {
 

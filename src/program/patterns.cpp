@@ -1,4 +1,4 @@
-#include "app/patterns.h"
+#include "program/patterns.h"
 
 namespace app::patterns {
 

@@ -1,18 +1,18 @@
-#include "app/startup.h"
+#include "lifecycle/startup.h"
 
 #include <chrono>
 #include <cstdio>
 #include <regex>
 #include <thread>
 
-#include "app/activity.h"
-#include "app/constants.h"
-#include "app/guard.h"
-#include "app/http_server.h"
-#include "app/loopback_client.h"
-#include "app/patterns.h"
-#include "app/process.h"
-#include "app/routes.h"
+#include "lifecycle/activity.h"
+#include "program/constants.h"
+#include "server/guard.h"
+#include "lib/http_server.h"
+#include "lib/loopback_client.h"
+#include "program/patterns.h"
+#include "lifecycle/process.h"
+#include "server/routes.h"
 #include "platform/platform.h"
 
 namespace app {

@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "app/http.h"
+#include "lib/http.h"
 
 namespace app {
 

@@ -1,4 +1,4 @@
-#include "app/activity.h"
+#include "lifecycle/activity.h"
 
 #include <cstdlib>
 #include <mutex>

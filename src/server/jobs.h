@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/api.h"
+#include "server/api.h"
 
 namespace app {
 

@@ -1,14 +1,14 @@
-#include "app/routes.h"
+#include "server/routes.h"
 
 #include <chrono>
 #include <thread>
 
-#include "app/data_routes.h"
-#include "app/guard.h"
-#include "app/jobs.h"
-#include "app/output_routes.h"
-#include "app/pages.h"
-#include "app/process.h"
+#include "routes/work_data.h"
+#include "server/guard.h"
+#include "server/jobs.h"
+#include "routes/outputs.h"
+#include "server/pages.h"
+#include "lifecycle/process.h"
 
 namespace app {
 namespace {

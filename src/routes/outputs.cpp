@@ -1,16 +1,16 @@
-#include "app/output_routes.h"
+#include "routes/outputs.h"
 
 #include <map>
 #include <thread>
 
-#include "app/activity.h"
-#include "app/body.h"
-#include "app/constants.h"
-#include "app/jobs.h"
-#include "app/json.h"
-#include "app/process.h"
-#include "app/renderers.h"
-#include "app/storage.h"
+#include "lifecycle/activity.h"
+#include "server/body.h"
+#include "program/constants.h"
+#include "server/jobs.h"
+#include "lib/json.h"
+#include "lifecycle/process.h"
+#include "output/renderers.h"
+#include "storage/storage.h"
 #include "platform/platform.h"
 
 namespace app {

@@ -1,4 +1,4 @@
-#include "app/body.h"
+#include "server/body.h"
 
 #include <rapidjson/document.h>
 #include <rapidjson/reader.h>

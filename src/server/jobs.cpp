@@ -1,11 +1,11 @@
-#include "app/jobs.h"
+#include "server/jobs.h"
 
 #include <map>
 #include <mutex>
 
-#include "app/assets.h"
-#include "app/ids.h"
-#include "app/pages.h"
+#include "server/assets.h"
+#include "lib/ids.h"
+#include "server/pages.h"
 
 namespace app {
 namespace {

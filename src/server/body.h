@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/http.h"
+#include "lib/http.h"
 
 namespace app {
 

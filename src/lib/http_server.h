@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "app/http.h"
+#include "lib/http.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/api.h"
+#include "server/api.h"
 
 namespace app {
 

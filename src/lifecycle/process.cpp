@@ -1,6 +1,6 @@
-#include "app/process.h"
+#include "lifecycle/process.h"
 
-#include "app/ids.h"
+#include "lib/ids.h"
 
 namespace app {
 namespace {

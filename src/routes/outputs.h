@@ -1,6 +1,6 @@
 // The output routes: "/api/png", "/api/pdf" and "/api/print".
 #pragma once
-#include "app/guard.h"
+#include "server/guard.h"
 
 namespace app {
 

@@ -1,10 +1,10 @@
-#include "app/renderers.h"
+#include "output/renderers.h"
 
 #include <filesystem>
 #include <functional>
 #include <system_error>
 
-#include "app/storage.h"
+#include "storage/storage.h"
 #include "platform/platform.h"
 
 namespace app {

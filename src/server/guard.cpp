@@ -1,7 +1,7 @@
-#include "app/guard.h"
+#include "server/guard.h"
 
-#include "app/activity.h"
-#include "app/json.h"
+#include "lifecycle/activity.h"
+#include "lib/json.h"
 
 namespace app {
 namespace {
