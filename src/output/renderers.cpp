@@ -39,11 +39,11 @@ void clearStaleLock(const std::string& profile) {
 
 // Runs the browser with the arguments made for the profile folder and partial file, then
 // moves the partial file into place if it is large enough to be a real output.
-std::optional<std::string> render(
+Status render(
     const Kind& kind, const std::string& path, std::chrono::milliseconds limit,
     const std::function<std::vector<std::string>(const std::string&, const std::string&)>& args) {
   std::string browser = platform::edgePath();
-  if (browser.empty()) return std::string(kind.noBrowser);
+  if (browser.empty()) return Status::failed(kind.noBrowser);
   std::string partial = path + kind.partialSuffix;
   std::string profile = platform::joinPath(platform::localDir(), kind.profileName);
   clearStaleLock(profile);
@@ -55,11 +55,11 @@ std::optional<std::string> render(
   auto size = fs::file_size(fsPath(partial), ec);
   if (ec || size < kind.smallest) {
     fs::remove(fsPath(partial), ec);
-    return std::string(kind.failed);
+    return Status::failed(kind.failed);
   }
-  std::string err = platform::renameReplace(partial, path);
-  if (!err.empty()) return "rename " + partial + " " + path + ": " + err;
-  return std::nullopt;
+  Status moved = platform::renameReplace(partial, path);
+  if (!moved.ok()) return Status::failed("rename " + partial + " " + path + ": " + moved.error());
+  return Status::done();
 }
 
 std::vector<std::string> withSandboxFlag(std::vector<std::string> args) {
@@ -87,15 +87,14 @@ std::vector<std::string> pngArguments(const std::string& profile, const std::str
                           "--screenshot=" + partial, url});
 }
 
-std::optional<std::string> printPDF(const std::string& url, const std::string& path,
-                                    std::chrono::milliseconds limit) {
+Status printPDF(const std::string& url, const std::string& path, std::chrono::milliseconds limit) {
   return render(kPDF, path, limit, [&](const std::string& profile, const std::string& partial) {
     return pdfArguments(profile, partial, url);
   });
 }
 
-std::optional<std::string> shotPNG(const std::string& url, const std::string& path, int width,
-                                   int height, std::chrono::milliseconds limit) {
+Status shotPNG(const std::string& url, const std::string& path, int width, int height,
+               std::chrono::milliseconds limit) {
   return render(kPNG, path, limit, [&](const std::string& profile, const std::string& partial) {
     return pngArguments(profile, partial, url, width, height);
   });

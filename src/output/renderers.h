@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/result.h"
+
 namespace app {
 
 inline constexpr auto kRenderLimit = std::chrono::seconds(120);
@@ -15,13 +17,14 @@ inline constexpr const char* kPDFFailed =
     "שמירת ה-PDF לא הצליחה. אפשר להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\".";
 inline constexpr const char* kPNGFailed = "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.";
 
-// Prints the page at url to a PDF at path. Returns the error text, or nothing on success.
-std::optional<std::string> printPDF(const std::string& url, const std::string& path,
-                                    std::chrono::milliseconds limit = kRenderLimit);
+// Prints the page at url to a PDF at path. Fails with the message the user sees.
+Status printPDF(const std::string& url, const std::string& path,
+                std::chrono::milliseconds limit = kRenderLimit);
 
-// Saves a width-by-height screenshot of the page at url as a PNG at path.
-std::optional<std::string> shotPNG(const std::string& url, const std::string& path, int width,
-                                   int height, std::chrono::milliseconds limit = kRenderLimit);
+// Saves a width-by-height screenshot of the page at url as a PNG at path. Fails with the
+// message the user sees.
+Status shotPNG(const std::string& url, const std::string& path, int width, int height,
+               std::chrono::milliseconds limit = kRenderLimit);
 
 // The arguments of the two runs, in order, for a profile folder and a partial file.
 std::vector<std::string> pdfArguments(const std::string& profile, const std::string& partial,

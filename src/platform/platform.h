@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "lib/result.h"
+
 namespace platform {
 
 // --- environment and folders -------------------------------------------------
@@ -81,20 +83,20 @@ bool runWithLimit(const std::string& program, const std::vector<std::string>& ar
 bool randomBytes(std::uint8_t* out, std::size_t count);
 
 // Writes bytes to path (created or emptied first), flushes them to stable storage and
-// closes it. Returns an empty text on success, else the system's description of the error.
-std::string writeFileDurable(const std::string& path, const std::string& bytes);
+// closes it. Fails with the system's description of the error.
+Status writeFileDurable(const std::string& path, const std::string& bytes);
 
 // Creates path exclusively (failing when anything, a link included, is there already),
-// writes bytes and closes it; a file left half-written is removed again. Empty text on
-// success, else the system's description of the error. For output files, which must never
-// replace an existing file.
-std::string writeFileNew(const std::string& path, const std::string& bytes);
+// writes bytes and closes it; a file left half-written is removed again. Fails with the
+// system's description of the error. For output files, which must never replace an
+// existing file.
+Status writeFileNew(const std::string& path, const std::string& bytes);
 
 // Flushes a folder's entries (a rename inside it) to stable storage where the OS allows it.
 void syncFolder(const std::string& path);
 
-// Renames from to to, replacing an existing file. Empty text on success, else the
-// system's description of the error.
-std::string renameReplace(const std::string& from, const std::string& to);
+// Renames from to to, replacing an existing file. Fails with the system's description of
+// the error.
+Status renameReplace(const std::string& from, const std::string& to);
 
 }  // namespace platform

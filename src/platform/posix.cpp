@@ -483,26 +483,26 @@ int writeAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
-std::string writeFileDurable(const std::string& path, const std::string& bytes) {
+Status writeFileDurable(const std::string& path, const std::string& bytes) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return errorText(errno);
+  if (fd < 0) return Status::failed(errorText(errno));
   int err = writeAll(fd, bytes);
   if (err == 0 && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
-  return err ? errorText(err) : std::string();
+  return err ? Status::failed(errorText(err)) : Status::done();
 }
 
-std::string writeFileNew(const std::string& path, const std::string& bytes) {
+Status writeFileNew(const std::string& path, const std::string& bytes) {
   // O_EXCL with O_CREAT also fails on a symbolic link, dangling or not.
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return errorText(errno);
+  if (fd < 0) return Status::failed(errorText(errno));
   int err = writeAll(fd, bytes);
   if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;
   if (err) {
     unlink(path.c_str());  // the file is ours: it did not exist before
-    return errorText(err);
+    return Status::failed(errorText(err));
   }
-  return {};
+  return Status::done();
 }
 
 void syncFolder(const std::string& path) {
@@ -512,9 +512,9 @@ void syncFolder(const std::string& path) {
   close(fd);
 }
 
-std::string renameReplace(const std::string& from, const std::string& to) {
-  if (std::rename(from.c_str(), to.c_str()) != 0) return errorText(errno);
-  return {};
+Status renameReplace(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) != 0) return Status::failed(errorText(errno));
+  return Status::done();
 }
 
 }  // namespace platform

@@ -371,29 +371,29 @@ DWORD writeAll(HANDLE file, const std::string& bytes) {
 
 }  // namespace
 
-std::string writeFileDurable(const std::string& path, const std::string& bytes) {
+Status writeFileDurable(const std::string& path, const std::string& bytes) {
   HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return errorText(GetLastError());
+  if (file == INVALID_HANDLE_VALUE) return Status::failed(errorText(GetLastError()));
   DWORD err = writeAll(file, bytes);
   if (err == 0 && !FlushFileBuffers(file)) err = GetLastError();
   if (!CloseHandle(file) && err == 0) err = GetLastError();
-  return err ? errorText(err) : std::string();
+  return err ? Status::failed(errorText(err)) : Status::done();
 }
 
-std::string writeFileNew(const std::string& path, const std::string& bytes) {
+Status writeFileNew(const std::string& path, const std::string& bytes) {
   std::wstring wpath = widen(path);
   // CREATE_NEW fails when anything, a link included, already has the name.
   HANDLE file = CreateFileW(wpath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return errorText(GetLastError());
+  if (file == INVALID_HANDLE_VALUE) return Status::failed(errorText(GetLastError()));
   DWORD err = writeAll(file, bytes);
   if (!CloseHandle(file) && err == 0) err = GetLastError();
   if (err) {
     DeleteFileW(wpath.c_str());  // the file is ours: it did not exist before
-    return errorText(err);
+    return Status::failed(errorText(err));
   }
-  return {};
+  return Status::done();
 }
 
 void syncFolder(const std::string& path) {
@@ -402,11 +402,11 @@ void syncFolder(const std::string& path) {
   (void)path;
 }
 
-std::string renameReplace(const std::string& from, const std::string& to) {
+Status renameReplace(const std::string& from, const std::string& to) {
   if (!MoveFileExW(widen(from).c_str(), widen(to).c_str(),
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-    return errorText(GetLastError());
-  return {};
+    return Status::failed(errorText(GetLastError()));
+  return Status::done();
 }
 
 }  // namespace platform

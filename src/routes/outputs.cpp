@@ -58,14 +58,14 @@ struct BusyWhile {
 // folder so that two requests never share a browser profile or a free path.
 ApiResult produce(std::mutex& lock, const std::string& name, const std::string& ext,
                   const char* failed,
-                  const std::function<std::optional<std::string>(const std::string&)>& render,
+                  const std::function<Status(const std::string&)>& render,
                   const std::function<void(const std::string&)>& show) {
   std::string path;
   {
     std::lock_guard<std::mutex> hold(lock);
     path = freePath(outputDir(), safeName(name, kProductTitle), ext);
     if (path.empty()) return ApiResult::fail(failed);  // no free name: the folder is unusable
-    if (auto err = render(path)) return ApiResult::fail(*err);
+    if (Status made = render(path); !made.ok()) return ApiResult::fail(made.error());
   }
   // The file is in place: the next output may go on while this one is shown.
   show(path);

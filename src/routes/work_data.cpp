@@ -85,35 +85,36 @@ ApiResult accept(const Request&) {
   std::lock_guard<std::mutex> hold(prefsLock());
   Prefs prefs = loadPrefs();
   prefs.Accepted = true;
-  std::string err = savePrefs(prefs);
-  return err.empty() ? ApiResult::done() : ApiResult::fail(err);
+  Status saved = savePrefs(prefs);
+  return saved.ok() ? ApiResult::done() : ApiResult::fail(saved.error());
 }
 
 ApiResult draft(const Request& req) {
   std::optional<std::string> value = decodeValue(req);
   if (!value) return ApiResult::fail(kBadInput);
   std::lock_guard<std::mutex> hold(draftLock());
-  std::string err = writeFileSafe(platform::joinPath(configDir(), "draft.json"), *value);
-  return err.empty() ? ApiResult::done() : ApiResult::fail(err);
+  Status saved = writeFileSafe(platform::joinPath(configDir(), "draft.json"), *value);
+  return saved.ok() ? ApiResult::done() : ApiResult::fail(saved.error());
 }
 
 ApiResult data(const Request& req) {
   std::optional<std::string> value = decodeValue(req);
   if (!value) return ApiResult::fail(kBadInput);
   std::lock_guard<std::mutex> hold(dataLock());
-  if (!writeFileSafe(dataPath(), *value).empty()) return ApiResult::fail(kSaveFailed);
+  if (!writeFileSafe(dataPath(), *value).ok()) return ApiResult::fail(kSaveFailed);
   // The day's first save is also its backup; only a clear "nothing there" makes one.
   std::string backup = platform::joinPath(backupDir(), "data-" + today() + ".json");
   if (pathAbsent(backup)) {
-    writeFileSafe(backup, *value);  // a failed backup leaves the save itself good
+    // A failed backup leaves the save itself good: it is not reported.
+    static_cast<void>(writeFileSafe(backup, *value));
     trimBackups();
   }
   return ApiResult::done();
 }
 
 // The two export routes: a new file in the output folder under a safe, free name.
-std::optional<std::string> exportFile(const std::string& name, const std::string& ext,
-                                      const std::string& bytes) {
+Result<std::string> exportFile(const std::string& name, const std::string& ext,
+                               const std::string& bytes) {
   return writeNewFile(outputDir(), safeName(name, kProductTitle), ext, bytes);
 }
 
@@ -121,19 +122,19 @@ ApiResult backupFile(const Request& req) {
   std::string name;
   std::optional<std::string> doc;
   if (!decodeBody(req, {{"name", &name}, {"data", &doc}})) return ApiResult::fail(kBadInput);
-  std::optional<std::string> path = exportFile(name, ".velitrum", doc.value_or(""));
-  if (!path) return ApiResult::fail(kSaveFailed);
-  platform::selectInFolder(*path);
-  return ApiResult::json(pathReply(*path));
+  Result<std::string> path = exportFile(name, ".velitrum", doc.value_or(""));
+  if (!path.ok()) return ApiResult::fail(kSaveFailed);
+  platform::selectInFolder(path.value());
+  return ApiResult::json(pathReply(path.value()));
 }
 
 ApiResult csv(const Request& req) {
   std::string name, text;
   if (!decodeBody(req, {{"name", &name}, {"text", &text}})) return ApiResult::fail(kBadInput);
-  std::optional<std::string> path = exportFile(name, ".csv", "\xEF\xBB\xBF" + text);
-  if (!path) return ApiResult::fail(kSaveFailed);
-  platform::openFile(*path);
-  return ApiResult::json(pathReply(*path));
+  Result<std::string> path = exportFile(name, ".csv", "\xEF\xBB\xBF" + text);
+  if (!path.ok()) return ApiResult::fail(kSaveFailed);
+  platform::openFile(path.value());
+  return ApiResult::json(pathReply(path.value()));
 }
 
 ApiResult backups(const Request&) {

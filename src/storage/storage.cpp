@@ -163,21 +163,21 @@ std::optional<std::string> readFile(const std::string& path) {
   }
 }
 
-std::string writeFileSafe(const std::string& path, const std::string& bytes) {
+Status writeFileSafe(const std::string& path, const std::string& bytes) {
   fs::path target = fsPath(path);
   fs::path folder = target.parent_path();
   std::error_code ec;
   if (!folder.empty()) {
     fs::create_directories(folder, ec);
-    if (ec) return ec.message();
+    if (ec) return Status::failed(ec.message());
   }
   std::string tmp = path + ".tmp";
   // The temporary file reaches the disk before the rename, and the rename itself is
   // flushed after it: otherwise a power cut could leave a renamed but empty file.
-  if (std::string err = platform::writeFileDurable(tmp, bytes); !err.empty()) return err;
-  if (std::string err = platform::renameReplace(tmp, path); !err.empty()) return err;
+  if (Status s = platform::writeFileDurable(tmp, bytes); !s.ok()) return s;
+  if (Status s = platform::renameReplace(tmp, path); !s.ok()) return s;
   platform::syncFolder(pathText(folder.empty() ? fs::path(".") : folder));
-  return {};
+  return Status::done();
 }
 
 void trimBackups() {
@@ -238,17 +238,18 @@ std::string freePath(const std::string& folder, const std::string& base, const s
   return pathAbsent(candidate) ? candidate : std::string();
 }
 
-std::optional<std::string> writeNewFile(const std::string& folder, const std::string& base,
-                                        const std::string& ext, const std::string& bytes) {
+Result<std::string> writeNewFile(const std::string& folder, const std::string& base,
+                                 const std::string& ext, const std::string& bytes) {
   // freePath reserves nothing: when another writer takes the name first, the exclusive
   // creation fails and the next free name is tried.
   for (int attempt = 0; attempt < 8; ++attempt) {
     std::string path = freePath(folder, base, ext);
-    if (path.empty()) return std::nullopt;
-    if (platform::writeFileNew(path, bytes).empty()) return path;
-    if (pathAbsent(path)) return std::nullopt;
+    if (path.empty()) return Result<std::string>::failed("no free name in " + folder);
+    Status written = platform::writeFileNew(path, bytes);
+    if (written.ok()) return path;
+    if (pathAbsent(path)) return Result<std::string>::failed(written);
   }
-  return std::nullopt;
+  return Result<std::string>::failed("every free name was taken meanwhile in " + folder);
 }
 
 // --- preferences -----------------------------------------------------------------------
@@ -293,7 +294,7 @@ std::string prefsText(const Prefs& prefs) {
   return out;
 }
 
-std::string savePrefs(const Prefs& prefs) { return writeFileSafe(prefsPath(), prefsText(prefs)); }
+Status savePrefs(const Prefs& prefs) { return writeFileSafe(prefsPath(), prefsText(prefs)); }
 
 std::mutex& prefsLock() {
   static std::mutex lock;

@@ -11,6 +11,8 @@
 #include <optional>
 #include <string>
 
+#include "lib/result.h"
+
 namespace app {
 
 // The preferences file, "prefs.json".
@@ -44,14 +46,14 @@ Prefs loadPrefs();
 // every opening brace and every member, "seen" sorted and left out when empty.
 std::string prefsText(const Prefs& prefs);
 
-// Writes "prefs.json" through writeFileSafe. Empty text on success, else the system's error.
-std::string savePrefs(const Prefs& prefs);
+// Writes "prefs.json" through writeFileSafe. Fails with the system's error.
+Status savePrefs(const Prefs& prefs);
 
 // Writes bytes to path + ".tmp", flushes it to disk, renames it over path and flushes the
 // folder, so that path holds either its old content or all of bytes, even after a power
-// cut. Creates the folder with its parents first. Empty text on success, else the
-// system's error; a failed write may leave the ".tmp" file behind, never a broken path.
-std::string writeFileSafe(const std::string& path, const std::string& bytes);
+// cut. Creates the folder with its parents first. Fails with the system's error; a failed
+// write may leave the ".tmp" file behind, never a broken path.
+Status writeFileSafe(const std::string& path, const std::string& bytes);
 
 // Removes the oldest files whose names begin with "data-" from the backups folder until
 // at most kBackupsKept remain. Never fails; a failed removal is skipped.
@@ -73,9 +75,9 @@ std::string freePath(const std::string& folder, const std::string& base, const s
 
 // Writes bytes to a new file at freePath(folder, base, ext), created exclusively so that
 // no existing file is ever replaced (a name taken in the meantime moves on to the next
-// one). Returns the full path, or nothing when no file could be written.
-std::optional<std::string> writeNewFile(const std::string& folder, const std::string& base,
-                                        const std::string& ext, const std::string& bytes);
+// one). Returns the full path, or fails when no file could be written.
+Result<std::string> writeNewFile(const std::string& folder, const std::string& base,
+                                 const std::string& ext, const std::string& bytes);
 
 // A UTF-8 path text as a std::filesystem path, and back (so that Windows does not read
 // the text in its ANSI code page).

@@ -33,6 +33,8 @@ using testing_support::processGone;
 using testing_support::slurp;
 using namespace std::chrono_literals;
 
+using testing_support::outcome;
+
 namespace {
 
 
@@ -474,26 +476,26 @@ TEST_F(PlatformTest, WriteFileDurable) {
   const fs::path file = root_ / "data.json";
   writeFile(file, std::string(1000, 'x'));
   std::string bytes("{\"a\":1}\0tail", 12);
-  EXPECT_EQ(platform::writeFileDurable(file.string(), bytes), "");
+  EXPECT_EQ(outcome(platform::writeFileDurable(file.string(), bytes)), "ok");
   EXPECT_EQ(slurp(file), bytes) << "an existing longer file is emptied first";
-  EXPECT_EQ(platform::writeFileDurable(file.string(), ""), "");
+  EXPECT_EQ(outcome(platform::writeFileDurable(file.string(), "")), "ok");
   EXPECT_EQ(fs::file_size(file), 0u);
 
-  EXPECT_EQ(platform::writeFileDurable((root_ / "missing" / "f").string(), "x"),
+  EXPECT_EQ(outcome(platform::writeFileDurable((root_ / "missing" / "f").string(), "x")),
             std::strerror(ENOENT));
-  EXPECT_EQ(platform::writeFileDurable(root_.string(), "x"), std::strerror(EISDIR));
+  EXPECT_EQ(outcome(platform::writeFileDurable(root_.string(), "x")), std::strerror(EISDIR));
 }
 
 TEST_F(PlatformTest, WriteFileNewNeverReplaces) {
   const fs::path file = root_ / "card.png", link = root_ / "link.png", target = root_ / "target";
-  EXPECT_EQ(platform::writeFileNew(file.string(), "first"), "");
+  EXPECT_EQ(outcome(platform::writeFileNew(file.string(), "first")), "ok");
   EXPECT_EQ(slurp(file), "first");
-  EXPECT_EQ(platform::writeFileNew(file.string(), "second"), std::strerror(EEXIST));
+  EXPECT_EQ(outcome(platform::writeFileNew(file.string(), "second")), std::strerror(EEXIST));
   EXPECT_EQ(slurp(file), "first");
   fs::create_symlink(target, link);  // dangling
-  EXPECT_EQ(platform::writeFileNew(link.string(), "x"), std::strerror(EEXIST));
+  EXPECT_EQ(outcome(platform::writeFileNew(link.string(), "x")), std::strerror(EEXIST));
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_EQ(platform::writeFileNew((root_ / "missing" / "f").string(), "x"), std::strerror(ENOENT));
+  EXPECT_EQ(outcome(platform::writeFileNew((root_ / "missing" / "f").string(), "x")), std::strerror(ENOENT));
 }
 
 TEST_F(PlatformTest, FailedWritesReportTheWriteError) {
@@ -505,8 +507,8 @@ TEST_F(PlatformTest, FailedWritesReportTheWriteError) {
   small.rlim_cur = 10;
   ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
   const std::string bytes(100, 'x');
-  std::string durable = platform::writeFileDurable((root_ / "durable").string(), bytes);
-  std::string fresh = platform::writeFileNew((root_ / "new").string(), bytes);
+  std::string durable = outcome(platform::writeFileDurable((root_ / "durable").string(), bytes));
+  std::string fresh = outcome(platform::writeFileNew((root_ / "new").string(), bytes));
   setrlimit(RLIMIT_FSIZE, &old);
   std::signal(SIGXFSZ, oldHandler);
   EXPECT_EQ(durable, std::strerror(EFBIG));
@@ -518,14 +520,14 @@ TEST_F(PlatformTest, RenameReplace) {
   const fs::path from = root_ / "new.tmp", to = root_ / "data.json";
   writeFile(from, "new");
   writeFile(to, "old contents");
-  EXPECT_EQ(platform::renameReplace(from.string(), to.string()), "");
+  EXPECT_EQ(outcome(platform::renameReplace(from.string(), to.string())), "ok");
   EXPECT_EQ(slurp(to), "new");
   EXPECT_FALSE(fs::exists(from));
   platform::syncFolder(root_.string());
 
-  EXPECT_EQ(platform::renameReplace(from.string(), to.string()), std::strerror(ENOENT));
+  EXPECT_EQ(outcome(platform::renameReplace(from.string(), to.string())), std::strerror(ENOENT));
   fs::create_directories(root_ / "dir");
-  EXPECT_EQ(platform::renameReplace(to.string(), (root_ / "dir").string()), std::strerror(EISDIR));
+  EXPECT_EQ(outcome(platform::renameReplace(to.string(), (root_ / "dir").string())), std::strerror(EISDIR));
   EXPECT_EQ(slurp(to), "new") << "a failed rename leaves the source";
 }
 

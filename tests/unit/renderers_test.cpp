@@ -25,6 +25,7 @@
 
 namespace fs = std::filesystem;
 using testing_support::ScopedEnv;
+using testing_support::outcome;
 using testing_support::slurp;
 using namespace std::chrono_literals;
 
@@ -162,7 +163,7 @@ TEST(RendererArguments, InOrderWithTheSandboxOffOnlyForRoot) {
 TEST_F(RenderersTest, RunsTheBrowserWithItsArgumentsAndMovesTheFileIntoPlace) {
   writesBytes(4096);
   const std::string pdf = (out_ / "כרטיס (2).pdf").string();
-  ASSERT_EQ(app::printPDF(kUrl, pdf), std::nullopt);
+  ASSERT_EQ(outcome(app::printPDF(kUrl, pdf)), "ok");
   std::vector<std::string> want = pdfWant(profile("print"), pdf + ".part.pdf");
   if (geteuid() == 0) want = withSandboxOff(want);
   EXPECT_EQ(slurp(root_ / "args.txt"), joined(want));
@@ -170,7 +171,7 @@ TEST_F(RenderersTest, RunsTheBrowserWithItsArgumentsAndMovesTheFileIntoPlace) {
   EXPECT_FALSE(fs::exists(pdf + ".part.pdf"));
 
   const std::string png = (out_ / "Velitrum.png").string();
-  ASSERT_EQ(app::shotPNG(kUrl, png, 1080, 1920), std::nullopt);
+  ASSERT_EQ(outcome(app::shotPNG(kUrl, png, 1080, 1920)), "ok");
   want = pngWant(profile("shot"), png + ".part.png");
   if (geteuid() == 0) want = withSandboxOff(want);
   EXPECT_EQ(slurp(root_ / "args.txt"), joined(want));
@@ -196,10 +197,10 @@ TEST_F(RenderersTest, TheSmallestFileThatCounts) {
     const std::string partial = path + (c.pdf ? ".part.pdf" : ".part.png");
     auto err = c.pdf ? app::printPDF(kUrl, path) : app::shotPNG(kUrl, path, 1746, 2478);
     if (c.ok) {
-      EXPECT_EQ(err, std::nullopt) << what;
+      EXPECT_EQ(outcome(err), "ok") << what;
       EXPECT_EQ(fs::file_size(path), *c.bytes) << what;
     } else {
-      EXPECT_EQ(err, std::optional<std::string>(c.pdf ? app::kPDFFailed : app::kPNGFailed)) << what;
+      EXPECT_EQ(outcome(err), std::string(c.pdf ? app::kPDFFailed : app::kPNGFailed)) << what;
       EXPECT_FALSE(fs::exists(path)) << what;
     }
     EXPECT_FALSE(fs::exists(partial)) << what;
@@ -217,7 +218,7 @@ TEST_F(RenderersTest, AnOldPartialFileIsNotTakenForThisRunsOutput) {
     const std::string partial = path + (pdf ? ".part.pdf" : ".part.png");
     std::ofstream(partial, std::ios::binary) << std::string(5000, 'o');
     auto err = pdf ? app::printPDF(kUrl, path) : app::shotPNG(kUrl, path, 1746, 2478);
-    EXPECT_EQ(err, std::optional<std::string>(pdf ? app::kPDFFailed : app::kPNGFailed));
+    EXPECT_EQ(outcome(err), std::string(pdf ? app::kPDFFailed : app::kPNGFailed));
     EXPECT_FALSE(fs::exists(path));
     EXPECT_FALSE(fs::exists(partial));
   }
@@ -238,7 +239,7 @@ TEST_F(RenderersTest, AHangingBrowserIsKilledWithItsHelperAtTheLimit) {
     auto start = std::chrono::steady_clock::now();
     auto err = pdf ? app::printPDF(kUrl, path, 2s) : app::shotPNG(kUrl, path, 1746, 2478, 2s);
     auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(err, std::optional<std::string>(pdf ? app::kPDFFailed : app::kPNGFailed));
+    EXPECT_EQ(outcome(err), std::string(pdf ? app::kPDFFailed : app::kPNGFailed));
     EXPECT_GE(took, 2s);
     EXPECT_LT(took, 3s);
     EXPECT_FALSE(fs::exists(path + (pdf ? ".part.pdf" : ".part.png"))) << "the partial file is removed";
@@ -258,7 +259,7 @@ TEST_F(RenderersTest, AFailedRenameKeepsThePartialFile) {
   writesBytes(800);
   fs::create_directories(fs::path(path) / "inside");  // the final path: a folder that is not empty
   auto err = app::printPDF(kUrl, path);
-  EXPECT_EQ(err, std::optional<std::string>("rename " + path + ".part.pdf " + path + ": Is a directory"));
+  EXPECT_EQ(outcome(err), std::string("rename " + path + ".part.pdf " + path + ": Is a directory"));
   EXPECT_EQ(fs::file_size(path + ".part.pdf"), 800u);
 }
 
@@ -277,18 +278,18 @@ TEST_F(RenderersTest, AStaleProfileLockIsClearedBeforeTheRun) {
     std::ofstream(fs::path(profile(kind)) / "Preferences") << "{}";
     const std::string path = (out_ / (std::string(kind) + ".out")).string();
     auto err = std::string(kind) == "print" ? app::printPDF(kUrl, path) : app::shotPNG(kUrl, path, 10, 10);
-    EXPECT_EQ(err, std::nullopt) << kind;
+    EXPECT_EQ(outcome(err), "ok") << kind;
     EXPECT_EQ(slurp(root_ / "found"), "") << kind;
     EXPECT_TRUE(fs::exists(fs::path(profile(kind)) / "Preferences")) << kind << ": the profile itself stays";
   }
 }
 
 TEST_F(RenderersTest, NoBrowserGivesTheKindsMessageAndWritesNothing) {
-  EXPECT_EQ(app::printPDF(kUrl, (out_ / "a.pdf").string()),
-            std::optional<std::string>("לשמירה כ-PDF צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר להשתמש "
+  EXPECT_EQ(outcome(app::printPDF(kUrl, (out_ / "a.pdf").string())),
+            std::string("לשמירה כ-PDF צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר להשתמש "
                                        "ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\"."));
-  EXPECT_EQ(app::shotPNG(kUrl, (out_ / "a.png").string(), 1746, 2478),
-            std::optional<std::string>("לשמירה כתמונה צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר לשמור כ-PDF."));
+  EXPECT_EQ(outcome(app::shotPNG(kUrl, (out_ / "a.png").string(), 1746, 2478)),
+            std::string("לשמירה כתמונה צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר לשמור כ-PDF."));
   EXPECT_TRUE(fs::is_empty(out_));
   EXPECT_FALSE(fs::exists(root_ / "local")) << "no profile folder is made";
 }

@@ -23,6 +23,8 @@
 namespace fs = std::filesystem;
 using testing_support::slurp;
 
+using testing_support::outcome;
+
 namespace {
 
 
@@ -230,11 +232,13 @@ TEST_F(Profile, FreePathEndsWhenNoCheckCanSucceed) {
 TEST_F(Profile, WriteNewFileNeverReplaces) {
   put(root / "a.csv", "old");
   auto path = app::writeNewFile(root.string(), "a", ".csv", "new");
-  ASSERT_TRUE(path);
-  EXPECT_EQ(*path, (root / "a (2).csv").string());
+  ASSERT_TRUE(path.ok()) << path.error();
+  EXPECT_EQ(path.value(), (root / "a (2).csv").string());
   EXPECT_EQ(slurp(root / "a.csv"), "old");
-  EXPECT_EQ(slurp(*path), "new");
-  EXPECT_FALSE(app::writeNewFile((root / "no" / "such").string(), "a", ".csv", "x"));
+  EXPECT_EQ(slurp(path.value()), "new");
+  auto nowhere = app::writeNewFile((root / "no" / "such").string(), "a", ".csv", "x");
+  EXPECT_FALSE(nowhere.ok());
+  EXPECT_NE(nowhere.error(), "");
 }
 
 // --- preferences ---------------------------------------------------------------------------
@@ -294,7 +298,7 @@ TEST_F(Profile, PrefsFileFormat) {
        "{\n \"accepted\": false,\n \"seen\": {\n  \"\\u003cx\\u003e\\\"\": true\n }\n}"},
   };
   for (const auto& [p, want] : cases) {
-    ASSERT_EQ(app::savePrefs(p), "");
+    ASSERT_EQ(outcome(app::savePrefs(p)), "ok");
     EXPECT_EQ(slurp(config / "prefs.json"), want);
     app::Prefs back = app::loadPrefs();
     EXPECT_EQ(back.Accepted, p.Accepted);
@@ -305,7 +309,7 @@ TEST_F(Profile, PrefsFileFormat) {
 
 TEST_F(Profile, AcceptedOnlyFileIsSavedBackWithoutSeen) {
   put(config / "prefs.json", "{\"accepted\":true}");
-  ASSERT_EQ(app::savePrefs(app::loadPrefs()), "");
+  ASSERT_EQ(outcome(app::savePrefs(app::loadPrefs())), "ok");
   EXPECT_EQ(slurp(config / "prefs.json"), "{\n \"accepted\": true\n}");
 }
 
@@ -353,20 +357,21 @@ TEST_F(Profile, TrimBackupsWithoutAFolderDoesNothing) {
 
 TEST_F(Profile, WriteFileSafeMakesFoldersAndReplaces) {
   fs::path p = config / "deep" / "er" / "data.json";
-  ASSERT_EQ(app::writeFileSafe(p.string(), "first"), "");
+  ASSERT_EQ(outcome(app::writeFileSafe(p.string(), "first")), "ok");
   EXPECT_EQ(slurp(p), "first");
   std::string big(3 << 20, 'x');
-  ASSERT_EQ(app::writeFileSafe(p.string(), big), "");
+  ASSERT_EQ(outcome(app::writeFileSafe(p.string(), big)), "ok");
   EXPECT_EQ(slurp(p), big);
-  ASSERT_EQ(app::writeFileSafe(p.string(), ""), "");
+  ASSERT_EQ(outcome(app::writeFileSafe(p.string(), "")), "ok");
   EXPECT_EQ(slurp(p), "");
   EXPECT_EQ(names(p.parent_path()), std::vector<std::string>{"data.json"});
 }
 
 TEST_F(Profile, WriteFileSafeReportsAFolderItCannotMake) {
   put(config, "a file where the settings folder should be");
-  std::string err = app::writeFileSafe((config / "data.json").string(), "x");
-  EXPECT_NE(err, "");
+  Status err = app::writeFileSafe((config / "data.json").string(), "x");
+  EXPECT_FALSE(err.ok());
+  EXPECT_NE(err.error(), "");
   EXPECT_EQ(slurp(config), "a file where the settings folder should be");
 }
 
@@ -375,8 +380,9 @@ TEST_F(Profile, FailedRenameLeavesTheOldFileWholeAndACompleteTmp) {
   put(p, "{\"old\":true}");
   put(config / "data.json.tmp", "stale");  // so that the locked folder still lets it be written
   if (!lockFolder(config)) GTEST_SKIP() << "no way to lock a folder here";
-  std::string err = app::writeFileSafe(p.string(), "{\"new\":true}");
-  EXPECT_NE(err, "");
+  Status err = app::writeFileSafe(p.string(), "{\"new\":true}");
+  EXPECT_FALSE(err.ok());
+  EXPECT_NE(err.error(), "");
   EXPECT_EQ(slurp(p), "{\"old\":true}");
   EXPECT_EQ(slurp(config / "data.json.tmp"), "{\"new\":true}");
 }
@@ -385,7 +391,7 @@ TEST_F(Profile, FailedTmpWriteLeavesTheRealFileUntouched) {
   fs::path p = config / "data.json";
   put(p, "{\"old\":true}");
   fs::create_directories(config / "data.json.tmp" / "x");  // a folder in the way of the .tmp
-  EXPECT_NE(app::writeFileSafe(p.string(), "{}"), "");
+  EXPECT_FALSE(app::writeFileSafe(p.string(), "{}").ok());
   EXPECT_EQ(slurp(p), "{\"old\":true}");
 }
 

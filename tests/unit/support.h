@@ -14,7 +14,12 @@
 
 #include <sys/types.h>
 
+#include "lib/result.h"
+
 namespace testing_support {
+
+// A Status as one text to compare: "ok", or its error text.
+inline std::string outcome(const Status& s) { return s.ok() ? "ok" : s.error(); }
 
 // Sets environment variables for one test and puts the old values back afterwards.
 // A value of nullopt unsets the variable.
