@@ -31,24 +31,27 @@ bool escapeByte(std::string& out, unsigned char c) {
   }
 }
 
-// U+2028 and U+2029 are E2 80 A8 and E2 80 A9 in UTF-8.
-bool isLineSeparatorAt(std::string_view s, std::size_t i) {
-  return i + 2 < s.size() && static_cast<unsigned char>(s[i]) == 0xE2 &&
-         static_cast<unsigned char>(s[i + 1]) == 0x80 &&
-         (static_cast<unsigned char>(s[i + 2]) == 0xA8 ||
-          static_cast<unsigned char>(s[i + 2]) == 0xA9);
-}
-
 }  // namespace
+
+std::size_t escapeLineSeparator(std::string& out, std::string_view text, std::size_t i) {
+  // U+2028 and U+2029 are E2 80 A8 and E2 80 A9 in UTF-8.
+  if (i + 2 >= text.size() || static_cast<unsigned char>(text[i]) != 0xE2 ||
+      static_cast<unsigned char>(text[i + 1]) != 0x80) {
+    return 0;
+  }
+  unsigned char last = static_cast<unsigned char>(text[i + 2]);
+  if (last != 0xA8 && last != 0xA9) return 0;
+  out += last == 0xA8 ? "\\u2028" : "\\u2029";
+  return 3;
+}
 
 std::string quote(std::string_view text) {
   std::string out;
   out.reserve(text.size() + 2);
   out += '"';
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (isLineSeparatorAt(text, i)) {
-      out += static_cast<unsigned char>(text[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
+    if (std::size_t took = escapeLineSeparator(out, text, i)) {
+      i += took - 1;
     } else if (!escapeByte(out, static_cast<unsigned char>(text[i]))) {
       out += text[i];
     }
@@ -114,9 +117,8 @@ std::string compact(std::string_view s) {
       out += '"';
     } else if (c == '<' || c == '>' || c == '&') {
       escapeByte(out, c);
-    } else if (isLineSeparatorAt(s, i)) {
-      out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
+    } else if (std::size_t took = escapeLineSeparator(out, s, i)) {
+      i += took - 1;
     } else {
       out += static_cast<char>(c);
     }

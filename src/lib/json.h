@@ -20,6 +20,11 @@ std::string array(const std::vector<std::string>& elements);
 // An array of strings.
 std::string strings(const std::vector<std::string>& texts);
 
+// When text holds U+2028 or U+2029 at byte i, appends its JSON escape to out and returns
+// the bytes it took (3); otherwise appends nothing and returns 0. These two break a line
+// inside a script element, so every JSON text put into a page escapes them.
+std::size_t escapeLineSeparator(std::string& out, std::string_view text, std::size_t i);
+
 // True when text is exactly one JSON value, with nothing but white space around it.
 bool valid(std::string_view text);
 

@@ -62,30 +62,7 @@ Status render(
   return Status::done();
 }
 
-std::vector<std::string> withSandboxFlag(std::vector<std::string> args) {
-  // Chromium refuses to start as root unless its sandbox is turned off.
-  if (platform::runsAsRoot()) args.insert(args.begin(), "--no-sandbox");
-  return args;
-}
-
 }  // namespace
-
-std::vector<std::string> pdfArguments(const std::string& profile, const std::string& partial,
-                                      const std::string& url) {
-  return withSandboxFlag({"--headless=new", "--disable-gpu", "--no-first-run",
-                          "--no-pdf-header-footer", "--user-data-dir=" + profile,
-                          "--run-all-compositor-stages-before-draw", "--virtual-time-budget=8000",
-                          "--print-to-pdf=" + partial, url});
-}
-
-std::vector<std::string> pngArguments(const std::string& profile, const std::string& partial,
-                                      const std::string& url, int width, int height) {
-  return withSandboxFlag({"--headless=new", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
-                          "--user-data-dir=" + profile, "--force-device-scale-factor=1",
-                          "--run-all-compositor-stages-before-draw", "--virtual-time-budget=6000",
-                          "--window-size=" + std::to_string(width) + "," + std::to_string(height),
-                          "--screenshot=" + partial, url});
-}
 
 Status printPDF(const std::string& url, const std::string& path, std::chrono::milliseconds limit) {
   return render(kPDF, path, limit, [&](const std::string& profile, const std::string& partial) {

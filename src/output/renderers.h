@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "lib/result.h"
+#include "output/browser_commands.h"
 
 namespace app {
 
@@ -25,12 +26,6 @@ Status printPDF(const std::string& url, const std::string& path,
 // message the user sees.
 Status shotPNG(const std::string& url, const std::string& path, int width, int height,
                std::chrono::milliseconds limit = kRenderLimit);
-
-// The arguments of the two runs, in order, for a profile folder and a partial file.
-std::vector<std::string> pdfArguments(const std::string& profile, const std::string& partial,
-                                      const std::string& url);
-std::vector<std::string> pngArguments(const std::string& profile, const std::string& partial,
-                                      const std::string& url, int width, int height);
 
 // One headless run at a time per profile folder: two browsers on one profile fight over
 // it. Output routes hold the lock of their kind from choosing the file name until the

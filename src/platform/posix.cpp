@@ -3,6 +3,9 @@
 // Edge, xdg-open for the shell's file handler, zenity or kdialog for the message box.
 #include "platform/platform.h"
 
+#include "output/browser_commands.h"
+#include "program/constants.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -31,8 +34,6 @@ namespace platform {
 
 namespace {
 
-constexpr const char* kAppId = "ParvexVelitrum";
-constexpr const char* kTitle = "Velitrum";
 
 std::string errorText(int err) { return std::generic_category().message(err); }
 
@@ -324,7 +325,7 @@ std::string localDir() {
     std::string home = homeDir();
     base = home.empty() ? tempDir() : joinPath(home, ".cache");
   }
-  return joinPath(base, kAppId);
+  return joinPath(base, app::kAppId);
 }
 
 std::string joinPath(const std::string& a, const std::string& b) {
@@ -347,20 +348,7 @@ std::string edgePath() {
 }
 
 std::vector<std::string> appArguments(const std::string& url, int width, int height) {
-  std::vector<std::string> args;
-  if (runsAsRoot()) args.push_back("--no-sandbox");
-  args.push_back("--app=" + url);
-  args.push_back("--user-data-dir=" + joinPath(localDir(), "window"));
-  args.push_back("--no-first-run");
-  args.push_back("--no-default-browser-check");
-  args.push_back("--disable-features=Translate");
-  args.push_back("--autoplay-policy=no-user-gesture-required");
-  // A minimised or covered window keeps full-rate timers, so its keep-alive keeps time.
-  args.push_back("--disable-background-timer-throttling");
-  args.push_back("--disable-renderer-backgrounding");
-  args.push_back("--disable-backgrounding-occluded-windows");
-  args.push_back("--window-size=" + std::to_string(width) + "," + std::to_string(height));
-  return args;
+  return app::appWindowArguments(url, joinPath(localDir(), "window"), width, height, runsAsRoot());
 }
 
 bool openApp(const std::string& url, int width, int height, bool fallback) {
@@ -394,14 +382,14 @@ void messageBox(const std::string& text) {
   bool display = !getEnv("DISPLAY").empty() || !getEnv("WAYLAND_DISPLAY").empty();
   const std::chrono::milliseconds endless(-1);
   if (display && !findOnPath("zenity").empty()) {
-    int status = runGroup("zenity", {"--info", "--no-markup", std::string("--title=") + kTitle,
+    int status = runGroup("zenity", {"--info", "--no-markup", std::string("--title=") + app::kProductTitle,
                                      "--text=" + text},
                           endless, true);
     // Only 0 (closed with OK) is sure to mean the box was seen; zenity also ends with 1
     // when it cannot reach the display, so any other end repeats the text below.
     if (exitedCleanly(status)) return;
   } else if (display && !findOnPath("kdialog").empty()) {
-    int status = runGroup("kdialog", {"--title", kTitle, "--msgbox", text}, endless, true);
+    int status = runGroup("kdialog", {"--title", app::kProductTitle, "--msgbox", text}, endless, true);
     if (exitedCleanly(status)) return;
   }
   std::string line = text + "\n";

@@ -10,6 +10,9 @@
 #endif
 #include "platform/platform.h"
 
+#include "output/browser_commands.h"
+#include "program/constants.h"
+
 #include <algorithm>
 #include <mutex>
 
@@ -22,8 +25,6 @@ namespace platform {
 
 namespace {
 
-constexpr const wchar_t* kTitle = L"Velitrum";
-constexpr const char* kAppId = "ParvexVelitrum";
 
 // MB_OK | MB_ICONINFORMATION | MB_RIGHT | MB_RTLREADING, no owner window.
 constexpr UINT kMessageBoxStyle = 0x00180040;
@@ -224,7 +225,7 @@ std::string documentsDir() {
 std::string localDir() {
   std::string base = getEnv("LocalAppData");
   if (base.empty()) base = tempDir();
-  return joinPath(base, kAppId);
+  return joinPath(base, app::kAppId);
 }
 
 std::string joinPath(const std::string& a, const std::string& b) {
@@ -247,17 +248,7 @@ std::string edgePath() {
 }
 
 std::vector<std::string> appArguments(const std::string& url, int width, int height) {
-  return {"--app=" + url,
-          "--user-data-dir=" + joinPath(localDir(), "window"),
-          "--no-first-run",
-          "--no-default-browser-check",
-          "--disable-features=Translate",
-          "--autoplay-policy=no-user-gesture-required",
-          // A minimised or covered window keeps full-rate timers, so its keep-alive keeps time.
-          "--disable-background-timer-throttling",
-          "--disable-renderer-backgrounding",
-          "--disable-backgrounding-occluded-windows",
-          "--window-size=" + std::to_string(width) + "," + std::to_string(height)};
+  return app::appWindowArguments(url, joinPath(localDir(), "window"), width, height, false);
 }
 
 bool openApp(const std::string& url, int width, int height, bool fallback) {
@@ -278,7 +269,7 @@ void openFile(const std::string& path) {
 void selectInFolder(const std::string& path) { spawnDetached("explorer.exe", {"/select,", path}, false); }
 
 void messageBox(const std::string& text) {
-  if (auto show = messageBoxProc()) show(nullptr, widen(text).c_str(), kTitle, kMessageBoxStyle);
+  if (auto show = messageBoxProc()) show(nullptr, widen(text).c_str(), widen(app::kProductTitle).c_str(), kMessageBoxStyle);
 }
 
 bool runsAsRoot() { return false; }

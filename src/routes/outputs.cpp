@@ -73,7 +73,9 @@ ApiResult produce(std::mutex& lock, const std::string& name, const std::string& 
 }
 
 // "/api/pdf": the card as a PDF in the output folder, opened for the user.
-ApiResult pdf(const Request& req) {
+}  // namespace
+
+ApiResult pdfRoute(const Request& req) {
   std::string name;
   std::optional<std::string> data;
   std::optional<std::vector<std::string>> parts;
@@ -88,7 +90,7 @@ ApiResult pdf(const Request& req) {
 }
 
 // "/api/png": the card as a PNG at its image size, shown selected in its folder.
-ApiResult png(const Request& req) {
+ApiResult pngRoute(const Request& req) {
   std::string name;
   std::optional<std::string> data;
   if (!decodeBody(req, {{"name", &name}, {"data", &data}})) return ApiResult::fail(kBadInput);
@@ -103,21 +105,13 @@ ApiResult png(const Request& req) {
 
 // "/api/print": stores the job and opens a print window on it from a background task,
 // answering at once; the page prints itself and closes.
-ApiResult print(const Request& req) {
+ApiResult printRoute(const Request& req) {
   std::optional<std::string> data;
   std::optional<std::vector<std::string>> parts;
   if (!decodeBody(req, {{"data", &data}, {"parts", &parts}})) return ApiResult::fail(kBadInput);
   std::string url = kitAddress("auto=1&job=" + addJob(std::move(data), std::move(parts)));
   std::thread([url] { platform::openApp(url, kPrintWidth, kPrintHeight, true); }).detach();
   return ApiResult::done();
-}
-
-}  // namespace
-
-void addOutputRoutes(RouteTable& t) {
-  t.api["/api/pdf"] = pdf;
-  t.api["/api/png"] = png;
-  t.api["/api/print"] = print;
 }
 
 }  // namespace app

@@ -1,9 +1,11 @@
-// The output routes: "/api/png", "/api/pdf" and "/api/print".
+// The output routes: the card as a PDF, as a PNG at its image size, or printed.
 #pragma once
-#include "server/guard.h"
+#include "server/api.h"
 
 namespace app {
 
-void addOutputRoutes(RouteTable& table);
+ApiResult pdfRoute(const Request& req);    // "/api/pdf"
+ApiResult pngRoute(const Request& req);    // "/api/png"
+ApiResult printRoute(const Request& req);  // "/api/print"
 
 }  // namespace app

@@ -1,18 +1,18 @@
-// The work-data API: the start-up state, the terms, the draft and the work document with
-// its daily backups, CSV and work-file exports, the backups list and reader, the output
-// folder and outside links.
+// The work-data routes: the start-up state, the terms, the draft, and the work document
+// with its daily backup.
 #pragma once
 #include <functional>
 #include <mutex>
 #include <string>
 
-#include "server/guard.h"
+#include "server/api.h"
 
 namespace app {
 
-// Adds "/api/state", "/api/accept", "/api/draft", "/api/data", "/api/backupfile",
-// "/api/csv", "/api/backups", "/api/backupread", "/api/folder" and "/api/link".
-void addDataRoutes(RouteTable& table);
+ApiResult stateRoute(const Request& req);   // "/api/state"
+ApiResult acceptRoute(const Request& req);  // "/api/accept"
+ApiResult draftRoute(const Request& req);   // "/api/draft"
+ApiResult dataRoute(const Request& req);    // "/api/data"
 
 // The data lock: held by "/api/data" from before its write of "data.json" until after the
 // day's backup and trimming. (The prefs lock, prefsLock, lives in storage.h.)

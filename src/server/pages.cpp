@@ -89,11 +89,8 @@ std::string scriptSafe(std::string_view json) {
     unsigned char c = static_cast<unsigned char>(json[i]);
     if (c == '<') {
       out += "\\u003c";
-    } else if (c == 0xE2 && i + 2 < json.size() && static_cast<unsigned char>(json[i + 1]) == 0x80 &&
-               (static_cast<unsigned char>(json[i + 2]) == 0xA8 ||
-                static_cast<unsigned char>(json[i + 2]) == 0xA9)) {
-      out += static_cast<unsigned char>(json[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
-      i += 2;
+    } else if (std::size_t took = json::escapeLineSeparator(out, json, i)) {
+      i += took - 1;
     } else {
       out += static_cast<char>(c);
     }

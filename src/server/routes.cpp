@@ -3,10 +3,12 @@
 #include <chrono>
 #include <thread>
 
+#include "routes/backups.h"
+#include "routes/exports.h"
+#include "routes/outputs.h"
 #include "routes/work_data.h"
 #include "server/guard.h"
 #include "server/jobs.h"
-#include "routes/outputs.h"
 #include "server/pages.h"
 #include "lifecycle/process.h"
 
@@ -27,20 +29,41 @@ ApiRoute quitRoute(std::function<void()> quit) {
 
 }  // namespace
 
-std::unique_ptr<Routes> handler(std::function<void()> quit) {
+RouteTable routeTable(std::function<void()> quit) {
   RouteTable t;
   t.fallback = editorRoute();
-  t.pages["/"] = t.fallback;
-  t.pages["/alive"] = aliveRoute();
-  t.pages["/gosite"] = gositeRoute();
-  t.pages["/kit"] = kitRoute();
+  t.pages = {
+      {"/", t.fallback},
+      {"/alive", aliveRoute()},
+      {"/gosite", gositeRoute()},
+      {"/kit", kitRoute()},
+  };
+  t.api = {
+      {"/api/ping", [](const Request&) { return ApiResult::done(); }},
+      {"/api/quit", quitRoute(std::move(quit))},
+      // the work data
+      {"/api/state", stateRoute},
+      {"/api/accept", acceptRoute},
+      {"/api/draft", draftRoute},
+      {"/api/data", dataRoute},
+      // the daily backups
+      {"/api/backups", backupsRoute},
+      {"/api/backupread", backupReadRoute},
+      // files for the user and hand-offs to the desktop
+      {"/api/backupfile", backupFileRoute},
+      {"/api/csv", csvRoute},
+      {"/api/folder", folderRoute},
+      {"/api/link", linkRoute},
+      // the card as a file or on paper
+      {"/api/pdf", pdfRoute},
+      {"/api/png", pngRoute},
+      {"/api/print", printRoute},
+  };
+  return t;
+}
 
-  t.api["/api/ping"] = [](const Request&) { return ApiResult::done(); };
-  t.api["/api/quit"] = quitRoute(std::move(quit));
-  addDataRoutes(t);
-  addOutputRoutes(t);
-
-  return guard(std::move(t), listenAddress(), apiToken());
+std::unique_ptr<Routes> handler(std::function<void()> quit) {
+  return guard(routeTable(std::move(quit)), listenAddress(), apiToken());
 }
 
 }  // namespace app

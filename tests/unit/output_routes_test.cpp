@@ -2,7 +2,7 @@
 // again on every way out: bad input, no browser, a file too small, a browser that fails,
 // a rename that fails, success. A counter left raised would keep the process from ever
 // ending on its idle rule.
-#include "routes/outputs.h"
+#include "server/routes.h"
 
 #include <gtest/gtest.h>
 
@@ -33,7 +33,7 @@ class OutputRoutes : public ::testing::Test {
     env_.set("XDG_DOCUMENTS_DIR", std::nullopt);
     env_.set("LocalAppData", (root_ / "local").string());
     tool("xdg-open", "exit 0");
-    app::addOutputRoutes(table_);
+    table_ = app::routeTable([] {});
   }
   void TearDown() override {
     std::error_code ec;

@@ -16,6 +16,7 @@
 
 #include "server/body.h"
 #include "routes/work_data.h"
+#include "server/routes.h"
 #include "server/guard.h"
 #include "program/patterns.h"
 #include "support.h"
@@ -401,7 +402,7 @@ class DataSave : public Profile {
  protected:
   void SetUp() override {
     Profile::SetUp();
-    app::addDataRoutes(table);
+    table = app::routeTable([] {});
     app::setDayStamp([this] { return today; });
   }
   void TearDown() override {

@@ -1,0 +1,51 @@
+#include "output/browser_commands.h"
+
+#include "platform/platform.h"
+
+namespace app {
+namespace {
+
+std::string windowSize(int width, int height) {
+  return "--window-size=" + std::to_string(width) + "," + std::to_string(height);
+}
+
+std::vector<std::string> withSandboxFlag(std::vector<std::string> args, bool sandboxOff) {
+  // Chromium refuses to start as root unless its sandbox is turned off.
+  if (sandboxOff) args.insert(args.begin(), "--no-sandbox");
+  return args;
+}
+
+}  // namespace
+
+std::vector<std::string> appWindowArguments(const std::string& url, const std::string& profile,
+                                            int width, int height, bool sandboxOff) {
+  return withSandboxFlag({"--app=" + url, "--user-data-dir=" + profile, "--no-first-run",
+                          "--no-default-browser-check", "--disable-features=Translate",
+                          "--autoplay-policy=no-user-gesture-required",
+                          // A minimised or covered window keeps full-rate timers, so its
+                          // keep-alive keeps time.
+                          "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+                          "--disable-backgrounding-occluded-windows",
+                          windowSize(width, height)},
+                         sandboxOff);
+}
+
+std::vector<std::string> pdfArguments(const std::string& profile, const std::string& partial,
+                                      const std::string& url) {
+  return withSandboxFlag({"--headless=new", "--disable-gpu", "--no-first-run",
+                          "--no-pdf-header-footer", "--user-data-dir=" + profile,
+                          "--run-all-compositor-stages-before-draw", "--virtual-time-budget=8000",
+                          "--print-to-pdf=" + partial, url},
+                         platform::runsAsRoot());
+}
+
+std::vector<std::string> pngArguments(const std::string& profile, const std::string& partial,
+                                      const std::string& url, int width, int height) {
+  return withSandboxFlag({"--headless=new", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
+                          "--user-data-dir=" + profile, "--force-device-scale-factor=1",
+                          "--run-all-compositor-stages-before-draw", "--virtual-time-budget=6000",
+                          windowSize(width, height), "--screenshot=" + partial, url},
+                         platform::runsAsRoot());
+}
+
+}  // namespace app

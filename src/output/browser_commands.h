@@ -1,0 +1,20 @@
+// Every command line the program gives the browser: the app window, and the headless runs
+// that print a PDF and take a PNG. Both operating systems use these same lists.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace app {
+
+// The app window (a browser window without tabs) on url with the given profile folder,
+// width by height pixels. sandboxOff puts "--no-sandbox" first, for a browser run as root.
+std::vector<std::string> appWindowArguments(const std::string& url, const std::string& profile,
+                                            int width, int height, bool sandboxOff);
+
+// The headless runs, in order, for a profile folder and a partial file.
+std::vector<std::string> pdfArguments(const std::string& profile, const std::string& partial,
+                                      const std::string& url);
+std::vector<std::string> pngArguments(const std::string& profile, const std::string& partial,
+                                      const std::string& url, int width, int height);
+
+}  // namespace app
