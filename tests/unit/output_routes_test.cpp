@@ -23,9 +23,7 @@ namespace {
 class OutputRoutes : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/output_routes_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = tmp_.path();
     fs::create_directories(root_ / "bin");
     fs::create_directories(root_ / "home" / "Documents");
     env_.set("PATH", (root_ / "bin").string());
@@ -34,10 +32,6 @@ class OutputRoutes : public ::testing::Test {
     env_.set("LocalAppData", (root_ / "local").string());
     tool("xdg-open", "exit 0");
     table_ = app::routeTable([] {});
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // A stand-in program on PATH; $out is the partial file named by the browser flags.
@@ -70,6 +64,7 @@ class OutputRoutes : public ::testing::Test {
     return {result, sawBusy.load()};
   }
 
+  testing_support::TempDir tmp_;
   fs::path root_;
   ScopedEnv env_;
   app::RouteTable table_;
@@ -99,7 +94,9 @@ TEST_F(OutputRoutes, EveryWayOutLowersTheBusyCounter) {
       if (c.browser) tool("chromium", c.browser);
       auto [result, sawBusy] = call(route, c.body);
       EXPECT_EQ(!result.error, c.ok) << what << ": " << result.error.value_or("");
-      if (c.busyWhileRunning) EXPECT_TRUE(sawBusy) << what;
+      if (c.busyWhileRunning) {
+        EXPECT_TRUE(sawBusy) << what;
+      }
       EXPECT_FALSE(app::busy()) << what << ": the counter stayed raised";
     }
   }

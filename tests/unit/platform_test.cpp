@@ -70,15 +70,9 @@ const fs::perms kExec = fs::perms::owner_all | fs::perms::group_read | fs::perms
 class PlatformTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/platform_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = tmp_.path();
     bin_ = root_ / "bin";
     fs::create_directories(bin_);
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // A program that writes each argument on a line of its own to out (then exits with code).
@@ -91,6 +85,7 @@ class PlatformTest : public ::testing::Test {
               kExec);
   }
 
+  testing_support::TempDir tmp_;
   fs::path root_, bin_;
   ScopedEnv env_;
 };

@@ -39,9 +39,7 @@ const std::string kUrl = "http://127.0.0.1:47924/kit?job=0123456789abcdef0123";
 class RenderersTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    char tmpl[] = "/tmp/renderers_test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root_ = tmpl;
+    root_ = tmp_.path();
     bin_ = root_ / "bin";
     out_ = root_ / "out";
     fs::create_directories(bin_);
@@ -49,10 +47,6 @@ class RenderersTest : public ::testing::Test {
     // Only the stand-in can be found: no real browser of any name.
     env_.set("PATH", bin_.string());
     env_.set("LocalAppData", (root_ / "local").string());
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(root_, ec);
   }
 
   // A stand-in browser named chromium running body with $out set to the partial file
@@ -77,6 +71,7 @@ class RenderersTest : public ::testing::Test {
     return (root_ / "local" / "ParvexVelitrum" / name).string();
   }
 
+  testing_support::TempDir tmp_;
   fs::path root_, bin_, out_;
   ScopedEnv env_;
 };

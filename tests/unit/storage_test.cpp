@@ -14,14 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "server/body.h"
-#include "routes/work_data.h"
-#include "server/routes.h"
 #include "server/guard.h"
 #include "program/patterns.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
+using testing_support::names;
+using testing_support::put;
 using testing_support::slurp;
 
 using testing_support::outcome;
@@ -29,76 +28,13 @@ using testing_support::outcome;
 namespace {
 
 
-void put(const fs::path& p, const std::string& text) {
-  fs::create_directories(p.parent_path());
-  std::ofstream(p, std::ios::binary) << text;
-}
-
-std::vector<std::string> names(const fs::path& dir) {
-  std::vector<std::string> out;
-  for (const auto& e : fs::directory_iterator(dir)) out.push_back(e.path().filename().string());
-  std::sort(out.begin(), out.end());
-  return out;
-}
-
 std::string repeat(const std::string& s, int n) {
   std::string out;
   for (int i = 0; i < n; ++i) out += s;
   return out;
 }
 
-// A fresh profile for each test: roaming data, home (Documents) and XDG config point into
-// a temporary folder; the old variables are put back afterwards.
-class Profile : public ::testing::Test {
- protected:
-  void SetUp() override {
-    root = fs::temp_directory_path() /
-           ("velitrum-storage-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-            "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(root);
-    fs::create_directories(root / "home");
-    fs::create_directories(root / "xdg");
-    setVar("AppData", (root / "roaming").string());
-    setVar("HOME", (root / "home").string());
-    setVar("XDG_CONFIG_HOME", (root / "xdg").string());
-    config = root / "roaming" / "ParvexVelitrum";
-  }
-  void TearDown() override {
-    unlockAll();
-    fs::remove_all(root);
-  }
-  void setVar(const std::string& name, const std::string& value) { env_.set(name, value); }
-  // Makes a folder refuse new entries and renames while its files stay writable: by its
-  // permissions, or, for root, whom permissions do not stop, by the immutable attribute.
-  // False when neither works here.
-  bool lockFolder(const fs::path& dir) {
-    fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-    locked_.push_back(dir);
-    if (!canCreateIn(dir)) return true;
-    std::string cmd = "chattr +i '" + dir.string() + "' 2>/dev/null";
-    if (std::system(cmd.c_str()) == 0) immutable_.push_back(dir);
-    return !canCreateIn(dir);
-  }
-  void unlockAll() {
-    for (const auto& d : immutable_) std::system(("chattr -i '" + d.string() + "' 2>/dev/null").c_str());
-    for (const auto& d : locked_) fs::permissions(d, fs::perms::owner_all);
-    immutable_.clear();
-    locked_.clear();
-  }
-  static bool canCreateIn(const fs::path& dir) {
-    fs::path probe = dir / "probe";
-    bool made = static_cast<bool>(std::ofstream(probe));
-    std::error_code ec;
-    fs::remove(probe, ec);
-    return made;
-  }
-
-  fs::path root, config;
-
- private:
-  testing_support::ScopedEnv env_;  // puts the variables back when the test ends
-  std::vector<fs::path> locked_, immutable_;
-};
+using Profile = testing_support::Profile;
 
 // --- folders ------------------------------------------------------------------------
 
@@ -316,11 +252,7 @@ TEST_F(Profile, AcceptedOnlyFileIsSavedBackWithoutSeen) {
 
 // --- trimBackups --------------------------------------------------------------------------
 
-std::string day(int i) {  // 41 distinct days across two months, in date order
-  char text[32];
-  std::snprintf(text, sizeof text, "2024-%02d-%02d", 1 + i / 28, 1 + i % 28);
-  return text;
-}
+using testing_support::day;
 
 TEST_F(Profile, TrimBackupsCases) {
   struct Case {
@@ -394,81 +326,6 @@ TEST_F(Profile, FailedTmpWriteLeavesTheRealFileUntouched) {
   fs::create_directories(config / "data.json.tmp" / "x");  // a folder in the way of the .tmp
   EXPECT_FALSE(app::writeFileSafe(p.string(), "{}").ok());
   EXPECT_EQ(slurp(p), "{\"old\":true}");
-}
-
-// --- the work-data save ------------------------------------------------------------------
-
-class DataSave : public Profile {
- protected:
-  void SetUp() override {
-    Profile::SetUp();
-    table = app::routeTable([] {});
-    app::setDayStamp([this] { return today; });
-  }
-  void TearDown() override {
-    app::setDayStamp(nullptr);
-    Profile::TearDown();
-  }
-  app::ApiResult save(const std::string& body) {
-    app::Request r;
-    r.method = "POST";
-    r.path = "/api/data";
-    r.body = body;
-    return table.api.at("/api/data")(r);
-  }
-  fs::path backup(const std::string& d) { return config / "backups" / ("data-" + d + ".json"); }
-
-  app::RouteTable table;
-  std::string today = "2024-03-09";
-};
-
-TEST_F(DataSave, FirstSaveOfEachDayIsItsBackup) {
-  ASSERT_FALSE(save("{\"n\": 1}").error);
-  ASSERT_FALSE(save("{\"n\": 2}").error);
-  EXPECT_EQ(slurp(config / "data.json"), "{\"n\": 2}");
-  EXPECT_EQ(slurp(backup("2024-03-09")), "{\"n\": 1}");
-
-  today = "2024-03-10";  // past midnight
-  ASSERT_FALSE(save("{\"n\": 3}").error);
-  EXPECT_EQ(slurp(backup("2024-03-10")), "{\"n\": 3}");
-  EXPECT_EQ(slurp(backup("2024-03-09")), "{\"n\": 1}");
-  EXPECT_EQ(names(config / "backups"),
-            (std::vector<std::string>{"data-2024-03-09.json", "data-2024-03-10.json"}));
-}
-
-TEST_F(DataSave, ANewDaysBackupTrimsToForty) {
-  for (int i = 0; i < 40; ++i) put(backup(day(i)), "{}");
-  today = "2025-01-01";
-  ASSERT_FALSE(save("[1]").error);
-  auto left = names(config / "backups");
-  EXPECT_EQ(left.size(), 40u);
-  EXPECT_EQ(left.front(), "data-" + day(1) + ".json");
-  EXPECT_EQ(left.back(), "data-2025-01-01.json");
-}
-
-TEST_F(DataSave, SavesWithoutABackupWhenTheCheckFails) {
-  put(config / "backups", "a file where the backups folder should be");
-  EXPECT_FALSE(save("{}").error);
-  EXPECT_EQ(slurp(config / "data.json"), "{}");
-  EXPECT_EQ(slurp(config / "backups"), "a file where the backups folder should be");
-}
-
-TEST_F(DataSave, FailedSaveKeepsTheOldDocument) {
-  put(config / "data.json", "{\"old\":1}");
-  put(config / "data.json.tmp", "");
-  if (!lockFolder(config)) GTEST_SKIP() << "no way to lock a folder here";
-  auto r = save("{\"new\":1}");
-  EXPECT_EQ(r.error.value_or(""), "השמירה לא הצליחה");
-  EXPECT_EQ(slurp(config / "data.json"), "{\"old\":1}");
-  EXPECT_FALSE(fs::exists(config / "backups"));
-}
-
-TEST_F(DataSave, BadBodiesChangeNothing) {
-  for (const char* body : {"", "nul", "{\"a\":", "   "}) {
-    auto r = save(body);
-    EXPECT_EQ(r.error.value_or(""), app::kBadInput) << body;
-  }
-  EXPECT_FALSE(fs::exists(config));
 }
 
 }  // namespace

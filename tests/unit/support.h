@@ -1,7 +1,10 @@
-// Small helpers the unit tests share: environment variables set for one test, whole
-// files read back, and waiting for a process to be gone.
+// Small helpers the unit tests share: a temporary folder, environment variables set for
+// one test, a settings profile of the test's own, files put in place and read back, and
+// waiting for a process to be gone.
 #pragma once
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +12,13 @@
 #include <map>
 #include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <sys/types.h>
 
@@ -69,5 +77,96 @@ inline bool processGone(pid_t pid, std::chrono::milliseconds limit = std::chrono
   } while (std::chrono::steady_clock::now() < until);
   return false;
 }
+
+
+// A folder of the test's own under the temporary folder, removed with all it holds when
+// the test ends.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "velitrum-test.XXXXXX").string();
+    if (mkdtemp(tmpl.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Writes a file, making its folders first.
+inline void put(const std::filesystem::path& p, const std::string& text) {
+  std::filesystem::create_directories(p.parent_path());
+  std::ofstream(p, std::ios::binary) << text;
+}
+
+// The names in a folder, sorted.
+inline std::vector<std::string> names(const std::filesystem::path& dir) {
+  std::vector<std::string> out;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+// Day stamps of distinct days in date order: 2024-01-01 for 0, then on across months.
+inline std::string day(int i) {
+  char text[32];
+  std::snprintf(text, sizeof text, "2024-%02d-%02d", 1 + i / 28, 1 + i % 28);
+  return text;
+}
+
+// A fresh profile for each test: roaming data, home (Documents) and XDG config point into
+// a temporary folder; the old variables are put back afterwards.
+class Profile : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = dir_.path();
+    std::filesystem::create_directories(root / "home");
+    std::filesystem::create_directories(root / "xdg");
+    setVar("AppData", (root / "roaming").string());
+    setVar("HOME", (root / "home").string());
+    setVar("XDG_CONFIG_HOME", (root / "xdg").string());
+    config = root / "roaming" / "ParvexVelitrum";
+  }
+  void TearDown() override { unlockAll(); }
+  void setVar(const std::string& name, const std::string& value) { env_.set(name, value); }
+  // Makes a folder refuse new entries and renames while its files stay writable: by its
+  // permissions, or, for root, whom permissions do not stop, by the immutable attribute.
+  // False when neither works here.
+  bool lockFolder(const std::filesystem::path& dir) {
+    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    locked_.push_back(dir);
+    if (!canCreateIn(dir)) return true;
+    std::string cmd = "chattr +i '" + dir.string() + "' 2>/dev/null";
+    if (std::system(cmd.c_str()) == 0) immutable_.push_back(dir);
+    return !canCreateIn(dir);
+  }
+  void unlockAll() {
+    for (const auto& d : immutable_) std::system(("chattr -i '" + d.string() + "' 2>/dev/null").c_str());
+    for (const auto& d : locked_) std::filesystem::permissions(d, std::filesystem::perms::owner_all);
+    immutable_.clear();
+    locked_.clear();
+  }
+  static bool canCreateIn(const std::filesystem::path& dir) {
+    std::filesystem::path probe = dir / "probe";
+    bool made = static_cast<bool>(std::ofstream(probe));
+    std::error_code ec;
+    std::filesystem::remove(probe, ec);
+    return made;
+  }
+
+  std::filesystem::path root, config;
+
+ private:
+  TempDir dir_;     // declared before env_: removed after the variables are put back
+  ScopedEnv env_;   // puts the variables back when the test ends
+  std::vector<std::filesystem::path> locked_, immutable_;
+};
 
 }  // namespace testing_support
