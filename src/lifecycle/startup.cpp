@@ -11,7 +11,7 @@
 #include "lib/http_server.h"
 #include "lib/loopback_client.h"
 #include "program/patterns.h"
-#include "lifecycle/process.h"
+#include "lifecycle/instance.h"
 #include "server/routes.h"
 #include "platform/platform.h"
 

@@ -8,7 +8,7 @@
 #include "program/constants.h"
 #include "server/jobs.h"
 #include "lib/json.h"
-#include "lifecycle/process.h"
+#include "lifecycle/instance.h"
 #include "output/renderers.h"
 #include "storage/storage.h"
 #include "platform/platform.h"

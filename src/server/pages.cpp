@@ -5,8 +5,9 @@
 
 #include "server/assets.h"
 #include "program/constants.h"
+#include "lib/base64.h"
 #include "lib/json.h"
-#include "lifecycle/process.h"
+#include "lifecycle/instance.h"
 #include "platform/platform.h"
 
 namespace app {
@@ -37,32 +38,6 @@ std::string replaceAll(std::string_view text, const std::map<std::string, std::s
     }
   }
   out.append(text.substr(i));
-  return out;
-}
-
-std::string base64(std::string_view bytes) {
-  static const char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-  std::string out;
-  out.reserve((bytes.size() + 2) / 3 * 4);
-  std::size_t i = 0;
-  for (; i + 2 < bytes.size(); i += 3) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16 |
-                 static_cast<unsigned char>(bytes[i + 1]) << 8 |
-                 static_cast<unsigned char>(bytes[i + 2]);
-    out += alphabet[v >> 18];
-    out += alphabet[(v >> 12) & 63];
-    out += alphabet[(v >> 6) & 63];
-    out += alphabet[v & 63];
-  }
-  if (i < bytes.size()) {
-    unsigned v = static_cast<unsigned char>(bytes[i]) << 16;
-    if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
-    out += alphabet[v >> 18];
-    out += alphabet[(v >> 12) & 63];
-    out += i + 1 < bytes.size() ? alphabet[(v >> 6) & 63] : '=';
-    out += '=';
-  }
   return out;
 }
 
@@ -98,7 +73,7 @@ std::string scriptSafe(std::string_view json) {
   return out;
 }
 
-std::string pngDataURL(std::string_view png) { return "data:image/png;base64," + base64(png); }
+std::string pngDataURL(std::string_view png) { return "data:image/png;base64," + base64::encode(png); }
 
 std::string fillPage(std::string_view tmpl, const std::optional<std::string>& data,
                      const std::optional<std::vector<std::string>>& parts) {

@@ -10,7 +10,7 @@
 #include "server/guard.h"
 #include "server/jobs.h"
 #include "server/pages.h"
-#include "lifecycle/process.h"
+#include "lifecycle/instance.h"
 
 namespace app {
 namespace {

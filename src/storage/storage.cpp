@@ -11,6 +11,7 @@
 
 #include "program/constants.h"
 #include "lib/json.h"
+#include "lib/utf8.h"
 #include "platform/platform.h"
 
 namespace app {
@@ -30,59 +31,6 @@ bool isUnicodeSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
          (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
          c == 0x205F || c == 0x3000;
-}
-
-// UTF-8 to code points; every byte that does not begin a well-formed sequence becomes one
-// U+FFFD, so that what comes out is always valid UTF-8 again.
-std::u32string decodeUtf8(const std::string& s) {
-  std::u32string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    unsigned char b = static_cast<unsigned char>(s[i]);
-    int len = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-    char32_t c = len == 1 ? b : len == 2 ? (b & 0x1F) : len == 3 ? (b & 0x0F) : (b & 0x07);
-    bool ok = len > 0 && i + len <= s.size();
-    for (int k = 1; ok && k < len; ++k) {
-      unsigned char t = static_cast<unsigned char>(s[i + k]);
-      ok = (t & 0xC0) == 0x80;
-      c = c << 6 | (t & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not code points of text.
-    static const char32_t least[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (ok && (c < least[len] || (c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)) ok = false;
-    if (ok) {
-      out += c;
-      i += len;
-    } else {
-      out += U'\uFFFD';
-      ++i;
-    }
-  }
-  return out;
-}
-
-std::string encodeUtf8(const std::u32string& s) {
-  std::string out;
-  out.reserve(s.size());
-  for (char32_t c : s) {
-    if (c < 0x80) {
-      out += static_cast<char>(c);
-    } else if (c < 0x800) {
-      out += static_cast<char>(0xC0 | c >> 6);
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      out += static_cast<char>(0xE0 | c >> 12);
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      out += static_cast<char>(0xF0 | c >> 18);
-      out += static_cast<char>(0x80 | (c >> 12 & 0x3F));
-      out += static_cast<char>(0x80 | (c >> 6 & 0x3F));
-      out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-  }
-  return out;
 }
 
 // Windows opens a device, not a file, for these names whatever extension follows them
@@ -114,8 +62,8 @@ std::string prefsPath() { return platform::joinPath(configDir(), "prefs.json"); 
 
 }  // namespace
 
-fs::path fsPath(const std::string& utf8) {
-  return fs::path(std::u8string(utf8.begin(), utf8.end()));
+fs::path fsPath(const std::string& text) {
+  return fs::path(std::u8string(text.begin(), text.end()));
 }
 
 std::string pathText(const fs::path& p) {
@@ -212,7 +160,7 @@ std::string safeName(const std::string& name, const std::string& fallback) {
   // 2 and 3. White space trimmed at both ends, every inner run one space.
   std::u32string joined;
   bool gap = false;
-  for (char32_t c : decodeUtf8(cleaned)) {
+  for (char32_t c : utf8::decode(cleaned)) {
     if (isUnicodeSpace(c)) {
       gap = !joined.empty();
       continue;
@@ -226,7 +174,7 @@ std::string safeName(const std::string& name, const std::string& fallback) {
   // 5. At most 60 code points; not trimmed again.
   if (joined.size() > 60) joined.resize(60);
   // 6. Nothing left, or a device name: the fallback.
-  return joined.empty() || isDeviceName(joined) ? fallback : encodeUtf8(joined);
+  return joined.empty() || isDeviceName(joined) ? fallback : utf8::encode(joined);
 }
 
 std::string freePath(const std::string& folder, const std::string& base, const std::string& ext) {

@@ -4,7 +4,7 @@
 #include <regex>
 
 #include "server/pages.h"
-#include "lifecycle/process.h"
+#include "lifecycle/instance.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
-// Process-wide values made once at start and only read while serving.
+// This instance's values, made once at start and only read while serving: the API token
+// and the address it serves on.
 #pragma once
 #include <string>
 

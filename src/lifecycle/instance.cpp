@@ -1,4 +1,4 @@
-#include "lifecycle/process.h"
+#include "lifecycle/instance.h"
 
 #include "lib/ids.h"
 

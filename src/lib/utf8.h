@@ -1,0 +1,15 @@
+// UTF-8 text and code points.
+#pragma once
+#include <string>
+
+namespace utf8 {
+
+// The code points of text; every byte that does not begin a well-formed sequence (overlong
+// forms, surrogates and values past U+10FFFF included) becomes one U+FFFD, so that what
+// comes out encodes as valid UTF-8 again.
+std::u32string decode(const std::string& text);
+
+// Code points as UTF-8.
+std::string encode(const std::u32string& codePoints);
+
+}  // namespace utf8
