@@ -31,7 +31,8 @@ std::string percentDecode(const std::string& s) {
 Reply plainText(int status, const std::string& message) {
   Reply r;
   r.status = status;
-  r.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"X-Content-Type-Options", "nosniff"}};
+  r.headers = {{"Content-Type", "text/plain; charset=utf-8"},
+               {"X-Content-Type-Options", "nosniff"}};
   r.body = message + "\n";
   return r;
 }

@@ -1,9 +1,9 @@
 #include "lib/http_server.h"
 
+#include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
-#include <array>
 #include <limits>
 #include <thread>
 
@@ -25,7 +25,9 @@ constexpr std::size_t kDrainLimit = 256 * 1024 * 1024;
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, Routes& routes, int headerSeconds, std::size_t bodyLimit)
-      : stream_(std::move(socket)), routes_(routes), headerSeconds_(headerSeconds),
+      : stream_(std::move(socket)),
+        routes_(routes),
+        headerSeconds_(headerSeconds),
         bodyLimit_(bodyLimit) {}
 
   void start() { readHeader(); }
@@ -38,10 +40,9 @@ class Session : public std::enable_shared_from_this<Session> {
     // would fail the header read and the client would get no reply at all.
     parser_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(std::chrono::seconds(headerSeconds_));
-    http::async_read_header(stream_, buffer_, *parser_,
-                            [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                              self->onHeader(ec);
-                            });
+    http::async_read_header(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onHeader(ec); });
   }
 
   void onHeader(beast::error_code ec) {
@@ -81,10 +82,9 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void readBody() {
-    http::async_read(stream_, buffer_, *parser_,
-                     [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                       self->onBody(ec);
-                     });
+    http::async_read(
+        stream_, buffer_, *parser_,
+        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
   }
 
   void onBody(beast::error_code ec) {
@@ -103,7 +103,8 @@ class Session : public std::enable_shared_from_this<Session> {
     dispatch();
   }
 
-  void dispatch() {    // The route may block (an output waits for the browser): give it a thread of its own
+  void dispatch() {  // The route may block (an output waits for the browser): give it a thread of
+                     // its own
     // and hand the reply back to the connection's executor.
     std::thread([self = shared_from_this()] {
       Reply reply = self->routes_.serve(self->req_);
@@ -136,11 +137,11 @@ class Session : public std::enable_shared_from_this<Session> {
   void drain(std::size_t dropped) {
     if (dropped > kDrainLimit) return close();
     stream_.expires_after(std::chrono::seconds(headerSeconds_));
-    stream_.async_read_some(asio::buffer(scratch_),
-                            [self = shared_from_this(), dropped](beast::error_code ec, std::size_t n) {
-                              if (ec) return self->close();
-                              self->drain(dropped + n);
-                            });
+    stream_.async_read_some(asio::buffer(scratch_), [self = shared_from_this(), dropped](
+                                                        beast::error_code ec, std::size_t n) {
+      if (ec) return self->close();
+      self->drain(dropped + n);
+    });
   }
 
   void close() {
@@ -199,8 +200,7 @@ class BeastServer : public HttpServer {
   void accept() {
     acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
       if (!ec) {
-        std::make_shared<Session>(std::move(socket), *routes_, headerSeconds_, bodyLimit_)
-            ->start();
+        std::make_shared<Session>(std::move(socket), *routes_, headerSeconds_, bodyLimit_)->start();
       }
       accept();
     });

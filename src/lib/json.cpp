@@ -10,16 +10,36 @@ namespace {
 bool escapeByte(std::string& out, unsigned char c) {
   static const char hex[] = "0123456789abcdef";
   switch (c) {
-    case '"': out += "\\\""; return true;
-    case '\\': out += "\\\\"; return true;
-    case '\n': out += "\\n"; return true;
-    case '\r': out += "\\r"; return true;
-    case '\t': out += "\\t"; return true;
-    case '\b': out += "\\b"; return true;
-    case '\f': out += "\\f"; return true;
-    case '<': out += "\\u003c"; return true;
-    case '>': out += "\\u003e"; return true;
-    case '&': out += "\\u0026"; return true;
+    case '"':
+      out += "\\\"";
+      return true;
+    case '\\':
+      out += "\\\\";
+      return true;
+    case '\n':
+      out += "\\n";
+      return true;
+    case '\r':
+      out += "\\r";
+      return true;
+    case '\t':
+      out += "\\t";
+      return true;
+    case '\b':
+      out += "\\b";
+      return true;
+    case '\f':
+      out += "\\f";
+      return true;
+    case '<':
+      out += "\\u003c";
+      return true;
+    case '>':
+      out += "\\u003e";
+      return true;
+    case '&':
+      out += "\\u0026";
+      return true;
     default:
       if (c < 0x20) {
         out += "\\u00";

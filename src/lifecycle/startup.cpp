@@ -5,15 +5,15 @@
 #include <regex>
 #include <thread>
 
-#include "lifecycle/activity.h"
-#include "program/constants.h"
-#include "server/guard.h"
 #include "lib/http_server.h"
 #include "lib/loopback_client.h"
-#include "program/patterns.h"
+#include "lifecycle/activity.h"
 #include "lifecycle/instance.h"
-#include "server/routes.h"
 #include "platform/platform.h"
+#include "program/constants.h"
+#include "program/patterns.h"
+#include "server/guard.h"
+#include "server/routes.h"
 
 namespace app {
 namespace {

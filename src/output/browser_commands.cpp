@@ -19,24 +19,23 @@ std::vector<std::string> withSandboxFlag(std::vector<std::string> args, bool san
 
 std::vector<std::string> appWindowArguments(const std::string& url, const std::string& profile,
                                             int width, int height, bool sandboxOff) {
-  return withSandboxFlag({"--app=" + url, "--user-data-dir=" + profile, "--no-first-run",
-                          "--no-default-browser-check", "--disable-features=Translate",
-                          "--autoplay-policy=no-user-gesture-required",
-                          // A minimised or covered window keeps full-rate timers, so its
-                          // keep-alive keeps time.
-                          "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-                          "--disable-backgrounding-occluded-windows",
-                          windowSize(width, height)},
-                         sandboxOff);
+  return withSandboxFlag(
+      {"--app=" + url, "--user-data-dir=" + profile, "--no-first-run", "--no-default-browser-check",
+       "--disable-features=Translate", "--autoplay-policy=no-user-gesture-required",
+       // A minimised or covered window keeps full-rate timers, so its
+       // keep-alive keeps time.
+       "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
+       "--disable-backgrounding-occluded-windows", windowSize(width, height)},
+      sandboxOff);
 }
 
 std::vector<std::string> pdfArguments(const std::string& profile, const std::string& partial,
                                       const std::string& url) {
-  return withSandboxFlag({"--headless=new", "--disable-gpu", "--no-first-run",
-                          "--no-pdf-header-footer", "--user-data-dir=" + profile,
-                          "--run-all-compositor-stages-before-draw", "--virtual-time-budget=8000",
-                          "--print-to-pdf=" + partial, url},
-                         platform::runsAsRoot());
+  return withSandboxFlag(
+      {"--headless=new", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
+       "--user-data-dir=" + profile, "--run-all-compositor-stages-before-draw",
+       "--virtual-time-budget=8000", "--print-to-pdf=" + partial, url},
+      platform::runsAsRoot());
 }
 
 std::vector<std::string> pngArguments(const std::string& profile, const std::string& partial,

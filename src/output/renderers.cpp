@@ -4,8 +4,8 @@
 #include <functional>
 #include <system_error>
 
-#include "storage/storage.h"
 #include "platform/platform.h"
+#include "storage/storage.h"
 
 namespace app {
 namespace {
@@ -21,7 +21,8 @@ struct Kind {
 };
 
 const Kind kPDF{"print", ".part.pdf", 500,
-                "לשמירה כ-PDF צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\".",
+                "לשמירה כ-PDF צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר להשתמש ב\"הדפסה\" ולבחור "
+                "שם \"Microsoft Print to PDF\".",
                 kPDFFailed};
 const Kind kPNG{"shot", ".part.png", 2000,
                 "לשמירה כתמונה צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר לשמור כ-PDF.",

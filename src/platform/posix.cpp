@@ -34,7 +34,6 @@ namespace platform {
 
 namespace {
 
-
 std::string errorText(int err) { return std::generic_category().message(err); }
 
 // An environment value usable as a folder: set, not empty and absolute (XDG treats a
@@ -58,7 +57,7 @@ std::string homeDir() {
 }
 
 bool isExecutableFile(const std::string& path) {
-  struct stat st{};
+  struct stat st {};
   return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
 }
 
@@ -105,8 +104,8 @@ class SpawnSetup {
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
-    if (posix_spawnattr_setflags(
-            &attr_, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF)) != 0 ||
+    if (posix_spawnattr_setflags(&attr_, static_cast<short>(flags | POSIX_SPAWN_SETSIGMASK |
+                                                            POSIX_SPAWN_SETSIGDEF)) != 0 ||
         posix_spawnattr_setsigmask(&attr_, &none) != 0 ||
         posix_spawnattr_setsigdefault(&attr_, &all) != 0)
       return false;
@@ -160,7 +159,8 @@ bool waitForExit(pid_t pid, std::chrono::milliseconds limit) {
       int timeout = -1;
       if (!endless) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
-        timeout = left.count() > 0 ? static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)) : 0;
+        timeout =
+            left.count() > 0 ? static_cast<int>(std::min<long long>(left.count() + 1, 1 << 30)) : 0;
       }
       pollfd p{pidfd, POLLIN, 0};
       int r = poll(&p, 1, timeout);
@@ -208,7 +208,9 @@ int runGroup(const std::string& program, const std::vector<std::string>& args,
   return status;
 }
 
-bool exitedCleanly(int status) { return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+bool exitedCleanly(int status) {
+  return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
 
 std::string folderOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -337,9 +339,9 @@ std::string joinPath(const std::string& a, const std::string& b) {
 // --- the browser and the desktop ---------------------------------------------
 
 std::string edgePath() {
-  static const char* const names[] = {"microsoft-edge-stable", "microsoft-edge", "msedge",
-                                      "chromium",              "chromium-browser",
-                                      "google-chrome-stable",  "google-chrome"};
+  static const char* const names[] = {
+      "microsoft-edge-stable", "microsoft-edge",       "msedge",       "chromium",
+      "chromium-browser",      "google-chrome-stable", "google-chrome"};
   for (const char* name : names) {
     std::string p = findOnPath(name);
     if (!p.empty()) return p;
@@ -365,12 +367,12 @@ void openFile(const std::string& path) { spawnDetached("xdg-open", {path}, true)
 void selectInFolder(const std::string& path) {
   // A file manager on the session bus can select the file; otherwise open its folder.
   if (!getEnv("DBUS_SESSION_BUS_ADDRESS").empty() && !findOnPath("dbus-send").empty()) {
-    int status = runGroup("dbus-send",
-                          {"--session", "--print-reply", "--reply-timeout=3000",
-                           "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                           "org.freedesktop.FileManager1.ShowItems",
-                           "array:string:" + fileUri(path), "string:"},
-                          std::chrono::milliseconds(4000), true);
+    int status = runGroup(
+        "dbus-send",
+        {"--session", "--print-reply", "--reply-timeout=3000",
+         "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+         "org.freedesktop.FileManager1.ShowItems", "array:string:" + fileUri(path), "string:"},
+        std::chrono::milliseconds(4000), true);
     if (exitedCleanly(status)) return;
   }
   spawnDetached("xdg-open", {folderOf(path)}, true);
@@ -382,14 +384,16 @@ void messageBox(const std::string& text) {
   bool display = !getEnv("DISPLAY").empty() || !getEnv("WAYLAND_DISPLAY").empty();
   const std::chrono::milliseconds endless(-1);
   if (display && !findOnPath("zenity").empty()) {
-    int status = runGroup("zenity", {"--info", "--no-markup", std::string("--title=") + app::kProductTitle,
-                                     "--text=" + text},
-                          endless, true);
+    int status = runGroup(
+        "zenity",
+        {"--info", "--no-markup", std::string("--title=") + app::kProductTitle, "--text=" + text},
+        endless, true);
     // Only 0 (closed with OK) is sure to mean the box was seen; zenity also ends with 1
     // when it cannot reach the display, so any other end repeats the text below.
     if (exitedCleanly(status)) return;
   } else if (display && !findOnPath("kdialog").empty()) {
-    int status = runGroup("kdialog", {"--title", app::kProductTitle, "--msgbox", text}, endless, true);
+    int status =
+        runGroup("kdialog", {"--title", app::kProductTitle, "--msgbox", text}, endless, true);
     if (exitedCleanly(status)) return;
   }
   std::string line = text + "\n";
@@ -462,9 +466,12 @@ int writeAll(int fd, const std::string& bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
     ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n > 0) done += static_cast<std::size_t>(n);
-    else if (n < 0 && errno == EINTR) continue;
-    else return n < 0 ? errno : EIO;
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n < 0 && errno == EINTR)
+      continue;
+    else
+      return n < 0 ? errno : EIO;
   }
   return 0;
 }

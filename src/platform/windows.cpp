@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <mutex>
 
+// windows.h first: the other system headers need its types.
 #include <windows.h>
+
 #include <bcrypt.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -25,14 +27,13 @@ namespace platform {
 
 namespace {
 
-
 // MB_OK | MB_ICONINFORMATION | MB_RIGHT | MB_RTLREADING, no owner window.
 constexpr UINT kMessageBoxStyle = 0x00180040;
 
 // FOLDERID_Documents, {FDD39AD0-238F-46AF-ADB4-6C85480369C7}. Kept here rather than taken
 // from knownfolders.h, whose constant needs the uuid import library.
-constexpr GUID kFolderDocuments = {0xFDD39AD0, 0x238F, 0x46AF,
-                                   {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
+constexpr GUID kFolderDocuments = {
+    0xFDD39AD0, 0x238F, 0x46AF, {0xAD, 0xB4, 0x6C, 0x85, 0x48, 0x03, 0x69, 0xC7}};
 
 std::wstring widen(const std::string& s) {
   if (s.empty()) return {};
@@ -58,9 +59,9 @@ std::string narrow(const std::wstring& s) { return narrow(s.data(), s.size()); }
 // break that FormatMessage ends it with.
 std::string errorText(DWORD code) {
   wchar_t* buf = nullptr;
-  DWORD n = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                               FORMAT_MESSAGE_IGNORE_INSERTS,
-                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
   std::string text;
   if (n > 0 && buf) text = narrow(buf, n);
   if (buf) LocalFree(buf);
@@ -99,15 +100,17 @@ const ShellProcs& shellProcs() {
 decltype(&MessageBoxW) messageBoxProc() {
   static decltype(&MessageBoxW) proc = nullptr;
   static std::once_flag once;
-  std::call_once(once, [] { proc = systemProc<decltype(&MessageBoxW)>(L"user32.dll", "MessageBoxW"); });
+  std::call_once(once,
+                 [] { proc = systemProc<decltype(&MessageBoxW)>(L"user32.dll", "MessageBoxW"); });
   return proc;
 }
 
 decltype(&BCryptGenRandom) genRandomProc() {
   static decltype(&BCryptGenRandom) proc = nullptr;
   static std::once_flag once;
-  std::call_once(once,
-                 [] { proc = systemProc<decltype(&BCryptGenRandom)>(L"bcrypt.dll", "BCryptGenRandom"); });
+  std::call_once(once, [] {
+    proc = systemProc<decltype(&BCryptGenRandom)>(L"bcrypt.dll", "BCryptGenRandom");
+  });
   return proc;
 }
 
@@ -130,8 +133,10 @@ void appendQuoted(std::wstring& line, const std::wstring& arg) {
       ++backslashes;
       continue;
     }
-    if (c == L'"') line.append(backslashes * 2 + 1, L'\\');
-    else line.append(backslashes, L'\\');
+    if (c == L'"')
+      line.append(backslashes * 2 + 1, L'\\');
+    else
+      line.append(backslashes, L'\\');
     backslashes = 0;
     line += c;
   }
@@ -144,8 +149,10 @@ std::wstring commandLine(const std::string& program, const std::vector<std::stri
   // The program name is read up to the next blank or between quotes, without escapes; a
   // Windows path holds no quote, so plain quotes are enough.
   std::wstring exe = widen(program);
-  if (exe.empty() || exe.find_first_of(L" \t") != std::wstring::npos) line += L'"' + exe + L'"';
-  else line += exe;
+  if (exe.empty() || exe.find_first_of(L" \t") != std::wstring::npos)
+    line += L'"' + exe + L'"';
+  else
+    line += exe;
   for (const std::string& a : args) {
     line += L' ';
     appendQuoted(line, widen(a));
@@ -186,7 +193,8 @@ std::string getEnv(const std::string& name) {
   std::wstring wname = widen(name);
   std::wstring value(256, L'\0');
   for (;;) {
-    DWORD n = GetEnvironmentVariableW(wname.c_str(), value.data(), static_cast<DWORD>(value.size()));
+    DWORD n =
+        GetEnvironmentVariableW(wname.c_str(), value.data(), static_cast<DWORD>(value.size()));
     if (n == 0) return {};  // unset, or set to empty text
     if (n < value.size()) {
       value.resize(n);
@@ -240,8 +248,8 @@ std::string edgePath() {
   for (const char* root : {"ProgramFiles(x86)", "ProgramFiles", "LocalAppData"}) {
     std::string dir = getEnv(root);
     if (dir.empty()) continue;
-    std::string path = joinPath(joinPath(joinPath(joinPath(dir, "Microsoft"), "Edge"), "Application"),
-                                "msedge.exe");
+    std::string path = joinPath(
+        joinPath(joinPath(joinPath(dir, "Microsoft"), "Edge"), "Application"), "msedge.exe");
     if (exists(path)) return path;
   }
   return {};
@@ -266,10 +274,13 @@ void openFile(const std::string& path) {
   spawnDetached("rundll32.exe", {"url.dll,FileProtocolHandler", path}, true);
 }
 
-void selectInFolder(const std::string& path) { spawnDetached("explorer.exe", {"/select,", path}, false); }
+void selectInFolder(const std::string& path) {
+  spawnDetached("explorer.exe", {"/select,", path}, false);
+}
 
 void messageBox(const std::string& text) {
-  if (auto show = messageBoxProc()) show(nullptr, widen(text).c_str(), widen(app::kProductTitle).c_str(), kMessageBoxStyle);
+  if (auto show = messageBoxProc())
+    show(nullptr, widen(text).c_str(), widen(app::kProductTitle).c_str(), kMessageBoxStyle);
 }
 
 bool runsAsRoot() { return false; }

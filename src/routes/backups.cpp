@@ -51,7 +51,8 @@ ApiResult backupReadRoute(const Request& req) {
       !std::regex_match(day, patterns::dayStamp())) {
     return ApiResult::fail(kNotFound);
   }
-  std::optional<std::string> bytes = readFile(platform::joinPath(backupDir(), "data-" + day + ".json"));
+  std::optional<std::string> bytes =
+      readFile(platform::joinPath(backupDir(), "data-" + day + ".json"));
   if (!bytes || !json::valid(*bytes)) return ApiResult::fail(kNotFound);
   return ApiResult::json(json::compact(*bytes));
 }

@@ -12,7 +12,9 @@ namespace {
 constexpr const char* kSaveFailed = "השמירה לא הצליחה";
 constexpr const char* kBadLink = "קישור לא תקין";
 
-std::string pathReply(const std::string& path) { return json::object({{"path", json::quote(path)}}); }
+std::string pathReply(const std::string& path) {
+  return json::object({{"path", json::quote(path)}});
+}
 
 // The two export routes: a new file in the output folder under a safe, free name.
 Result<std::string> exportFile(const std::string& name, const std::string& ext,

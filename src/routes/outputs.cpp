@@ -3,15 +3,15 @@
 #include <map>
 #include <thread>
 
-#include "lifecycle/activity.h"
-#include "server/body.h"
-#include "program/constants.h"
-#include "server/jobs.h"
 #include "lib/json.h"
+#include "lifecycle/activity.h"
 #include "lifecycle/instance.h"
 #include "output/renderers.h"
-#include "storage/storage.h"
 #include "platform/platform.h"
+#include "program/constants.h"
+#include "server/body.h"
+#include "server/jobs.h"
+#include "storage/storage.h"
 
 namespace app {
 namespace {
@@ -29,9 +29,9 @@ struct Pixels {
 
 // The PNG's pixel size by size id, compared exactly; A5 for any other or empty id.
 Pixels pixelsFor(const std::string& size) {
-  static const std::map<std::string, Pixels> table = {{"a4", {2478, 3505}},   {"a6", {1239, 1746}},
-                                                      {"sq", {1080, 1080}},   {"story", {1080, 1920}},
-                                                      {"wide", {1600, 1000}}, {"a5", {1746, 2478}}};
+  static const std::map<std::string, Pixels> table = {
+      {"a4", {2478, 3505}},    {"a6", {1239, 1746}},   {"sq", {1080, 1080}},
+      {"story", {1080, 1920}}, {"wide", {1600, 1000}}, {"a5", {1746, 2478}}};
   auto it = table.find(size);
   return it == table.end() ? table.at("a5") : it->second;
 }
@@ -57,8 +57,7 @@ struct BusyWhile {
 // Chooses the output file and runs the renderer on it, under the lock of its profile
 // folder so that two requests never share a browser profile or a free path.
 ApiResult produce(std::mutex& lock, const std::string& name, const std::string& ext,
-                  const char* failed,
-                  const std::function<Status(const std::string&)>& render,
+                  const char* failed, const std::function<Status(const std::string&)>& render,
                   const std::function<void(const std::string&)>& show) {
   std::string path;
   {
@@ -85,8 +84,8 @@ ApiResult pdfRoute(const Request& req) {
   BusyWhile busy;
   std::string url = kitAddress("job=" + addJob(std::move(data), std::move(parts)));
   return produce(
-      pdfLock(), name, ".pdf", kPDFFailed, [&](const std::string& path) { return printPDF(url, path); },
-      platform::openFile);
+      pdfLock(), name, ".pdf", kPDFFailed,
+      [&](const std::string& path) { return printPDF(url, path); }, platform::openFile);
 }
 
 // "/api/png": the card as a PNG at its image size, shown selected in its folder.

@@ -52,7 +52,6 @@ std::string prefsValue(const Prefs& prefs) {
   return json::object(members);
 }
 
-
 }  // namespace
 
 ApiResult stateRoute(const Request&) {
@@ -113,6 +112,5 @@ void setDayStamp(std::function<std::string()> today) {
   std::lock_guard<std::mutex> hold(clockLock);
   dayOverride = std::move(today);
 }
-
 
 }  // namespace app

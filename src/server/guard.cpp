@@ -1,7 +1,7 @@
 #include "server/guard.h"
 
-#include "lifecycle/activity.h"
 #include "lib/json.h"
+#include "lifecycle/activity.h"
 
 namespace app {
 namespace {

@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "server/api.h"
 #include "lib/http_server.h"
+#include "server/api.h"
 
 namespace app {
 

@@ -3,8 +3,8 @@
 #include <map>
 #include <mutex>
 
-#include "server/assets.h"
 #include "lib/ids.h"
+#include "server/assets.h"
 #include "server/pages.h"
 
 namespace app {

@@ -12,8 +12,8 @@
 namespace app {
 
 struct Job {
-  std::optional<std::string> Data;                 // the request's `data`, exact bytes
-  std::optional<std::vector<std::string>> Parts;   // the request's `parts`
+  std::optional<std::string> Data;                // the request's `data`, exact bytes
+  std::optional<std::vector<std::string>> Parts;  // the request's `parts`
   std::chrono::steady_clock::time_point Made;
 };
 

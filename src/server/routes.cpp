@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "lifecycle/instance.h"
 #include "routes/backups.h"
 #include "routes/exports.h"
 #include "routes/outputs.h"
@@ -10,7 +11,6 @@
 #include "server/guard.h"
 #include "server/jobs.h"
 #include "server/pages.h"
-#include "lifecycle/instance.h"
 
 namespace app {
 namespace {

@@ -9,10 +9,10 @@
 #include <system_error>
 #include <vector>
 
-#include "program/constants.h"
 #include "lib/json.h"
 #include "lib/utf8.h"
 #include "platform/platform.h"
+#include "program/constants.h"
 
 namespace app {
 namespace fs = std::filesystem;
@@ -29,8 +29,8 @@ bool badFileChar(unsigned char c) {
 // Unicode's White_Space property.
 bool isUnicodeSpace(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 // Windows opens a device, not a file, for these names whatever extension follows them
@@ -45,17 +45,17 @@ bool isDeviceName(const std::u32string& name) {
     upper += static_cast<char>(c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c);
   }
   if (upper == "CON" || upper == "PRN" || upper == "AUX" || upper == "NUL") return true;
-  return upper.size() == 4 && (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) &&
-         upper[3] >= '1' && upper[3] <= '9';
+  return upper.size() == 4 &&
+         (upper.compare(0, 3, "COM") == 0 || upper.compare(0, 3, "LPT") == 0) && upper[3] >= '1' &&
+         upper[3] <= '9';
 }
 
 // --- preferences -------------------------------------------------------------------
 
 bool keyIs(const rapidjson::Value& key, std::string_view want) {
   std::string_view k(key.GetString(), key.GetStringLength());
-  return std::equal(k.begin(), k.end(), want.begin(), want.end(), [](char a, char b) {
-    return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b;
-  });
+  return std::equal(k.begin(), k.end(), want.begin(), want.end(),
+                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
 }
 
 std::string prefsPath() { return platform::joinPath(configDir(), "prefs.json"); }

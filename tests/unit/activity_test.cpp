@@ -55,7 +55,7 @@ TEST_F(Activity, IdleOnlyAfterMoreThan45SecondsWithNothingBusy) {
     bool idle;
   };
   const Case cases[] = {
-      {0s, 0, false}, {44s, 0, false}, {45s, 0, false}, {45s + 1ns, 0, true},
+      {0s, 0, false},   {44s, 0, false},       {45s, 0, false},   {45s + 1ns, 0, true},
       {10min, 0, true}, {45s + 1ns, 1, false}, {10min, 2, false},
   };
   for (const auto& c : cases) {
@@ -63,7 +63,8 @@ TEST_F(Activity, IdleOnlyAfterMoreThan45SecondsWithNothingBusy) {
     app::seen();
     now = start + c.since;
     app::setBusy(c.busy);
-    EXPECT_EQ(app::idle(), c.idle) << duration_cast<milliseconds>(c.since).count() << " ms, busy " << c.busy;
+    EXPECT_EQ(app::idle(), c.idle)
+        << duration_cast<milliseconds>(c.since).count() << " ms, busy " << c.busy;
     app::setBusy(-c.busy);
   }
 }
@@ -89,9 +90,18 @@ TEST_F(Activity, TheWatchdogEndsTheProcessAtTheFirstBeatPastTheLimit) {
       {"no request after the start", {}, 50s},
       {"a request just before a beat", {{4999ms, [] { app::seen(); }}}, 50s},
       {"a request on a beat", {{5s, [] { app::seen(); }}}, 55s},
-      {"requests 44 s apart, the last at 100 s", {{4s, app::seen}, {8s, app::seen}, {52s, app::seen}, {96s, app::seen}, {100s, app::seen}}, 150s},
-      {"busy from 10 s to 62 s", {{10s, [] { app::setBusy(1); }}, {62s, [] { app::setBusy(-1); }}}, 65s},
-      {"two outputs overlapping", {{10s, [] { app::setBusy(1); }}, {20s, [] { app::setBusy(1); }}, {30s, [] { app::setBusy(-1); }}, {70s, [] { app::setBusy(-1); }}}, 70s},
+      {"requests 44 s apart, the last at 100 s",
+       {{4s, app::seen}, {8s, app::seen}, {52s, app::seen}, {96s, app::seen}, {100s, app::seen}},
+       150s},
+      {"busy from 10 s to 62 s",
+       {{10s, [] { app::setBusy(1); }}, {62s, [] { app::setBusy(-1); }}},
+       65s},
+      {"two outputs overlapping",
+       {{10s, [] { app::setBusy(1); }},
+        {20s, [] { app::setBusy(1); }},
+        {30s, [] { app::setBusy(-1); }},
+        {70s, [] { app::setBusy(-1); }}},
+       70s},
   };
   for (const auto& c : cases) {
     start = steady_clock::now();

@@ -89,9 +89,9 @@ TEST(DecodeRecord, NullFillsNothing) {
 }
 
 TEST(DecodeRecord, WrongKindsFail) {
-  for (const char* json : {R"({"name":5})", R"({"name":["x"]})", R"({"flag":"yes"})",
-                           R"({"parts":"a"})", R"({"parts":[1]})", R"([])", R"("text")", "7",
-                           R"({"name":"x")"}) {
+  for (const char* json :
+       {R"({"name":5})", R"({"name":["x"]})", R"({"flag":"yes"})", R"({"parts":"a"})",
+        R"({"parts":[1]})", R"([])", R"("text")", "7", R"({"name":"x")"}) {
     Record r;
     EXPECT_FALSE(app::decodeRecord(json, r.fields())) << json;
   }
@@ -99,7 +99,8 @@ TEST(DecodeRecord, WrongKindsFail) {
 
 TEST(DecodeRecord, EscapedKeysAndTrickyStrings) {
   Record r;
-  ASSERT_TRUE(app::decodeRecord(R"({"n\u0061me":"}\"]{", "data" : "a,b}" , "flag":false})", r.fields()));
+  ASSERT_TRUE(
+      app::decodeRecord(R"({"n\u0061me":"}\"]{", "data" : "a,b}" , "flag":false})", r.fields()));
   EXPECT_EQ(r.name, "}\"]{");
   EXPECT_EQ(r.data, R"("a,b}")");
 }

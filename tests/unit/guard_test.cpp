@@ -12,7 +12,11 @@ const std::string kToken(48, 'a');
 std::unique_ptr<app::Routes> routes() {
   app::RouteTable t;
   t.fallback = [](const app::Request&) { return app::plainText(404, "404 page not found"); };
-  t.pages["/alive"] = [](const app::Request&) { app::Reply r; r.status = 204; return r; };
+  t.pages["/alive"] = [](const app::Request&) {
+    app::Reply r;
+    r.status = 204;
+    return r;
+  };
   t.api["/api/ping"] = [](const app::Request&) { return app::ApiResult::done(); };
   t.api["/api/fail"] = [](const app::Request&) { return app::ApiResult::fail("לא <נמצא>"); };
   t.api["/api/value"] = [](const app::Request&) { return app::ApiResult::json("[1]"); };
@@ -56,9 +60,9 @@ TEST(Guard, RefusesInTheFixedOrder) {
     ASSERT_TRUE(refusal) << c.r.method << " " << c.r.path << " " << c.r.host;
     EXPECT_EQ(refusal->status, c.status);
     EXPECT_EQ(refusal->body, c.body);
-    EXPECT_EQ(refusal->headers,
-              (std::vector<std::pair<std::string, std::string>>{
-                  {"Content-Type", "text/plain; charset=utf-8"}, {"X-Content-Type-Options", "nosniff"}}));
+    EXPECT_EQ(refusal->headers, (std::vector<std::pair<std::string, std::string>>{
+                                    {"Content-Type", "text/plain; charset=utf-8"},
+                                    {"X-Content-Type-Options", "nosniff"}}));
   }
 }
 

@@ -20,7 +20,8 @@ class Jobs : public ::testing::Test {
 };
 
 TEST_F(Jobs, KeepsDataAndPartsExactly) {
-  std::string a = app::addJob(std::string(R"({"inv" : {"size":"a5"}})"), std::vector<std::string>{});
+  std::string a =
+      app::addJob(std::string(R"({"inv" : {"size":"a5"}})"), std::vector<std::string>{});
   std::string b = app::addJob(std::nullopt, std::nullopt);
   EXPECT_NE(a, b);
   EXPECT_TRUE(std::regex_match(a, std::regex("[0-9a-f]{20}")));

@@ -37,9 +37,10 @@ class OutputRoutes : public ::testing::Test {
   // A stand-in program on PATH; $out is the partial file named by the browser flags.
   void tool(const std::string& name, const std::string& body) {
     fs::path p = root_ / "bin" / name;
-    std::ofstream(p) << "#!/bin/sh\nout=\nfor a in \"$@\"; do case \"$a\" in --print-to-pdf=*|--screenshot=*) "
-                        "out=\"${a#*=}\";; esac; done\n"
-                     << body << "\n";
+    std::ofstream(p)
+        << "#!/bin/sh\nout=\nfor a in \"$@\"; do case \"$a\" in --print-to-pdf=*|--screenshot=*) "
+           "out=\"${a#*=}\";; esac; done\n"
+        << body << "\n";
     fs::permissions(p, fs::perms::owner_all);
   }
 
@@ -81,11 +82,16 @@ TEST_F(OutputRoutes, EveryWayOutLowersTheBusyCounter) {
   } cases[] = {
       {"a body that is not an object", "exit 0", "[1]", false, false},
       {"no browser", nullptr, card.c_str(), false, false},
-      {"a browser that writes nothing and fails", "/bin/sleep 0.2; exit 3", card.c_str(), false, true},
-      {"a file too small", "/bin/sleep 0.2; /usr/bin/head -c 100 /dev/zero > \"$out\"", card.c_str(), false, true},
-      {"a rename that fails", "/bin/sleep 0.2; /usr/bin/head -c 9000 /dev/zero > \"$out\"; f=\"${out%.part.*}\"; /bin/mkdir -p \"$f/x\"",
+      {"a browser that writes nothing and fails", "/bin/sleep 0.2; exit 3", card.c_str(), false,
+       true},
+      {"a file too small", "/bin/sleep 0.2; /usr/bin/head -c 100 /dev/zero > \"$out\"",
        card.c_str(), false, true},
-      {"a file made", "/bin/sleep 0.2; /usr/bin/head -c 9000 /dev/zero > \"$out\"", card.c_str(), true, true},
+      {"a rename that fails",
+       "/bin/sleep 0.2; /usr/bin/head -c 9000 /dev/zero > \"$out\"; f=\"${out%.part.*}\"; "
+       "/bin/mkdir -p \"$f/x\"",
+       card.c_str(), false, true},
+      {"a file made", "/bin/sleep 0.2; /usr/bin/head -c 9000 /dev/zero > \"$out\"", card.c_str(),
+       true, true},
   };
   for (const char* route : {"/api/pdf", "/api/png"}) {
     for (const auto& c : cases) {

@@ -3,8 +3,8 @@
 
 #include <regex>
 
-#include "server/pages.h"
 #include "lifecycle/instance.h"
+#include "server/pages.h"
 
 namespace {
 
@@ -14,11 +14,12 @@ TEST(ScriptSafe, EscapesOnlyWhatCanBreakAScript) {
 }
 
 TEST(FillPage, FillsValuesAndNeverRescansThem) {
-  std::string page = app::fillPage("<title>__TITLE__</title>|__DATA__|__PARTS__|__APPID__|__VERSION__",
-                                   std::string(R"({"t":"__TITLE__ </script>"})"),
-                                   std::vector<std::string>{"a", "__TOKEN__"});
-  EXPECT_EQ(page.substr(0, page.find("</head>")),
-            R"(<title>Velitrum</title>|{"t":"__TITLE__ \u003c/script>"}|["a","__TOKEN__"]|ParvexVelitrum|1.0.0)");
+  std::string page = app::fillPage(
+      "<title>__TITLE__</title>|__DATA__|__PARTS__|__APPID__|__VERSION__",
+      std::string(R"({"t":"__TITLE__ </script>"})"), std::vector<std::string>{"a", "__TOKEN__"});
+  EXPECT_EQ(
+      page.substr(0, page.find("</head>")),
+      R"(<title>Velitrum</title>|{"t":"__TITLE__ \u003c/script>"}|["a","__TOKEN__"]|ParvexVelitrum|1.0.0)");
 }
 
 TEST(FillPage, AbsentAndEmptyParts) {

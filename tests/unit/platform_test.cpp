@@ -28,8 +28,8 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
-using testing_support::ScopedEnv;
 using testing_support::processGone;
+using testing_support::ScopedEnv;
 using testing_support::slurp;
 using namespace std::chrono_literals;
 
@@ -37,10 +37,8 @@ using testing_support::outcome;
 
 namespace {
 
-
-
-void writeFile(const fs::path& p, const std::string& text, fs::perms perms = fs::perms::owner_read |
-                                                                          fs::perms::owner_write) {
+void writeFile(const fs::path& p, const std::string& text,
+               fs::perms perms = fs::perms::owner_read | fs::perms::owner_write) {
   fs::create_directories(p.parent_path());
   std::ofstream(p, std::ios::binary) << text;
   fs::permissions(p, perms);
@@ -63,7 +61,6 @@ bool waitForFile(const fs::path& p) {
   return false;
 }
 
-
 const fs::perms kExec = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
                         fs::perms::others_read | fs::perms::others_exec;
 
@@ -79,9 +76,14 @@ class PlatformTest : public ::testing::Test {
   void recorder(const fs::path& program, const fs::path& out, int code = 0) {
     writeFile(program,
               "#!/bin/sh\n"
-              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" + out.string() + ".tmp'\n"
-              "/bin/mv '" + out.string() + ".tmp' '" + out.string() + "'\n"
-              "exit " + std::to_string(code) + "\n",
+              "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" +
+                  out.string() +
+                  ".tmp'\n"
+                  "/bin/mv '" +
+                  out.string() + ".tmp' '" + out.string() +
+                  "'\n"
+                  "exit " +
+                  std::to_string(code) + "\n",
               kExec);
   }
 
@@ -93,9 +95,11 @@ class PlatformTest : public ::testing::Test {
 // --- folders -------------------------------------------------------------------
 
 TEST(JoinPath, JoinsWithOneSlash) {
-  struct Case { const char *a, *b, *want; } cases[] = {
-      {"/x", "y", "/x/y"}, {"/x/", "y", "/x/y"}, {"", "y", "y"}, {"/", "y", "/y"}};
-  for (const auto& c : cases) EXPECT_EQ(platform::joinPath(c.a, c.b), c.want) << c.a << " + " << c.b;
+  struct Case {
+    const char *a, *b, *want;
+  } cases[] = {{"/x", "y", "/x/y"}, {"/x/", "y", "/x/y"}, {"", "y", "y"}, {"/", "y", "/y"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(platform::joinPath(c.a, c.b), c.want) << c.a << " + " << c.b;
 }
 
 TEST_F(PlatformTest, GetEnvReadsSetAndUnsetVariables) {
@@ -117,8 +121,15 @@ TEST_F(PlatformTest, FolderFallbacks) {
       {"empty own variables are skipped", "", "/xd", "", "/xc", "", "/xd", "/xc/ParvexVelitrum",
        "/tmp"},
       {"home defaults", {}, {}, {}, {}, {}, "~/.local/share", "~/.cache/ParvexVelitrum", "/tmp"},
-      {"empty or relative XDG values are skipped", {}, "", {}, "rel/cache", {}, "~/.local/share",
-       "~/.cache/ParvexVelitrum", "/tmp"},
+      {"empty or relative XDG values are skipped",
+       {},
+       "",
+       {},
+       "rel/cache",
+       {},
+       "~/.local/share",
+       "~/.cache/ParvexVelitrum",
+       "/tmp"},
   };
   const std::string home = (root_ / "home").string();
   env_.set("HOME", home);
@@ -144,7 +155,8 @@ TEST_F(PlatformTest, DocumentsFromUserDirs) {
     std::string want;                 // "~" stands for HOME
   } cases[] = {
       {"no file", std::nullopt, "~/Documents"},
-      {"$HOME form", "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/מסמכים\"\n",
+      {"$HOME form",
+       "# comment\nXDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOCUMENTS_DIR=\"$HOME/מסמכים\"\n",
        "~/מסמכים"},
       {"absolute path, trailing slash", "XDG_DOCUMENTS_DIR=\"/data/docs/\"\n", "/data/docs"},
       {"spaces around, escaped quote", "  XDG_DOCUMENTS_DIR = \"$HOME/my \\\"docs\\\"\"\n",
@@ -158,13 +170,15 @@ TEST_F(PlatformTest, DocumentsFromUserDirs) {
   env_.set("HOME", home);
   for (bool ownConfig : {false, true}) {
     fs::path config = ownConfig ? root_ / "conf" : fs::path(home) / ".config";
-    env_.set("XDG_CONFIG_HOME", ownConfig ? std::optional<std::string>(config.string()) : std::nullopt);
+    env_.set("XDG_CONFIG_HOME",
+             ownConfig ? std::optional<std::string>(config.string()) : std::nullopt);
     for (const auto& c : cases) {
       fs::remove_all(root_ / "conf");
       fs::remove_all(home);
       if (c.file) writeFile(config / "user-dirs.dirs", *c.file);
       std::string want = c.want[0] == '~' ? home + c.want.substr(1) : c.want;
-      EXPECT_EQ(platform::documentsDir(), want) << c.what << (ownConfig ? " (XDG_CONFIG_HOME)" : "");
+      EXPECT_EQ(platform::documentsDir(), want)
+          << c.what << (ownConfig ? " (XDG_CONFIG_HOME)" : "");
     }
   }
 }
@@ -172,22 +186,33 @@ TEST_F(PlatformTest, DocumentsFromUserDirs) {
 // --- the browser search and its arguments ----------------------------------------
 
 TEST_F(PlatformTest, EdgePathOrderAndPathSearch) {
-  struct Exe { const char* dir; const char* name; bool executable; };
+  struct Exe {
+    const char* dir;
+    const char* name;
+    bool executable;
+  };
   struct Case {
     const char* what;
     std::vector<Exe> files;
     std::string want;  // relative to the fixture, empty when none
   } cases[] = {
       {"nothing found", {}, ""},
-      {"name order beats PATH order", {{"a", "chromium", true}, {"b", "microsoft-edge", true}},
+      {"name order beats PATH order",
+       {{"a", "chromium", true}, {"b", "microsoft-edge", true}},
        "b/microsoft-edge"},
-      {"earlier PATH folder wins for one name", {{"a", "chromium", true}, {"b", "chromium", true}},
+      {"earlier PATH folder wins for one name",
+       {{"a", "chromium", true}, {"b", "chromium", true}},
        "a/chromium"},
       {"last name, last folder", {{"b", "google-chrome", true}}, "b/google-chrome"},
-      {"full list order", {{"a", "google-chrome-stable", true}, {"a", "chromium-browser", true},
-                           {"b", "msedge", true}, {"b", "chromium", true}}, "b/msedge"},
-      {"non-executable file skipped", {{"a", "microsoft-edge-stable", false},
-                                       {"b", "chromium", true}}, "b/chromium"},
+      {"full list order",
+       {{"a", "google-chrome-stable", true},
+        {"a", "chromium-browser", true},
+        {"b", "msedge", true},
+        {"b", "chromium", true}},
+       "b/msedge"},
+      {"non-executable file skipped",
+       {{"a", "microsoft-edge-stable", false}, {"b", "chromium", true}},
+       "b/chromium"},
   };
   env_.set("PATH", (root_ / "a").string() + "::" + (root_ / "b").string());
   for (const auto& c : cases) {
@@ -196,7 +221,8 @@ TEST_F(PlatformTest, EdgePathOrderAndPathSearch) {
     fs::create_directories(root_ / "a");
     fs::create_directories(root_ / "b");
     for (const auto& f : c.files)
-      writeFile(root_ / f.dir / f.name, "#!/bin/sh\n", f.executable ? kExec : fs::perms::owner_read);
+      writeFile(root_ / f.dir / f.name, "#!/bin/sh\n",
+                f.executable ? kExec : fs::perms::owner_read);
     std::string want = c.want.empty() ? "" : (root_ / c.want).string();
     EXPECT_EQ(platform::edgePath(), want) << c.what;
   }
@@ -294,8 +320,8 @@ TEST_F(PlatformTest, HandOffsPassPathsWithSpacesAsOneArgument) {
     fs::remove(opened);
     fs::remove(bus);
     fs::remove(bin_ / "dbus-send");
-    env_.set("DBUS_SESSION_BUS_ADDRESS", c.busCode ? std::optional<std::string>("unix:path=/x")
-                                                   : std::nullopt);
+    env_.set("DBUS_SESSION_BUS_ADDRESS",
+             c.busCode ? std::optional<std::string>("unix:path=/x") : std::nullopt);
     if (c.busCode) recorder(bin_ / "dbus-send", bus, *c.busCode);
     c.call(file);
     if (c.wantOpened.empty()) {
@@ -375,8 +401,8 @@ TEST_F(PlatformTest, StartedProgramsGetArgumentsWhole) {
 TEST_F(PlatformTest, MissingProgramsReportFailure) {
   env_.set("PATH", bin_.string());
   writeFile(bin_ / "notexec", "#!/bin/sh\n", fs::perms::owner_read);
-  for (const std::string& p : std::vector<std::string>{"no-such-program", "notexec",
-                                                     (root_ / "nothing").string(), ""}) {
+  for (const std::string& p :
+       std::vector<std::string>{"no-such-program", "notexec", (root_ / "nothing").string(), ""}) {
     EXPECT_FALSE(platform::spawnDetached(p, {}, false)) << p;
     EXPECT_FALSE(platform::runWithLimit(p, {}, 1s)) << p;
   }
@@ -398,11 +424,14 @@ TEST_F(PlatformTest, ChildrenDoNotInheritDescriptors) {
             kExec);
   for (bool detached : {false, true}) {
     fs::remove(out);
-    if (detached) ASSERT_TRUE(platform::spawnDetached(program.string(), {}, true));
-    else ASSERT_TRUE(platform::runWithLimit(program.string(), {}, 10s));
+    if (detached)
+      ASSERT_TRUE(platform::spawnDetached(program.string(), {}, true));
+    else
+      ASSERT_TRUE(platform::runWithLimit(program.string(), {}, 10s));
     ASSERT_TRUE(waitForFile(out));
     std::string fds = slurp(out);
-    EXPECT_EQ(fds.find("socket:"), std::string::npos) << (detached ? "detached: " : "limited: ") << fds;
+    EXPECT_EQ(fds.find("socket:"), std::string::npos)
+        << (detached ? "detached: " : "limited: ") << fds;
   }
   close(sock);
 }
@@ -434,8 +463,8 @@ TEST_F(PlatformTest, RunWithLimitKillsTheWholeGroup) {
   } cases[] = {
       {"hanging child and grandchild",
        "/bin/sleep 100 & echo $! > '" + pidFile.string() + "'; /bin/sleep 100", 500ms, 500ms, 5s},
-      {"helper left behind after a normal exit", "/bin/sleep 100 & echo $! > '" + pidFile.string() + "'",
-       20s, 0ms, 5s},
+      {"helper left behind after a normal exit",
+       "/bin/sleep 100 & echo $! > '" + pidFile.string() + "'", 20s, 0ms, 5s},
   };
   for (const auto& c : cases) {
     fs::remove(pidFile);
@@ -490,7 +519,8 @@ TEST_F(PlatformTest, WriteFileNewNeverReplaces) {
   fs::create_symlink(target, link);  // dangling
   EXPECT_EQ(outcome(platform::writeFileNew(link.string(), "x")), std::strerror(EEXIST));
   EXPECT_FALSE(fs::exists(target));
-  EXPECT_EQ(outcome(platform::writeFileNew((root_ / "missing" / "f").string(), "x")), std::strerror(ENOENT));
+  EXPECT_EQ(outcome(platform::writeFileNew((root_ / "missing" / "f").string(), "x")),
+            std::strerror(ENOENT));
 }
 
 TEST_F(PlatformTest, FailedWritesReportTheWriteError) {
@@ -522,7 +552,8 @@ TEST_F(PlatformTest, RenameReplace) {
 
   EXPECT_EQ(outcome(platform::renameReplace(from.string(), to.string())), std::strerror(ENOENT));
   fs::create_directories(root_ / "dir");
-  EXPECT_EQ(outcome(platform::renameReplace(to.string(), (root_ / "dir").string())), std::strerror(EISDIR));
+  EXPECT_EQ(outcome(platform::renameReplace(to.string(), (root_ / "dir").string())),
+            std::strerror(EISDIR));
   EXPECT_EQ(slurp(to), "new") << "a failed rename leaves the source";
 }
 

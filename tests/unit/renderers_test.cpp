@@ -24,15 +24,12 @@
 #include "support.h"
 
 namespace fs = std::filesystem;
-using testing_support::ScopedEnv;
 using testing_support::outcome;
+using testing_support::ScopedEnv;
 using testing_support::slurp;
 using namespace std::chrono_literals;
 
 namespace {
-
-
-
 
 const std::string kUrl = "http://127.0.0.1:47924/kit?job=0123456789abcdef0123";
 
@@ -53,13 +50,14 @@ class RenderersTest : public ::testing::Test {
   // (the value of --print-to-pdf= or --screenshot=); its arguments go to args.txt, one a line.
   void browser(const std::string& body) {
     fs::path p = bin_ / "chromium";
-    std::ofstream(p) << "#!/bin/sh\n"
-                     << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (root_ / "args.txt").string()
-                     << "'\n"
-                     << "out=\n"
-                     << "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*|--screenshot=*) out=\"${a#*=}\";; "
-                        "esac; done\n"
-                     << body << "\n";
+    std::ofstream(p)
+        << "#!/bin/sh\n"
+        << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (root_ / "args.txt").string()
+        << "'\n"
+        << "out=\n"
+        << "for a in \"$@\"; do case \"$a\" in --print-to-pdf=*|--screenshot=*) out=\"${a#*=}\";; "
+           "esac; done\n"
+        << body << "\n";
     fs::permissions(p, fs::perms::owner_all);
   }
   // A stand-in that writes n bytes to the partial file.
@@ -129,7 +127,8 @@ std::string argumentsAs(uid_t uid) {
   close(fds[1]);
   std::string out;
   char buf[4096];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+    out.append(buf, static_cast<std::size_t>(n));
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -143,8 +142,8 @@ TEST(RendererArguments, InOrderWithTheSandboxOffOnlyForRoot) {
   const std::string pdfFixed = joined(pdfWant("/p", "/f.part.pdf"));
   const std::string pngFixed = joined(pngWant("/p", "/f.part.png"));
   const std::string plain = pdfFixed + "--\n" + pngFixed;
-  const std::string root =
-      joined(withSandboxOff(pdfWant("/p", "/f.part.pdf"))) + "--\n" + joined(withSandboxOff(pngWant("/p", "/f.part.png")));
+  const std::string root = joined(withSandboxOff(pdfWant("/p", "/f.part.pdf"))) + "--\n" +
+                           joined(withSandboxOff(pngWant("/p", "/f.part.png")));
   if (geteuid() == 0) {
     EXPECT_EQ(argumentsAs(0), root);
     EXPECT_EQ(argumentsAs(65534), plain) << "a user other than root keeps the sandbox";
@@ -180,14 +179,16 @@ TEST_F(RenderersTest, TheSmallestFileThatCounts) {
     std::optional<std::size_t> bytes;  // nothing: the browser writes no file
     bool ok;
   } cases[] = {
-      {true, 499, false},  {true, 500, true},   {true, 0, false},  {true, std::nullopt, false},
+      {true, 499, false},   {true, 500, true},   {true, 0, false},  {true, std::nullopt, false},
       {false, 1999, false}, {false, 2000, true}, {false, 0, false}, {false, std::nullopt, false},
   };
   for (const auto& c : cases) {
     std::string what = std::string(c.pdf ? "PDF" : "PNG") + " of " +
                        (c.bytes ? std::to_string(*c.bytes) + " bytes" : std::string("no file"));
-    if (c.bytes) writesBytes(*c.bytes);
-    else browser("exit 0");
+    if (c.bytes)
+      writesBytes(*c.bytes);
+    else
+      browser("exit 0");
     const std::string path = (out_ / (c.pdf ? "card.pdf" : "card.png")).string();
     const std::string partial = path + (c.pdf ? ".part.pdf" : ".part.png");
     auto err = c.pdf ? app::printPDF(kUrl, path) : app::shotPNG(kUrl, path, 1746, 2478);
@@ -222,11 +223,16 @@ TEST_F(RenderersTest, AnOldPartialFileIsNotTakenForThisRunsOutput) {
 TEST_F(RenderersTest, AHangingBrowserIsKilledWithItsHelperAtTheLimit) {
   const fs::path pids = root_ / "pids";
   // Writes a start of the file, leaves a helper running and hangs itself.
-  browser("/usr/bin/head -c 100 /dev/zero > \"$out\"\n"
-          "/bin/sleep 300 &\n"
-          "echo $! > '" + pids.string() + ".tmp'; echo $$ >> '" + pids.string() + ".tmp'\n"
-          "/bin/mv '" + pids.string() + ".tmp' '" + pids.string() + "'\n"
-          "/bin/sleep 300\n");
+  browser(
+      "/usr/bin/head -c 100 /dev/zero > \"$out\"\n"
+      "/bin/sleep 300 &\n"
+      "echo $! > '" +
+      pids.string() + ".tmp'; echo $$ >> '" + pids.string() +
+      ".tmp'\n"
+      "/bin/mv '" +
+      pids.string() + ".tmp' '" + pids.string() +
+      "'\n"
+      "/bin/sleep 300\n");
   for (bool pdf : {true, false}) {
     std::error_code ec;
     fs::remove(pids, ec);
@@ -237,15 +243,18 @@ TEST_F(RenderersTest, AHangingBrowserIsKilledWithItsHelperAtTheLimit) {
     EXPECT_EQ(outcome(err), std::string(pdf ? app::kPDFFailed : app::kPNGFailed));
     EXPECT_GE(took, 2s);
     EXPECT_LT(took, 3s);
-    EXPECT_FALSE(fs::exists(path + (pdf ? ".part.pdf" : ".part.png"))) << "the partial file is removed";
+    EXPECT_FALSE(fs::exists(path + (pdf ? ".part.pdf" : ".part.png")))
+        << "the partial file is removed";
     ASSERT_TRUE(fs::exists(pids));
     std::istringstream in(slurp(pids));
     pid_t helper = 0, self = 0;
     in >> helper >> self;
     ASSERT_GT(helper, 0);
     ASSERT_GT(self, 0);
-    EXPECT_TRUE(testing_support::processGone(helper, 2s)) << "helper " << helper << " outlived the run";
-    EXPECT_TRUE(testing_support::processGone(self, 2s)) << "browser " << self << " outlived the run";
+    EXPECT_TRUE(testing_support::processGone(helper, 2s))
+        << "helper " << helper << " outlived the run";
+    EXPECT_TRUE(testing_support::processGone(self, 2s))
+        << "browser " << self << " outlived the run";
   }
 }
 
@@ -260,11 +269,14 @@ TEST_F(RenderersTest, AFailedRenameKeepsThePartialFile) {
 
 TEST_F(RenderersTest, AStaleProfileLockIsClearedBeforeTheRun) {
   // The stand-in records which of the singleton entries it found in its profile.
-  browser("for d in \"$@\"; do case \"$d\" in --user-data-dir=*) p=\"${d#*=}\";; esac; done\n"
-          "for n in SingletonLock SingletonSocket SingletonCookie; do\n"
-          "  if [ -e \"$p/$n\" ] || [ -L \"$p/$n\" ]; then echo \"$n\"; fi\n"
-          "done > '" + (root_ / "found").string() + "'\n"
-          "/usr/bin/head -c 3000 /dev/zero > \"$out\"");
+  browser(
+      "for d in \"$@\"; do case \"$d\" in --user-data-dir=*) p=\"${d#*=}\";; esac; done\n"
+      "for n in SingletonLock SingletonSocket SingletonCookie; do\n"
+      "  if [ -e \"$p/$n\" ] || [ -L \"$p/$n\" ]; then echo \"$n\"; fi\n"
+      "done > '" +
+      (root_ / "found").string() +
+      "'\n"
+      "/usr/bin/head -c 3000 /dev/zero > \"$out\"");
   for (const char* kind : {"print", "shot"}) {
     fs::create_directories(profile(kind));
     fs::create_symlink("otherhost-12345", fs::path(profile(kind)) / "SingletonLock");
@@ -272,17 +284,19 @@ TEST_F(RenderersTest, AStaleProfileLockIsClearedBeforeTheRun) {
     fs::create_symlink("12345", fs::path(profile(kind)) / "SingletonCookie");
     std::ofstream(fs::path(profile(kind)) / "Preferences") << "{}";
     const std::string path = (out_ / (std::string(kind) + ".out")).string();
-    auto err = std::string(kind) == "print" ? app::printPDF(kUrl, path) : app::shotPNG(kUrl, path, 10, 10);
+    auto err =
+        std::string(kind) == "print" ? app::printPDF(kUrl, path) : app::shotPNG(kUrl, path, 10, 10);
     EXPECT_EQ(outcome(err), "ok") << kind;
     EXPECT_EQ(slurp(root_ / "found"), "") << kind;
-    EXPECT_TRUE(fs::exists(fs::path(profile(kind)) / "Preferences")) << kind << ": the profile itself stays";
+    EXPECT_TRUE(fs::exists(fs::path(profile(kind)) / "Preferences"))
+        << kind << ": the profile itself stays";
   }
 }
 
 TEST_F(RenderersTest, NoBrowserGivesTheKindsMessageAndWritesNothing) {
   EXPECT_EQ(outcome(app::printPDF(kUrl, (out_ / "a.pdf").string())),
             std::string("לשמירה כ-PDF צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר להשתמש "
-                                       "ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\"."));
+                        "ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\"."));
   EXPECT_EQ(outcome(app::shotPNG(kUrl, (out_ / "a.png").string(), 1746, 2478)),
             std::string("לשמירה כתמונה צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר לשמור כ-PDF."));
   EXPECT_TRUE(fs::is_empty(out_));

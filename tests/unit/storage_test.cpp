@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "server/guard.h"
 #include "program/patterns.h"
+#include "server/guard.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +26,6 @@ using testing_support::slurp;
 using testing_support::outcome;
 
 namespace {
-
 
 std::string repeat(const std::string& s, int n) {
   std::string out;
@@ -78,18 +77,22 @@ TEST(SafeName, Cases) {
       {"a < b", "a b"},
       {"a|b*c\"d", "a b c d"},
       {std::string("x\0y", 3), "x y"},
-      {"a\tb\nc\x1f" "d", "a b c d"},
-      {"a\u00A0\u2003b", "a b"},                    // no-break space, em space
-      {"\u00A0name\u3000", "name"},                 // ideographic space at the end
+      {"a\tb\nc\x1f"
+       "d",
+       "a b c d"},
+      {"a\u00A0\u2003b", "a b"},     // no-break space, em space
+      {"\u00A0name\u3000", "name"},  // ideographic space at the end
       {"a\u2028b\u2029c\u0085d\u1680e\u202Ff\u205Fg", "a b c d e f g"},
-      {"a\u200Bb", "a\u200Bb"},                     // zero-width space is not white space
+      {"a\u200Bb", "a\u200Bb"},  // zero-width space is not white space
       {"name.", "name"},
       {"name. . ", "name"},
       {"a.\u00A0", "a"},
       {".hidden", ".hidden"},
-      {"\xff" "x", "\uFFFDx"},                      // a stray byte becomes U+FFFD
-      {"\xe2\x82", "\uFFFD\uFFFD"},                 // a cut-off sequence, byte by byte
-      {"con", "Velitrum"},                          // Windows device names
+      {"\xff"
+       "x",
+       "\uFFFDx"},                   // a stray byte becomes U+FFFD
+      {"\xe2\x82", "\uFFFD\uFFFD"},  // a cut-off sequence, byte by byte
+      {"con", "Velitrum"},           // Windows device names
       {"Con.txt", "Velitrum"},
       {"NUL ", "Velitrum"},
       {"CON .", "Velitrum"},
@@ -145,8 +148,10 @@ TEST_F(Profile, FreePathCases) {
     fs::path dir = root / ("case" + std::to_string(i++));
     fs::create_directories(dir);
     for (const auto& p : c.present) {
-      if (p.back() == '/') fs::create_directories(dir / p);
-      else put(dir / p, "x");
+      if (p.back() == '/')
+        fs::create_directories(dir / p);
+      else
+        put(dir / p, "x");
     }
     EXPECT_EQ(app::freePath(dir.string(), "card", ".pdf"), (dir / c.want).string());
   }
@@ -230,7 +235,8 @@ TEST_F(Profile, PrefsFileFormat) {
       {prefs(false, {}), "{\n \"accepted\": false\n}"},
       {prefs(true, {}), "{\n \"accepted\": true\n}"},
       {prefs(true, {{"z9", true}, {"a1", true}, {"M", true}}),
-       "{\n \"accepted\": true,\n \"seen\": {\n  \"M\": true,\n  \"a1\": true,\n  \"z9\": true\n }\n}"},
+       "{\n \"accepted\": true,\n \"seen\": {\n  \"M\": true,\n  \"a1\": true,\n  \"z9\": true\n "
+       "}\n}"},
       {prefs(false, {{"<x>\"", true}}),
        "{\n \"accepted\": false,\n \"seen\": {\n  \"\\u003cx\\u003e\\\"\": true\n }\n}"},
   };

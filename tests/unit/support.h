@@ -38,8 +38,10 @@ class ScopedEnv {
   ScopedEnv& operator=(const ScopedEnv&) = delete;
   ~ScopedEnv() {
     for (const auto& [name, old] : saved_) {
-      if (old) setenv(name.c_str(), old->c_str(), 1);
-      else unsetenv(name.c_str());
+      if (old)
+        setenv(name.c_str(), old->c_str(), 1);
+      else
+        unsetenv(name.c_str());
     }
   }
   void set(const std::string& name, const std::optional<std::string>& value) {
@@ -47,8 +49,10 @@ class ScopedEnv {
       const char* old = std::getenv(name.c_str());
       saved_[name] = old ? std::optional<std::string>(old) : std::nullopt;
     }
-    if (value) setenv(name.c_str(), value->c_str(), 1);
-    else unsetenv(name.c_str());
+    if (value)
+      setenv(name.c_str(), value->c_str(), 1);
+    else
+      unsetenv(name.c_str());
   }
 
  private:
@@ -77,7 +81,6 @@ inline bool processGone(pid_t pid, std::chrono::milliseconds limit = std::chrono
   } while (std::chrono::steady_clock::now() < until);
   return false;
 }
-
 
 // A folder of the test's own under the temporary folder, removed with all it holds when
 // the test ends.
@@ -109,7 +112,8 @@ inline void put(const std::filesystem::path& p, const std::string& text) {
 // The names in a folder, sorted.
 inline std::vector<std::string> names(const std::filesystem::path& dir) {
   std::vector<std::string> out;
-  for (const auto& e : std::filesystem::directory_iterator(dir)) out.push_back(e.path().filename().string());
+  for (const auto& e : std::filesystem::directory_iterator(dir))
+    out.push_back(e.path().filename().string());
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -140,7 +144,8 @@ class Profile : public ::testing::Test {
   // permissions, or, for root, whom permissions do not stop, by the immutable attribute.
   // False when neither works here.
   bool lockFolder(const std::filesystem::path& dir) {
-    std::filesystem::permissions(dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(
+        dir, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
     locked_.push_back(dir);
     if (!canCreateIn(dir)) return true;
     std::string cmd = "chattr +i '" + dir.string() + "' 2>/dev/null";
@@ -148,8 +153,10 @@ class Profile : public ::testing::Test {
     return !canCreateIn(dir);
   }
   void unlockAll() {
-    for (const auto& d : immutable_) std::system(("chattr -i '" + d.string() + "' 2>/dev/null").c_str());
-    for (const auto& d : locked_) std::filesystem::permissions(d, std::filesystem::perms::owner_all);
+    for (const auto& d : immutable_)
+      std::system(("chattr -i '" + d.string() + "' 2>/dev/null").c_str());
+    for (const auto& d : locked_)
+      std::filesystem::permissions(d, std::filesystem::perms::owner_all);
     immutable_.clear();
     locked_.clear();
   }
@@ -164,8 +171,8 @@ class Profile : public ::testing::Test {
   std::filesystem::path root, config;
 
  private:
-  TempDir dir_;     // declared before env_: removed after the variables are put back
-  ScopedEnv env_;   // puts the variables back when the test ends
+  TempDir dir_;    // declared before env_: removed after the variables are put back
+  ScopedEnv env_;  // puts the variables back when the test ends
   std::vector<std::filesystem::path> locked_, immutable_;
 };
 
