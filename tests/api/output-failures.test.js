@@ -3,11 +3,11 @@
 // rename that fails, the PNG size by size id, the jobs the routes store, the print window.
 // That every way out lowers the busy counter again is a unit test of the routes.
 "use strict";
-const { describe, it, before, after } = require("node:test");
+const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { start, makeDirs, waitFor, sleep } = require("../lib/program");
+const { makeDirs, useProgram, waitFor, sleep } = require("../lib/program");
 
 const BAD_INPUT = "המידע שנשלח לא תקין";
 const PDF_NO_BROWSER =
@@ -21,9 +21,20 @@ const KIND = {
   png: { route: "/api/png", ext: ".png", flag: "--screenshot=", noBrowser: PNG_NO_BROWSER, failed: PNG_FAILED },
 };
 
-let p;
-let dirs;
-let standIn, modeFile;
+const dirs = makeDirs({ browser: false });
+const standIn = path.join(dirs.bin, "chromium");
+const modeFile = path.join(dirs.root, "mode.json");
+// A system folder with only what the stand-ins need: no browser of any name can be found.
+const sys = path.join(dirs.root, "sys");
+fs.mkdirSync(sys);
+fs.symlinkSync("/bin/sh", path.join(sys, "sh"));
+fs.symlinkSync(process.execPath, path.join(sys, "node"));
+const p = useProgram({ dirs, env: { PATH: `${dirs.bin}:${sys}` } });
+// Without a browser the start-up window opens in the default browser; let that pass.
+before(async () => {
+  await p.ready();
+  await waitFor(() => p.calls("xdg-open").length === 1);
+});
 
 // The stand-in browser: records its arguments like the other stand-ins, then does what
 // the mode file says with the partial file named in them: write `bytes` bytes, and with
@@ -74,24 +85,6 @@ async function watchCalls(fn, settle = 400) {
 }
 
 const card = (size, extra = {}) => ({ inv: { type: "wedding", design: "band-emerald", size, names: "דן ורות" }, ...extra });
-
-before(async () => {
-  dirs = makeDirs({ browser: false });
-  standIn = path.join(dirs.bin, "chromium");
-  modeFile = path.join(dirs.root, "mode.json");
-  // A system folder with only what the stand-ins need: no browser of any name can be found.
-  const sys = path.join(dirs.root, "sys");
-  fs.mkdirSync(sys);
-  fs.symlinkSync("/bin/sh", path.join(sys, "sh"));
-  fs.symlinkSync(process.execPath, path.join(sys, "node"));
-  p = await start({ dirs, env: { PATH: `${dirs.bin}:${sys}` } });
-  // Without a browser the start-up window opens in the default browser; let that pass.
-  await waitFor(() => p.calls("xdg-open").length === 1);
-});
-after(async () => {
-  if (p) await p.stop();
-  if (dirs) fs.rmSync(dirs.root, { recursive: true, force: true });
-});
 
 describe("bodies that cannot be decoded", () => {
   it("give the decoder's message on every route and start nothing", async () => {
