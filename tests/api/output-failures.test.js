@@ -7,6 +7,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
+const Core = require("../../web/core.js");
 const { makeDirs, useProgram, waitFor, sleep } = require("../lib/program");
 
 const BAD_INPUT = "המידע שנשלח לא תקין";
@@ -210,29 +211,32 @@ describe("a browser that leaves no usable file", () => {
 });
 
 describe("the PNG's pixel size", () => {
+  // The window must be the card engine's image box for the size id, which the kit page
+  // draws the card in; for an id it does not know the engine draws A5.
+  const pixels = (id) => {
+    const box = Core.boxFor(id, true);
+    return `${box.pw},${box.ph}`;
+  };
   it("follows the size id at inv.size, exactly, with A5 for anything else", async () => {
     writeBrowser();
     setMode({ bytes: 0 });
+    const A5 = pixels("a5");
+    const unknown = ["A4", "story ", "", "sq2"];
+    // The engine itself draws these as A5, so the kit page and the window agree.
+    for (const id of unknown) assert.equal(pixels(id), A5, JSON.stringify(id));
     const cases = [
-      { body: { data: card("a4") }, want: "2478,3505" },
-      { body: { data: card("a6") }, want: "1239,1746" },
-      { body: { data: card("sq") }, want: "1080,1080" },
-      { body: { data: card("story") }, want: "1080,1920" },
-      { body: { data: card("wide") }, want: "1600,1000" },
-      { body: { data: card("a5") }, want: "1746,2478" },
-      { body: { data: card("A4") }, want: "1746,2478" },
-      { body: { data: card("story ") }, want: "1746,2478" },
-      { body: { data: card("") }, want: "1746,2478" },
-      { body: { data: { image: true } }, want: "1746,2478" },
-      { body: { data: { inv: { size: 6 } } }, want: "1746,2478" },
-      { body: { data: { inv: { size: null } } }, want: "1746,2478" },
-      { body: { data: { inv: "story" } }, want: "1746,2478" },
-      { body: { data: ["story"] }, want: "1746,2478" },
-      { body: { data: null }, want: "1746,2478" },
-      { body: {}, want: "1746,2478" },
+      ...Core.SIZES.map((s) => ({ body: { data: card(s.id) }, want: pixels(s.id) })),
+      ...unknown.map((id) => ({ body: { data: card(id) }, want: A5 })),
+      { body: { data: { image: true } }, want: A5 },
+      { body: { data: { inv: { size: 6 } } }, want: A5 },
+      { body: { data: { inv: { size: null } } }, want: A5 },
+      { body: { data: { inv: "story" } }, want: A5 },
+      { body: { data: ["story"] }, want: A5 },
+      { body: { data: null }, want: A5 },
+      { body: {}, want: A5 },
       // Keys are matched as the body decoder matches them, without regard to case.
-      { body: { data: { INV: { Size: "story" } } }, want: "1080,1920" },
-      { body: '{"data" : { "inv" :{"size"  :  "wide"} }}', want: "1600,1000" },
+      { body: { data: { INV: { Size: "story" } } }, want: pixels("story") },
+      { body: '{"data" : { "inv" :{"size"  :  "wide"} }}', want: pixels("wide") },
     ];
     for (const c of cases) {
       const { result, browser } = await watchCalls(() => api("/api/png", c.body), 0);
