@@ -167,12 +167,12 @@ async function attach(child, dirs, url) {
   return { url, token, dirs, child, page, api, stop, calls: (name) => calls(dirs, name) };
 }
 
-// Stops a program (one that started: a useProgram handle may still be empty) and removes
-// its folders, or those of dirs when it never started.
-async function stopAndRemove(prog, dirs = prog.dirs) {
+// Stops a program and removes its folders. prog may be a useProgram handle whose start
+// failed: then only dirs, the folders it was given, are removed.
+async function stopAndRemove(prog, dirs) {
   if (prog.stop) await prog.stop();
-  dirs = prog.dirs || dirs;
-  if (dirs) fs.rmSync(dirs.root, { recursive: true, force: true });
+  const root = (prog.dirs || dirs)?.root;
+  if (root) fs.rmSync(root, { recursive: true, force: true });
 }
 
 // Registers node:test hooks on the suite it is called in: before its tests, start the
