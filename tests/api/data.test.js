@@ -2,11 +2,11 @@
 // with its daily backup, the draft, the terms, the exports, the backups list and reader,
 // the folder and link hand-offs, and bad input that must touch no file.
 "use strict";
-const { describe, it, before, after, beforeEach } = require("node:test");
+const { describe, it, before, beforeEach } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { start, waitFor } = require("../lib/program");
+const { makeDirs, useProgram, waitFor } = require("../lib/program");
 
 const BAD_INPUT = "המידע שנשלח לא תקין";
 const SAVE_FAILED = "השמירה לא הצליחה";
@@ -34,20 +34,16 @@ function snapshot(root, skip) {
   return out;
 }
 
-let p;
-let config, output, backups;
+const dirs = makeDirs();
+const { config, output } = dirs;
+const backups = path.join(config, "backups");
+const p = useProgram({ dirs });
 const read = (f) => fs.readFileSync(f, "utf8");
 
 before(async () => {
-  p = await start();
-  ({ config, output } = p.dirs);
-  backups = path.join(config, "backups");
+  await p.ready();
   const r = await p.api("/api/ping");
   assert.equal(r.status, 200, "the program answers with its own token");
-});
-after(async () => {
-  await p.stop();
-  fs.rmSync(p.dirs.root, { recursive: true, force: true });
 });
 
 function clearSettings() {

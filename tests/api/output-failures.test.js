@@ -3,11 +3,12 @@
 // rename that fails, the PNG size by size id, the jobs the routes store, the print window.
 // That every way out lowers the busy counter again is a unit test of the routes.
 "use strict";
-const { describe, it, before, after } = require("node:test");
+const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { start, makeDirs, waitFor, sleep } = require("../lib/program");
+const Core = require("../../web/core.js");
+const { makeDirs, useProgram, waitFor, sleep } = require("../lib/program");
 
 const BAD_INPUT = "המידע שנשלח לא תקין";
 const PDF_NO_BROWSER =
@@ -21,9 +22,20 @@ const KIND = {
   png: { route: "/api/png", ext: ".png", flag: "--screenshot=", noBrowser: PNG_NO_BROWSER, failed: PNG_FAILED },
 };
 
-let p;
-let dirs;
-let standIn, modeFile;
+const dirs = makeDirs({ browser: false });
+const standIn = path.join(dirs.bin, "chromium");
+const modeFile = path.join(dirs.root, "mode.json");
+// A system folder with only what the stand-ins need: no browser of any name can be found.
+const sys = path.join(dirs.root, "sys");
+fs.mkdirSync(sys);
+fs.symlinkSync("/bin/sh", path.join(sys, "sh"));
+fs.symlinkSync(process.execPath, path.join(sys, "node"));
+const p = useProgram({ dirs, env: { PATH: `${dirs.bin}:${sys}` } });
+// Without a browser the start-up window opens in the default browser; let that pass.
+before(async () => {
+  await p.ready();
+  await waitFor(() => p.calls("xdg-open").length === 1);
+});
 
 // The stand-in browser: records its arguments like the other stand-ins, then does what
 // the mode file says with the partial file named in them: write `bytes` bytes, and with
@@ -74,24 +86,6 @@ async function watchCalls(fn, settle = 400) {
 }
 
 const card = (size, extra = {}) => ({ inv: { type: "wedding", design: "band-emerald", size, names: "דן ורות" }, ...extra });
-
-before(async () => {
-  dirs = makeDirs({ browser: false });
-  standIn = path.join(dirs.bin, "chromium");
-  modeFile = path.join(dirs.root, "mode.json");
-  // A system folder with only what the stand-ins need: no browser of any name can be found.
-  const sys = path.join(dirs.root, "sys");
-  fs.mkdirSync(sys);
-  fs.symlinkSync("/bin/sh", path.join(sys, "sh"));
-  fs.symlinkSync(process.execPath, path.join(sys, "node"));
-  p = await start({ dirs, env: { PATH: `${dirs.bin}:${sys}` } });
-  // Without a browser the start-up window opens in the default browser; let that pass.
-  await waitFor(() => p.calls("xdg-open").length === 1);
-});
-after(async () => {
-  if (p) await p.stop();
-  if (dirs) fs.rmSync(dirs.root, { recursive: true, force: true });
-});
 
 describe("bodies that cannot be decoded", () => {
   it("give the decoder's message on every route and start nothing", async () => {
@@ -217,29 +211,32 @@ describe("a browser that leaves no usable file", () => {
 });
 
 describe("the PNG's pixel size", () => {
+  // The window must be the card engine's image box for the size id, which the kit page
+  // draws the card in; for an id it does not know the engine draws A5.
+  const pixels = (id) => {
+    const box = Core.boxFor(id, true);
+    return `${box.pw},${box.ph}`;
+  };
   it("follows the size id at inv.size, exactly, with A5 for anything else", async () => {
     writeBrowser();
     setMode({ bytes: 0 });
+    const A5 = pixels("a5");
+    const unknown = ["A4", "story ", "", "sq2"];
+    // The engine itself draws these as A5, so the kit page and the window agree.
+    for (const id of unknown) assert.equal(pixels(id), A5, JSON.stringify(id));
     const cases = [
-      { body: { data: card("a4") }, want: "2478,3505" },
-      { body: { data: card("a6") }, want: "1239,1746" },
-      { body: { data: card("sq") }, want: "1080,1080" },
-      { body: { data: card("story") }, want: "1080,1920" },
-      { body: { data: card("wide") }, want: "1600,1000" },
-      { body: { data: card("a5") }, want: "1746,2478" },
-      { body: { data: card("A4") }, want: "1746,2478" },
-      { body: { data: card("story ") }, want: "1746,2478" },
-      { body: { data: card("") }, want: "1746,2478" },
-      { body: { data: { image: true } }, want: "1746,2478" },
-      { body: { data: { inv: { size: 6 } } }, want: "1746,2478" },
-      { body: { data: { inv: { size: null } } }, want: "1746,2478" },
-      { body: { data: { inv: "story" } }, want: "1746,2478" },
-      { body: { data: ["story"] }, want: "1746,2478" },
-      { body: { data: null }, want: "1746,2478" },
-      { body: {}, want: "1746,2478" },
+      ...Core.SIZES.map((s) => ({ body: { data: card(s.id) }, want: pixels(s.id) })),
+      ...unknown.map((id) => ({ body: { data: card(id) }, want: A5 })),
+      { body: { data: { image: true } }, want: A5 },
+      { body: { data: { inv: { size: 6 } } }, want: A5 },
+      { body: { data: { inv: { size: null } } }, want: A5 },
+      { body: { data: { inv: "story" } }, want: A5 },
+      { body: { data: ["story"] }, want: A5 },
+      { body: { data: null }, want: A5 },
+      { body: {}, want: A5 },
       // Keys are matched as the body decoder matches them, without regard to case.
-      { body: { data: { INV: { Size: "story" } } }, want: "1080,1920" },
-      { body: '{"data" : { "inv" :{"size"  :  "wide"} }}', want: "1600,1000" },
+      { body: { data: { INV: { Size: "story" } } }, want: pixels("story") },
+      { body: '{"data" : { "inv" :{"size"  :  "wide"} }}', want: pixels("wide") },
     ];
     for (const c of cases) {
       const { result, browser } = await watchCalls(() => api("/api/png", c.body), 0);

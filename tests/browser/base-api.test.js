@@ -1,7 +1,7 @@
 // Base.api against the running program: the method, the headers, and the three kinds
 // of rejection message (the program's own text, a refusal, a program that is gone).
 "use strict";
-const { describe, test, before, after } = require("node:test");
+const { describe, test, before } = require("node:test");
 const assert = require("node:assert/strict");
 const P = require("./lib/program.js");
 
@@ -20,17 +20,11 @@ function call(page, path, body) {
   );
 }
 
-let prog, browser, page;
+const prog = P.useProgram({ prefs: { accepted: true } });
+let page;
 
 before(async () => {
-  prog = await P.start({ prefs: { accepted: true } });
-  browser = await P.launchBrowser();
-  page = await P.openPage(browser, prog);
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (prog) await prog.stop();
+  page = await prog.open();
 });
 
 describe("requests", () => {

@@ -1,27 +1,18 @@
 // Dialogs of the client base: where the focus goes and comes back, the confirmation
 // dialog, and which dialog Escape and a backdrop click close.
 "use strict";
-const { describe, test, before, after, beforeEach } = require("node:test");
+const { describe, test, beforeEach } = require("node:test");
 const assert = require("node:assert/strict");
 const P = require("./lib/program.js");
 
-let prog, browser, page;
-
-before(async () => {
-  prog = await P.start({ prefs: { accepted: true } });
-  browser = await P.launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (prog) await prog.stop();
-});
+const prog = P.useProgram({ prefs: { accepted: true } });
+let page;
 
 // A fresh page with a focused button of its own (#opener), and a page dialog (#pageDlg)
 // that stands before the base fragment, as the editor's dialogs do.
 beforeEach(async () => {
   if (page) await page.context().close();
-  page = await P.openPage(browser, prog);
+  page = await prog.open();
   await page.evaluate(() => {
     const b = document.createElement("button");
     b.id = "opener";

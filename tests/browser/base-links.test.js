@@ -1,27 +1,18 @@
 // Links in a program window: https addresses go to the user's browser through the
 // program (xdg-open here), never into the window; other links are left alone.
 "use strict";
-const { describe, test, before, after, beforeEach } = require("node:test");
+const { describe, test, beforeEach } = require("node:test");
 const assert = require("node:assert/strict");
 const P = require("./lib/program.js");
 
 const SITE = "https://parvex.co.il/";
 
-let prog, browser, page, linkPosts, popups;
-
-before(async () => {
-  prog = await P.start({ prefs: { accepted: true } });
-  browser = await P.launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (prog) await prog.stop();
-});
+const prog = P.useProgram({ prefs: { accepted: true } });
+let page, linkPosts, popups;
 
 beforeEach(async () => {
   if (page) await page.context().close();
-  page = await P.openPage(browser, prog, {
+  page = await prog.open({
     routes: [["http://example.com/**", (r) => r.fulfill({ contentType: "text/html", body: "<p>away</p>" })]],
   });
   linkPosts = [];

@@ -1,28 +1,19 @@
 // The update check (loud from the about dialog, quiet after start) and the
 // announcement bar, with /api/news replies given by the test.
 "use strict";
-const { describe, test, before, after, beforeEach } = require("node:test");
+const { describe, test } = require("node:test");
 const assert = require("node:assert/strict");
 const P = require("./lib/program.js");
 
-let prog, browser, page, posts;
-
-before(async () => {
-  prog = await P.start({ prefs: { accepted: true } });
-  browser = await P.launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (prog) await prog.stop();
-});
+const prog = P.useProgram({ prefs: { accepted: true } });
+let page, posts;
 
 // A fresh page whose /api/news answers with news.reply: an object, "abort", or a
 // function giving either. Its clock is paused, so the quiet check after start runs only
 // when a test moves the clock.
 async function newsPage(reply) {
   if (page) await page.context().close();
-  page = await P.openPage(browser, prog, {
+  page = await prog.open({
     clock: true,
     routes: [["**/api/news", (r) => news.handle(r)]],
   });

@@ -10,17 +10,7 @@ const P = require("./lib/program.js");
 const ABOUT_TEXT =
   'Velitrum לשמחות ומודעות "מזל טוב": בוחרים סוג שמחה ועיצוב מתוך 120, ממלאים את הנוסח, ומקבלים הזמנה מוכנה להדפסה, ל-PDF או כתמונה לווטסאפ.';
 
-let prog, browser;
-
-before(async () => {
-  prog = await P.start(); // fresh folders: the terms are not accepted yet
-  browser = await P.launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (prog) await prog.stop();
-});
+const prog = P.useProgram(); // fresh folders: the terms are not accepted yet
 
 function readPrefs() {
   try {
@@ -33,7 +23,7 @@ function readPrefs() {
 describe("first run", () => {
   let page;
   before(async () => {
-    page = await P.openPage(browser, prog);
+    page = await prog.open();
     await page.waitForSelector("#about", { state: "visible" });
   });
   after(() => page.context().close());
@@ -104,7 +94,7 @@ describe("first run", () => {
 describe("keep-alive and a failed start", () => {
   test("the keep-alive asks /alive every 5 s without token", async () => {
     // Real time: the keep-alive's timer lives in a worker, outside the page's clock.
-    const page = await P.openPage(browser, prog);
+    const page = await prog.open();
     const loaded = Date.now();
     const alive = [];
     page.on("request", (r) => r.url().endsWith("/alive") && alive.push([Date.now(), r]));
@@ -122,7 +112,7 @@ describe("keep-alive and a failed start", () => {
   test("a failed state call rejects start, opens no dialog, schedules no check, keeps the keep-alive", async () => {
     // A fresh settings folder would open the terms dialog if the state call came through.
     fs.rmSync(path.join(prog.dirs.config, "prefs.json"), { force: true });
-    const page = await P.openPage(browser, prog, {
+    const page = await prog.open({
       clock: true,
       routes: [["**/api/state", (r) => r.abort()]],
     });

@@ -1,21 +1,15 @@
 // What the base style sheet must hold in a real page: hidden stays hidden, the stacking
 // order, the signature that opens on hover and keyboard focus, reduced motion, print.
 "use strict";
-const { describe, test, before, after } = require("node:test");
+const { describe, test, before } = require("node:test");
 const assert = require("node:assert/strict");
 const P = require("./lib/program.js");
 
-let prog, browser, page;
+const prog = P.useProgram({ prefs: { accepted: true } });
+let page;
 
 before(async () => {
-  prog = await P.start({ prefs: { accepted: true } });
-  browser = await P.launchBrowser();
-  page = await P.openPage(browser, prog);
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (prog) await prog.stop();
+  page = await prog.open();
 });
 
 const display = (sel) => page.$eval(sel, (e) => getComputedStyle(e).display);

@@ -1,24 +1,15 @@
 // The toast and the busy mark of the client base, on the page's fake clock.
 "use strict";
-const { describe, test, before, after, beforeEach } = require("node:test");
+const { describe, test, beforeEach } = require("node:test");
 const assert = require("node:assert/strict");
 const P = require("./lib/program.js");
 
-let prog, browser, page;
-
-before(async () => {
-  prog = await P.start({ prefs: { accepted: true } });
-  browser = await P.launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (prog) await prog.stop();
-});
+const prog = P.useProgram({ prefs: { accepted: true } });
+let page;
 
 beforeEach(async () => {
   if (page) await page.context().close();
-  page = await P.openPage(browser, prog, { clock: true });
+  page = await prog.open({ clock: true });
 });
 
 const shown = () => page.isVisible("#toast");

@@ -2,20 +2,15 @@
 // confirmation as the text they are: no element is made of them and no script runs,
 // whether they were typed or came from the stored document.
 "use strict";
-const { describe, test, before, after } = require("node:test");
+const { describe, test } = require("node:test");
 const assert = require("node:assert/strict");
 const P = require("./lib/program.js");
 
-let prog, browser;
-
-before(async () => {
-  prog = await P.start({ prefs: { accepted: true } });
-  browser = await P.launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (prog) await prog.stop();
+// Each page opens on an empty work document unless given one, and dismisses the
+// browser's own dialogs, which a script that got to run could open.
+const prog = P.useProgram({
+  prefs: { accepted: true },
+  page: { ...P.EDITOR, data: P.NO_WORK, init: (page) => page.on("dialog", (d) => d.dismiss()) },
 });
 
 // Each one would run a script, or break out of an attribute, if it reached markup as is.
@@ -26,18 +21,6 @@ const ATTACKS = [
   "'><iframe srcdoc=\"<script>parent.pwn=['iframe']</script>\"></iframe> &amp; &lt;",
 ];
 const TEXTS = { top: "hd", intro: "intro", names: "names", sub: "sub", dateText: "when", time: "time", place: "place", address: "addr", closing: "closing", parents: "parents" };
-
-async function open(doc) {
-  assert.equal((await prog.api("/api/data", doc || { items: [], cur: null })).status, 200);
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-  const page = await context.newPage();
-  page.errors = [];
-  page.on("pageerror", (e) => page.errors.push(e.message));
-  page.on("dialog", (d) => d.dismiss());
-  await page.goto(prog.url + "/");
-  await page.waitForSelector("#pv .cd");
-  return page;
-}
 
 // Nothing ran and no element came from the texts, anywhere in the page.
 async function clean(page) {
@@ -54,7 +37,7 @@ async function clean(page) {
 describe("typed texts", () => {
   for (const [i, attack] of ATTACKS.entries()) {
     test(`attack ${i + 1} stays text in the preview, the gallery, the saved list and the confirmation`, async () => {
-      const page = await open();
+      const page = await prog.open();
       for (const id of Object.keys(TEXTS)) await page.fill("#" + id, attack);
       for (const [id, cls] of Object.entries(TEXTS)) {
         assert.equal(await page.textContent(`#pv .cd .${cls}`), attack, id);
@@ -87,7 +70,7 @@ describe("stored texts", () => {
       type: bad, design: bad, font: bad, size: bad, align: bad, scale: bad, saved: bad,
       names: ATTACKS[2], top: ATTACKS[1], date: bad, dateText: "", greg: true,
     };
-    const page = await open({ items: [item], cur: Object.assign({}, item, { id: "" }) });
+    const page = await prog.open({ data: { items: [item], cur: Object.assign({}, item, { id: "" }) } });
     assert.equal(await page.textContent("#pv .names"), ATTACKS[2]);
     assert.equal(await page.textContent("#pv .hd"), ATTACKS[1]);
     assert.equal(await page.inputValue("#size"), "a5", "an unknown size shows as the size it is drawn in");

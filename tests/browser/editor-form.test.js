@@ -7,41 +7,13 @@ const assert = require("node:assert/strict");
 const P = require("./lib/program.js");
 const Core = require("../../web/core.js");
 
-let prog, browser;
-
-before(async () => {
-  prog = await P.start({ prefs: { accepted: true } });
-  browser = await P.launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (prog) await prog.stop();
-});
+const prog = P.useProgram({ prefs: { accepted: true }, page: P.EDITOR });
+const { closePage } = P;
 
 const readData = () => P.readData(prog);
 
 async function freshData() {
   assert.equal((await prog.api("/api/data", { items: [], cur: null })).status, 200);
-}
-
-async function open({ viewport = { width: 1400, height: 900 }, clock = false } = {}) {
-  const context = await browser.newContext({ viewport });
-  const page = await context.newPage();
-  page.errors = [];
-  page.on("pageerror", (e) => page.errors.push(e.message));
-  if (clock) {
-    await page.clock.install({ time: 0 });
-    await page.clock.pauseAt(1000);
-  }
-  await page.goto(prog.url + "/");
-  await page.waitForSelector("#pv .cd");
-  return page;
-}
-
-async function closePage(page) {
-  assert.deepEqual(page.errors, []);
-  await page.context().close();
 }
 
 // Waits for the delayed write and returns the stored invitation.
@@ -60,7 +32,7 @@ function setRange(page, value) {
 describe("the template", () => {
   let page;
   before(async () => {
-    page = await open();
+    page = await prog.open();
   });
   after(() => closePage(page));
 
@@ -252,7 +224,7 @@ describe("editing", () => {
   let page;
   before(async () => {
     await freshData();
-    page = await open({ clock: true });
+    page = await prog.open({ clock: true });
   });
   after(() => closePage(page));
 
@@ -358,7 +330,7 @@ describe("the preview", () => {
 
   test("a patched preview is always the engine's card of the invitation", async () => {
     await freshData();
-    const page = await open({ clock: true });
+    const page = await prog.open({ clock: true });
     const long = Array.from({ length: 14 }, (_, i) => "שורה " + i).join("\n");
     const steps = [
       ["type a letter", () => page.type("#names", "א")],
@@ -397,7 +369,7 @@ describe("the preview", () => {
   }
 
   test("the card takes the room less 40 px each way in its size's proportions, centred", async () => {
-    const page = await open({ clock: true });
+    const page = await prog.open({ clock: true });
     for (const s of Core.SIZES) {
       await page.selectOption("#size", s.id);
       const b = await box(page);
@@ -412,7 +384,7 @@ describe("the preview", () => {
 
   test("a room too small for a card 120 px wide still draws it 120 px wide", async () => {
     await freshData();
-    const page = await open({ viewport: { width: 1400, height: 200 } });
+    const page = await prog.open({ viewport: { width: 1400, height: 200 } });
     const b = await box(page);
     assert.ok(b.roomH < 120, "the room is small");
     assert.deepEqual([b.w, b.h], ["120px", Math.floor(120 / (148 / 210)) + "px"]);
@@ -421,7 +393,7 @@ describe("the preview", () => {
 
   test("the text size shows as a percentage, with a note when the fit had to shrink", async () => {
     await freshData();
-    const page = await open({ clock: true });
+    const page = await prog.open({ clock: true });
     await page.fill("#names", "דוד\nרחל");
     await setRange(page, "1.2");
     assert.equal(await page.textContent("#scaleV"), "120%");
@@ -434,7 +406,7 @@ describe("the preview", () => {
 
   test("a resize redraws 120 ms after the last resize event", async () => {
     await freshData();
-    const page = await open({ clock: true });
+    const page = await prog.open({ clock: true });
     const width = () => page.$eval("#pv .cd", (c) => c.style.width);
     const before = await width();
     await page.setViewportSize({ width: 1300, height: 820 });
@@ -459,7 +431,7 @@ describe("the responsive rule", () => {
   ];
   for (const [width, want] of WIDTHS) {
     test(`at ${width} px the layout has ${want.oneColumn ? "one column" : "two columns, the form on the right"}`, async () => {
-      const page = await open({ viewport: { width, height: 800 } });
+      const page = await prog.open({ viewport: { width, height: 800 } });
       const g = await page.evaluate(() => {
         const panel = document.getElementById("panel").getBoundingClientRect();
         const stage = document.querySelector(".stage").getBoundingClientRect();

@@ -7,35 +7,11 @@ const assert = require("node:assert/strict");
 const P = require("./lib/program.js");
 const Core = require("../../web/core.js");
 
-let prog, browser;
-
-before(async () => {
-  prog = await P.start({ prefs: { accepted: true } });
-  browser = await P.launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (prog) await prog.stop();
-});
+// Each page opens on an empty work document.
+const prog = P.useProgram({ prefs: { accepted: true }, page: { ...P.EDITOR, data: P.NO_WORK } });
+const { closePage } = P;
 
 const readData = () => P.readData(prog);
-
-async function open() {
-  assert.equal((await prog.api("/api/data", { items: [], cur: null })).status, 200);
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-  const page = await context.newPage();
-  page.errors = [];
-  page.on("pageerror", (e) => page.errors.push(e.message));
-  await page.goto(prog.url + "/");
-  await page.waitForSelector("#pv .cd");
-  return page;
-}
-
-async function closePage(page) {
-  assert.deepEqual(page.errors, []);
-  await page.context().close();
-}
 
 async function openGallery(page) {
   await page.click("#galBtn");
@@ -49,7 +25,7 @@ async function closeGallery(page) {
 describe("the grid", () => {
   let page;
   before(async () => {
-    page = await open();
+    page = await prog.open();
     await page.fill("#names", "יונתן\nעב״ג\nמיכל");
     await page.selectOption("#size", "wide"); // the thumbnails stay in A5 proportions
     await page.click('#dots [data-p="plum"]');
@@ -116,7 +92,7 @@ describe("the grid", () => {
 
 describe("the fit of the thumbnails", () => {
   test("every thumbnail is fitted as the engine fits that card alone", async () => {
-    const page = await open();
+    const page = await prog.open();
     // At this size and length only the frame with the deepest bottom border has to shrink.
     await page.$eval("#scale", (el) => {
       el.value = "0.75";
@@ -148,7 +124,7 @@ describe("the fit of the thumbnails", () => {
 describe("choosing a design", () => {
   let page;
   before(async () => {
-    page = await open();
+    page = await prog.open();
   });
   after(() => closePage(page));
 

@@ -7,39 +7,15 @@ const assert = require("node:assert/strict");
 const P = require("./lib/program.js");
 const Core = require("../../web/core.js");
 
-let prog, browser;
-
-before(async () => {
-  prog = await P.start({ prefs: { accepted: true } });
-  browser = await P.launchBrowser();
-});
-
-after(async () => {
-  if (browser) await browser.close();
-  if (prog) await prog.stop();
-});
+// Each page opens on an empty work document.
+const prog = P.useProgram({ prefs: { accepted: true }, page: { ...P.EDITOR, data: P.NO_WORK } });
+const { closePage } = P;
 
 const WARNING = "שימו לב: נשארו בהזמנה מקומות ריקים (___).";
 const CLEAN = {
   top: "פסוק", intro: "פתיחה", names: "דוד\nעב״ג\nרחל", sub: "משנה", dateText: "יום", time: "שעה",
   place: "אולם", address: "רחוב", closing: "סיום", parents: "הורים",
 };
-
-async function open() {
-  assert.equal((await prog.api("/api/data", { items: [], cur: null })).status, 200);
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-  const page = await context.newPage();
-  page.errors = [];
-  page.on("pageerror", (e) => page.errors.push(e.message));
-  await page.goto(prog.url + "/");
-  await page.waitForSelector("#pv .cd");
-  return page;
-}
-
-async function closePage(page) {
-  assert.deepEqual(page.errors, []);
-  await page.context().close();
-}
 
 // Catches the calls to one route in the page. Each call keeps its body; its reply waits
 // until the test gives it (reply), unless the route answers at once (auto).
@@ -70,7 +46,7 @@ async function toast(page) {
 describe("image and PDF", () => {
   let page;
   before(async () => {
-    page = await open();
+    page = await prog.open();
   });
   after(() => closePage(page));
 
@@ -119,7 +95,7 @@ describe("image and PDF", () => {
 describe("what is sent", () => {
   let page, png, pdf, print;
   before(async () => {
-    page = await open();
+    page = await prog.open();
     png = await catchRoute(page, "/api/png", [200, { path: "/x.png" }]);
     pdf = await catchRoute(page, "/api/pdf", [200, { path: "/x.pdf" }]);
     print = await catchRoute(page, "/api/print", [200, { ok: true }]);
@@ -206,7 +182,7 @@ describe("what is sent", () => {
 
 describe("print and folder against the program", () => {
   test("print stores a job and opens the self-printing kit page; the folder button opens the output folder", async () => {
-    const page = await open();
+    const page = await prog.open();
     const opened = () => prog.calls("chromium").filter((a) => a.some((x) => x.includes("/kit?auto=1&job=")));
     const before = opened().length;
     await page.click("#printBtn");

@@ -7,62 +7,36 @@ const fs = require("node:fs");
 const path = require("node:path");
 const P = require("./lib/program.js");
 
-let prog, browser;
-
-before(async () => {
-  prog = await P.start({ prefs: { accepted: true } });
-  browser = await P.launchBrowser();
+// Every page keeps the page's /api/data calls in page.writes.
+const prog = P.useProgram({
+  prefs: { accepted: true },
+  page: {
+    ...P.EDITOR,
+    init: (page) => {
+      page.writes = [];
+      page.on("request", (r) => {
+        if (r.url().endsWith("/api/data")) page.writes.push(JSON.parse(r.postData()));
+      });
+    },
+  },
 });
-
-after(async () => {
-  if (browser) await browser.close();
-  if (prog) await prog.stop();
-});
+const { closePage } = P;
+// Playwright's fake clock, paused, so that the page's timers run only when the test
+// moves the time on.
+const CLOCK = { time: new Date("2025-06-01T10:00:00Z"), pauseAt: new Date("2025-06-01T10:00:01Z") };
 
 const DATA = () => path.join(prog.dirs.config, "data.json");
-
-function readData() {
-  try {
-    return JSON.parse(fs.readFileSync(DATA(), "utf8"));
-  } catch {
-    return undefined;
-  }
-}
+const readData = () => P.readData(prog);
 
 async function setData(doc) {
   if (doc === undefined) fs.rmSync(DATA(), { force: true });
   else assert.equal((await prog.api("/api/data", doc)).status, 200);
 }
 
-// Opens the editor. clock: Playwright's fake clock, paused, so that the page's timers
-// run only when the test moves the time on. page.writes counts the page's /api/data calls.
-async function open({ clock = false } = {}) {
-  const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-  const page = await context.newPage();
-  page.errors = [];
-  page.writes = [];
-  page.on("pageerror", (e) => page.errors.push(e.message));
-  page.on("request", (r) => {
-    if (r.url().endsWith("/api/data")) page.writes.push(JSON.parse(r.postData()));
-  });
-  if (clock) {
-    await page.clock.install({ time: new Date("2025-06-01T10:00:00Z") });
-    await page.clock.pauseAt(new Date("2025-06-01T10:00:01Z"));
-  }
-  await page.goto(prog.url + "/");
-  await page.waitForSelector("#pv .cd");
-  return page;
-}
-
-async function closePage(page) {
-  assert.deepEqual(page.errors, []);
-  await page.context().close();
-}
-
 describe("writing the work", () => {
   test("ten quick keystrokes give one write, 600 ms after the last of them", async () => {
     await setData(undefined);
-    const page = await open({ clock: true });
+    const page = await prog.open({ clock: CLOCK });
     await page.click("#sub");
     for (const ch of "abcdefghij") {
       if (ch !== "a") await page.clock.runFor(50);
@@ -85,7 +59,7 @@ describe("writing the work", () => {
 
   test("closing the window while a write waits still writes", async () => {
     await setData(undefined);
-    const page = await open();
+    const page = await prog.open();
     await page.fill("#sub", "נכתב לפני הסגירה");
     assert.equal(readData(), undefined);
     await page.close(); // well inside the 600 ms
@@ -95,7 +69,7 @@ describe("writing the work", () => {
 
   test("a failed write says so in a bad toast and the next write sends the whole document", async () => {
     await setData({ items: [], cur: null });
-    const page = await open({ clock: true });
+    const page = await prog.open({ clock: CLOCK });
     await page.route("**/api/data", (r) =>
       r.fulfill({ status: 400, contentType: "application/json", body: JSON.stringify({ error: "השמירה לא הצליחה" }) }),
     );
@@ -137,7 +111,7 @@ describe("the saved list", () => {
   let page;
   before(async () => {
     await setData({ items: [], cur: null });
-    page = await open({ clock: true });
+    page = await prog.open({ clock: CLOCK });
   });
   after(() => closePage(page));
 
@@ -277,7 +251,7 @@ describe("start-up", () => {
       cur: { id: "", type: "mt-birth", design: "stars-plum", names: "נולד בן", size: "sq", align: "r" },
       note: { kept: [1, 2] },
     });
-    const page = await open({ clock: true });
+    const page = await prog.open({ clock: CLOCK });
     assert.equal(await page.inputValue("#names"), "נולד בן");
     assert.equal(await page.inputValue("#top"), "מזל טוב!", "a missing member takes its type's default");
     assert.equal(await page.inputValue("#frame"), "stars");
@@ -314,7 +288,7 @@ describe("start-up", () => {
   ]) {
     test(`${name}: the page starts at the blank wedding and the first write makes a fresh document`, async () => {
       await setData(doc);
-      const page = await open({ clock: true });
+      const page = await prog.open({ clock: CLOCK });
       assert.equal(await page.getAttribute("#types .on", "data-t"), "wedding");
       assert.equal(await page.inputValue("#names"), "החתן ___\nעב״ג\nהכלה ___");
       await page.fill("#sub", "חדש");
@@ -328,14 +302,10 @@ describe("start-up", () => {
 
   test("a failed state call leaves a usable blank page", async () => {
     await setData({ items: [{ id: "x", type: "brit", names: "לא נטען" }], cur: null });
-    const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
-    const page = await context.newPage();
-    await page.route("**/api/state", (r) => r.fulfill({ status: 403, body: "forbidden" }));
-    await page.goto(prog.url + "/");
-    await page.waitForSelector("#pv .cd");
+    const page = await prog.open({ routes: [["**/api/state", (r) => r.fulfill({ status: 403, body: "forbidden" })]] });
     assert.equal(await page.inputValue("#names"), "החתן ___\nעב״ג\nהכלה ___");
     await page.fill("#names", "עובד");
     assert.match(await page.textContent("#pv .names"), /עובד/);
-    await context.close();
+    await page.context().close();
   });
 });

@@ -5,25 +5,16 @@
 // the keep-alive and printing itself only when the address asks for it.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const { start, launchBrowser, waitFor } = require("./lib/program.js");
+const { useProgram, waitFor } = require("./lib/program.js");
 
-let prog;
-let browser;
+const prog = useProgram({ prefs: { accepted: true } });
 let blank;
 
 test.before(async () => {
-  prog = await start({ prefs: { accepted: true } });
-  browser = await launchBrowser();
   // Invitations are made by the engine of the program's own editor page.
-  const page = await browser.newPage();
-  await page.goto(prog.url + "/");
+  const page = await prog.open();
   blank = await page.evaluate(() => Object.fromEntries(Core.TYPES.map((t) => [t.id, Core.blank(t.id)])));
-  await page.close();
-});
-
-test.after(async () => {
-  if (browser) await browser.close();
-  if (prog) await prog.stop();
+  await page.context().close();
 });
 
 // Posts a print job and returns the kit address the program opened, as sent (with auto=1).
@@ -39,20 +30,17 @@ async function printJob(data) {
 
 const withoutAuto = (url) => url.replace(/([?&])auto=1&?/, "$1").replace(/[?&]$/, "");
 
-// Opens a kit address with print and close recorded instead of done. opts.clock: a fake clock.
-async function openKit(url, opts = {}) {
-  const context = await browser.newContext({ viewport: { width: 900, height: 700 } });
-  const page = await context.newPage();
-  page.errors = [];
-  page.on("pageerror", (e) => page.errors.push(e.message));
+// Opens a kit address with print and close recorded instead of done (window.__events)
+// and the times of its /alive requests in page.alive. opts.clock: a fake clock.
+function openKit(url, opts = {}) {
+  return prog.open({ url, viewport: { width: 900, height: 700 }, clock: opts.clock, init: watchKit });
+}
+
+async function watchKit(page) {
   page.alive = [];
   page.on("request", (req) => {
     if (new URL(req.url()).pathname === "/alive") page.alive.push(Date.now());
   });
-  if (opts.clock) {
-    await page.clock.install({ time: 0 });
-    await page.clock.pauseAt(1000);
-  }
   await page.addInitScript(() => {
     window.__events = [];
     window.print = () => {
@@ -61,9 +49,6 @@ async function openKit(url, opts = {}) {
     };
     window.close = () => window.__events.push(["close", Date.now()]);
   });
-  const res = await page.goto(url);
-  page.status = res.status();
-  return page;
 }
 
 // Page size of the kit page as the browser prints it, in points, and the card's CSS size.

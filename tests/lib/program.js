@@ -167,4 +167,27 @@ async function attach(child, dirs, url) {
   return { url, token, dirs, child, page, api, stop, calls: (name) => calls(dirs, name) };
 }
 
-module.exports = { BIN, PORT, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn };
+// Stops a program and removes its folders. prog may be a useProgram handle whose start
+// failed: then only dirs, the folders it was given, are removed.
+async function stopAndRemove(prog, dirs) {
+  if (prog.stop) await prog.stop();
+  const root = (prog.dirs || dirs)?.root;
+  if (root) fs.rmSync(root, { recursive: true, force: true });
+}
+
+// Registers node:test hooks on the suite it is called in: before its tests, start the
+// program (opts as in start); after them, stop it and remove its folders. Returns an
+// object that is filled in with the program's handle once started, so that a suite can
+// name it before the program runs. Its ready() waits for the start: Node runs a before
+// hook at the top of a file at once, beside the others, so such a hook that needs the
+// program calls ready() first.
+function useProgram(opts = {}) {
+  const { before, after } = require("node:test");
+  let started;
+  const prog = { ready: () => (started ||= start(opts).then((p) => Object.assign(prog, p))) };
+  before(() => prog.ready());
+  after(() => stopAndRemove(prog, opts.dirs));
+  return prog;
+}
+
+module.exports = { BIN, PORT, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn, stopAndRemove, useProgram };

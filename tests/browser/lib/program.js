@@ -1,5 +1,6 @@
 // Page tests: the program runner of tests/lib, plus Chromium to look at its pages.
 "use strict";
+const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { chromium } = require("playwright-core");
@@ -58,21 +59,72 @@ async function start(opts = {}) {
   }
 }
 
-// Opens the program's editor page in a fresh context. opts.clock: install Playwright's
-// fake clock, paused, before the page loads. opts.routes: [pattern, handler] pairs set
-// before loading. page.errors collects uncaught page errors.
+// Opens a page of the program in a fresh context. opts.viewport: its size (1200 by 800);
+// opts.context: further context options. opts.data: a work document stored through
+// /api/data first. opts.clock: install Playwright's fake clock, paused, before the page
+// loads: true starts it at 0 and pauses it at 1000 ms, {time, pauseAt} at those times.
+// opts.routes: [pattern, handler] pairs set before loading; opts.init(page): runs last
+// before loading. opts.url: the address to load, else the editor page; opts.ready: a
+// selector to wait for once loaded. page.errors collects uncaught page errors.
 async function openPage(browser, prog, opts = {}) {
-  const context = await browser.newContext({ viewport: { width: 1200, height: 800 }, ...opts.context });
+  if (opts.data !== undefined) {
+    const r = await prog.api("/api/data", opts.data);
+    assert.equal(r.status, 200, r.text);
+  }
+  const viewport = opts.viewport || { width: 1200, height: 800 };
+  const context = await browser.newContext({ viewport, ...opts.context });
   const page = await context.newPage();
   page.errors = [];
   page.on("pageerror", (e) => page.errors.push(e.message));
   if (opts.clock) {
-    await page.clock.install({ time: 0 });
-    await page.clock.pauseAt(1000);
+    const { time, pauseAt } = opts.clock === true ? { time: 0, pauseAt: 1000 } : opts.clock;
+    await page.clock.install({ time });
+    await page.clock.pauseAt(pauseAt);
   }
   for (const [pattern, handler] of opts.routes || []) await page.route(pattern, handler);
-  await page.goto(prog.url + "/");
+  if (opts.init) await opts.init(page);
+  await page.goto(opts.url || prog.url + "/");
+  if (opts.ready) await page.waitForSelector(opts.ready);
   return page;
+}
+
+// Closes a page's context once it has shown no uncaught error.
+async function closePage(page) {
+  assert.deepEqual(page.errors, []);
+  await page.context().close();
+}
+
+// The editor page as most editor tests open it: 1400 by 900, with its preview drawn.
+const EDITOR = { viewport: { width: 1400, height: 900 }, ready: "#pv .cd" };
+// A work document with nothing in it.
+const NO_WORK = { items: [], cur: null };
+
+// Registers node:test hooks on the suite it is called in: before its tests, start the
+// program (opts as in start) and Chromium; after them, close the browser, stop the
+// program and remove its folders. Returns an object that is filled in with the
+// program's handle and .browser once both run, so that a suite can name it before.
+// Its ready() waits for them (Node runs a before hook at the top of a file at once,
+// beside the others); open(pageOpts) waits too, then opens a page as openPage does,
+// with opts.page as defaults.
+function useProgram(opts = {}) {
+  const { before, after } = require("node:test");
+  const { page: pageDefaults, ...startOpts } = opts;
+  let started;
+  const prog = {
+    ready: () =>
+      (started ||= (async () => {
+        Object.assign(prog, await start(startOpts));
+        prog.browser = await launchBrowser();
+        return prog;
+      })()),
+    open: async (pageOpts) => openPage((await prog.ready()).browser, prog, { ...pageDefaults, ...pageOpts }),
+  };
+  before(() => prog.ready());
+  after(async () => {
+    if (prog.browser) await prog.browser.close();
+    await program.stopAndRemove(prog, startOpts.dirs);
+  });
+  return prog;
 }
 
 // The work document the program last stored ("data.json"), parsed; undefined when there is none.
@@ -84,4 +136,4 @@ function readData(prog) {
   }
 }
 
-module.exports = { ...program, start, launchBrowser, openPage, readData, BROWSER_ARGS };
+module.exports = { ...program, start, launchBrowser, openPage, closePage, readData, useProgram, EDITOR, NO_WORK, BROWSER_ARGS };
