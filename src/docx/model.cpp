@@ -2,6 +2,8 @@
 
 #include <rapidjson/document.h>
 
+#include <string_view>
+
 namespace docx {
 namespace {
 
@@ -121,11 +123,12 @@ bool read(const Value& v, DocBlock& out) {
 
 }  // namespace
 
-Result<Doc> decodeDoc(std::string_view json) {
+Result<Doc> decodeDoc(const std::string& json) {
   rapidjson::Document d;
   // Iterative parsing keeps deep nesting off the stack; the walk below goes no deeper
-  // than the model itself.
-  d.Parse<rapidjson::kParseIterativeFlag>(json.data(), json.size());
+  // than the model itself. The text's closing NUL ends the stream, which lets the reader
+  // copy long strings (pictures) many bytes at a time; a NUL inside is no JSON anyway.
+  d.Parse<rapidjson::kParseIterativeFlag>(json.c_str());
   if (d.HasParseError()) return Result<Doc>::failed("the document is not JSON");
   Doc doc;
   if (d.IsNull()) return doc;

@@ -3,7 +3,6 @@
 #pragma once
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "lib/result.h"
@@ -54,6 +53,6 @@ struct Doc {
 // as it is and a null list element taken as an empty one, integers only as whole numbers
 // without fraction or exponent. Fails on text that is not one JSON object or null, and
 // on a value of the wrong kind anywhere in the model.
-Result<Doc> decodeDoc(std::string_view json);
+Result<Doc> decodeDoc(const std::string& json);
 
 }  // namespace docx

@@ -46,22 +46,32 @@ Result<std::string> decode(std::string_view text) {
   if (text.size() % 4 != 0) return Result<std::string>::failed("Base64 length not a multiple of 4");
   std::size_t pad = 0;
   if (!text.empty() && text.back() == '=') pad = text[text.size() - 2] == '=' ? 2 : 1;
-  std::string out;
-  out.reserve(text.size() / 4 * 3);
-  for (std::size_t i = 0; i < text.size(); i += 4) {
-    bool last = i + 4 == text.size();
-    std::size_t letters = last ? 4 - pad : 4;  // the padding's "=" stand only at the end
-    unsigned v = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      int d = k < letters ? kValues[static_cast<unsigned char>(text[i + k])] : 0;
-      if (d < 0) {
-        return Result<std::string>::failed("not a Base64 letter at byte " + std::to_string(i + k));
-      }
-      v = v << 6 | static_cast<unsigned>(d);
+  std::string out(text.size() / 4 * 3 - pad, '\0');
+  char* to = out.data();
+  const std::size_t whole = text.size() - (pad ? 4 : 0);  // the quads without padding
+  auto value = [&](std::size_t i) { return kValues[static_cast<unsigned char>(text[i])]; };
+  for (std::size_t i = 0; i < whole; i += 4) {
+    int a = value(i), b = value(i + 1), c = value(i + 2), d = value(i + 3);
+    if ((a | b | c | d) < 0) {
+      return Result<std::string>::failed("not a Base64 letter near byte " + std::to_string(i));
     }
-    out += static_cast<char>(v >> 16);
-    if (letters > 2) out += static_cast<char>(v >> 8 & 0xFF);
-    if (letters > 3) out += static_cast<char>(v & 0xFF);
+    unsigned v = static_cast<unsigned>(a) << 18 | static_cast<unsigned>(b) << 12 |
+                 static_cast<unsigned>(c) << 6 | static_cast<unsigned>(d);
+    *to++ = static_cast<char>(v >> 16);
+    *to++ = static_cast<char>(v >> 8 & 0xFF);
+    *to++ = static_cast<char>(v & 0xFF);
+  }
+  if (pad) {
+    // The last quad: two or three letters, then the padding's "=".
+    std::size_t i = whole;
+    int a = value(i), b = value(i + 1), c = pad == 1 ? value(i + 2) : 0;
+    if ((a | b | c) < 0) {
+      return Result<std::string>::failed("not a Base64 letter near byte " + std::to_string(i));
+    }
+    unsigned v = static_cast<unsigned>(a) << 18 | static_cast<unsigned>(b) << 12 |
+                 static_cast<unsigned>(c) << 6;
+    *to++ = static_cast<char>(v >> 16);
+    if (pad == 1) *to++ = static_cast<char>(v >> 8 & 0xFF);
   }
   return out;
 }

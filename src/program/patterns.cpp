@@ -43,8 +43,10 @@ std::optional<DataURL> matchDataURL(std::string_view text) {
   std::string_view payload = text.substr(kind.size() + kTail.size());
   // ECMAScript's "." takes every character but a line terminator, of which a byte text
   // holds only these two.
-  if (payload.empty() || payload.find_first_of("\n\r") != std::string_view::npos)
+  if (payload.empty() || payload.find('\n') != std::string_view::npos ||
+      payload.find('\r') != std::string_view::npos) {
     return std::nullopt;
+  }
   return DataURL{kind, payload};
 }
 
