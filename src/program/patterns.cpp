@@ -32,4 +32,22 @@ const std::regex& dataURL() {
   return re;
 }
 
+std::optional<DataURL> matchDataURL(std::string_view text) {
+  constexpr std::string_view kHead = "data:image/", kTail = ";base64,";
+  if (text.substr(0, kHead.size()) != kHead) return std::nullopt;
+  text.remove_prefix(kHead.size());
+  std::string_view kind = text.substr(0, 3) == "png"    ? "png"
+                          : text.substr(0, 4) == "jpeg" ? "jpeg"
+                                                        : "";
+  if (kind.empty() || text.substr(kind.size(), kTail.size()) != kTail) return std::nullopt;
+  std::string_view payload = text.substr(kind.size() + kTail.size());
+  // ECMAScript's "." takes every character but a line terminator, of which a byte text
+  // holds only these two.
+  if (payload.empty() || payload.find('\n') != std::string_view::npos ||
+      payload.find('\r') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return DataURL{kind, payload};
+}
+
 }  // namespace app::patterns

@@ -5,6 +5,7 @@
 
 #include "lifecycle/instance.h"
 #include "routes/backups.h"
+#include "routes/docx.h"
 #include "routes/exports.h"
 #include "routes/outputs.h"
 #include "routes/work_data.h"
@@ -58,6 +59,8 @@ RouteTable routeTable(std::function<void()> quit) {
       {"/api/pdf", pdfRoute},
       {"/api/png", pngRoute},
       {"/api/print", printRoute},
+      // the Word document
+      {"/api/docx", docxRoute},
   };
   return t;
 }

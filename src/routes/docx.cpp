@@ -1,0 +1,40 @@
+#include "routes/docx.h"
+
+#include "docx/model.h"
+#include "docx/package.h"
+#include "lib/json.h"
+#include "platform/platform.h"
+#include "program/constants.h"
+#include "server/body.h"
+#include "storage/storage.h"
+
+namespace app {
+namespace {
+
+constexpr const char* kWordFailed = "שמירת קובץ ה-Word לא הצליחה";
+
+}  // namespace
+
+// "/api/docx": decodes the name and the model, builds the package, writes it under a new
+// free name in the output folder and opens it.
+ApiResult docxRoute(const Request& req) {
+  std::string name;
+  std::optional<std::string> raw;
+  if (!decodeBody(req, {{"name", &name}, {"doc", &raw}})) return ApiResult::fail(kBadInput);
+  Result<docx::Doc> doc = raw ? docx::decodeDoc(*raw) : Result<docx::Doc>(docx::Doc{});
+  if (!doc.ok()) return ApiResult::fail(kBadInput);
+  raw.reset();  // the model holds all it needs; a large picture need not stay twice
+
+  const docx::Doc& d = doc.value();
+  Result<std::string> bytes = docx::makeDocx(d.title, d.credit, d.blocks, d.wide);
+  if (!bytes.ok()) return ApiResult::fail(kWordFailed);
+  // Created exclusively under a free name, so no file of the user's is ever replaced, and a
+  // write that fails half-way leaves nothing behind.
+  Result<std::string> path =
+      writeNewFile(outputDir(), safeName(name, kProductTitle), ".docx", bytes.value());
+  if (!path.ok()) return ApiResult::fail(kWordFailed);
+  platform::openFile(path.value());
+  return ApiResult::json(json::object({{"path", json::quote(path.value())}}));
+}
+
+}  // namespace app
