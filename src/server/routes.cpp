@@ -6,6 +6,7 @@
 #include "lifecycle/instance.h"
 #include "routes/backups.h"
 #include "routes/exports.h"
+#include "routes/news.h"
 #include "routes/outputs.h"
 #include "routes/work_data.h"
 #include "server/guard.h"
@@ -58,6 +59,9 @@ RouteTable routeTable(std::function<void()> quit) {
       {"/api/pdf", pdfRoute},
       {"/api/png", pngRoute},
       {"/api/print", printRoute},
+      // the maker's site: a newer version and the announcements
+      {"/api/news", newsRoute},
+      {"/api/adseen", adSeenRoute},
   };
   return t;
 }
