@@ -5,7 +5,7 @@ var TOKEN = "__TOKEN__";
 var Base = (function () {
   "use strict";
 
-  var SITE = "https://parvex.co.il/"; // the maker's site, also the signature's link
+  var SITE = "__SITE__"; // the maker's site, also the signature's link
   var GONE = "התוכנה לא עונה. אולי היא נסגרה? פתחו אותה שוב.";
   var FAILED = "משהו לא הצליח. נסו שוב.";
   var WAIT = "רגע...";

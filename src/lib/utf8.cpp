@@ -1,6 +1,21 @@
 #include "lib/utf8.h"
 
 namespace utf8 {
+namespace {
+
+// The code point whose sequence starts at byte i, and in len the bytes it takes; a byte
+// that does not begin a well-formed sequence is U+FFFD of one byte.
+char32_t decodeAt(std::string_view s, std::size_t i, std::size_t& len) {
+  char32_t c = 0;
+  len = next(s, i, c);
+  if (len == 0) {
+    len = 1;
+    return U'\uFFFD';
+  }
+  return c;
+}
+
+}  // namespace
 
 std::size_t next(std::string_view s, std::size_t i, char32_t& c) {
   unsigned char b = static_cast<unsigned char>(s[i]);
@@ -27,15 +42,9 @@ std::u32string decode(const std::string& s) {
   out.reserve(s.size());
   std::size_t i = 0;
   while (i < s.size()) {
-    char32_t c = 0;
-    std::size_t len = next(s, i, c);
-    if (len) {
-      out += c;
-      i += len;
-    } else {
-      out += U'\uFFFD';
-      ++i;
-    }
+    std::size_t len = 0;
+    out += decodeAt(s, i, len);
+    i += len;
   }
   return out;
 }
@@ -61,6 +70,27 @@ std::string encode(const std::u32string& s) {
     }
   }
   return out;
+}
+
+bool isSpace(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
+}
+
+std::string trimSpace(std::string_view text) {
+  std::size_t start = 0, end = text.size(), len = 0;
+  while (start < end && isSpace(decodeAt(text, start, len))) start += len;
+  while (end > start) {
+    // The sequence that ends the text: its lead byte is at most three bytes back.
+    std::size_t lead = end - 1;
+    while (lead > start && end - lead < 4 &&
+           (static_cast<unsigned char>(text[lead]) & 0xC0) == 0x80)
+      --lead;
+    if (!isSpace(decodeAt(text, lead, len)) || lead + len != end) break;
+    end = lead;
+  }
+  return std::string(text.substr(start, end - start));
 }
 
 }  // namespace utf8

@@ -18,4 +18,11 @@ std::u32string decode(const std::string& text);
 // Code points as UTF-8.
 std::string encode(const std::u32string& codePoints);
 
+// True for a code point of Unicode's White_Space property (the no-break space included).
+bool isSpace(char32_t c);
+
+// text without the Unicode white space at its start and end; the bytes between are kept
+// exactly, ill-formed ones included.
+std::string trimSpace(std::string_view text);
+
 }  // namespace utf8

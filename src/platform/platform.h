@@ -1,6 +1,6 @@
 // Every contact with the operating system: desktop hand-offs, folders, environment,
-// processes, random bytes and durable file writes. One implementation per OS
-// (posix.cpp, windows.cpp), chosen by the build. All texts are UTF-8.
+// processes, random bytes, durable file writes and the one HTTPS read of the maker's site. One
+// implementation per OS (posix.cpp, windows.cpp), chosen by the build. All texts are UTF-8.
 #pragma once
 
 #include <chrono>
@@ -98,5 +98,15 @@ void syncFolder(const std::string& path);
 // Renames from to to, replacing an existing file. Fails with the system's description of
 // the error.
 Status renameReplace(const std::string& from, const std::string& to);
+
+// --- the maker's site ----------------------------------------------------------
+
+// GETs an https address with a client of its own: the one extra header "Cache-Control:
+// no-cache", no redirect followed, the server's certificate always verified against the
+// system's store (on Linux, SSL_CERT_FILE and SSL_CERT_DIR replace its file and folder),
+// the whole exchange within limit. Succeeds only with status 200, giving the body's first
+// maxBody bytes at most: reading stops there. Fails with a description of the failure.
+Result<std::string> httpsGet(const std::string& url, std::chrono::milliseconds limit,
+                             std::size_t maxBody);
 
 }  // namespace platform

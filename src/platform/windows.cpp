@@ -1,6 +1,7 @@
 // The platform layer on Windows: Edge below the Program Files and per-user folders, the
 // shell's file handler through rundll32, Explorer for a selected file, the shell's
-// Documents folder, MessageBoxW, processes through CreateProcessW and Job objects.
+// Documents folder, MessageBoxW, processes through CreateProcessW and Job objects, the
+// maker's site through WinHTTP.
 // Every text crosses the system boundary as UTF-16 and comes back as UTF-8.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -14,6 +15,8 @@
 #include "program/constants.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <mutex>
 
 // windows.h first: the other system headers need its types.
@@ -22,6 +25,7 @@
 #include <bcrypt.h>
 #include <objbase.h>
 #include <shlobj.h>
+#include <winhttp.h>
 
 namespace platform {
 
@@ -56,12 +60,14 @@ std::string narrow(const wchar_t* s, std::size_t len) {
 std::string narrow(const std::wstring& s) { return narrow(s.data(), s.size()); }
 
 // The system's description of an error code, in the user's language, without the line
-// break that FormatMessage ends it with.
-std::string errorText(DWORD code) {
+// break that FormatMessage ends it with. module: a library whose message table holds codes
+// of its own (WinHTTP's), searched before the system's.
+std::string errorText(DWORD code, HMODULE module = nullptr) {
   wchar_t* buf = nullptr;
-  DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
+  DWORD flags =
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS;
+  if (module) flags |= FORMAT_MESSAGE_FROM_HMODULE;
+  DWORD n = FormatMessageW(flags, module, code, 0, reinterpret_cast<wchar_t*>(&buf), 0, nullptr);
   std::string text;
   if (n > 0 && buf) text = narrow(buf, n);
   if (buf) LocalFree(buf);
@@ -409,6 +415,124 @@ Status renameReplace(const std::string& from, const std::string& to) {
                    MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
     return Status::failed(errorText(GetLastError()));
   return Status::done();
+}
+
+// --- the maker's site ----------------------------------------------------------
+
+namespace {
+
+// A WinHTTP handle, closed when it goes.
+class WebHandle {
+ public:
+  explicit WebHandle(HINTERNET handle) : handle_(handle) {}
+  ~WebHandle() {
+    if (handle_) WinHttpCloseHandle(handle_);
+  }
+  WebHandle(const WebHandle&) = delete;
+  WebHandle& operator=(const WebHandle&) = delete;
+  HINTERNET get() const { return handle_; }
+  explicit operator bool() const { return handle_ != nullptr; }
+
+ private:
+  HINTERNET handle_;
+};
+
+// A new WinHTTP session. No agent name: the request carries nothing about the program or
+// the user. The system's proxy settings apply: automatic ones where Windows has them
+// (8.1 and later), else the configured one.
+HINTERNET openSession() {
+  HINTERNET session = WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                  WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, 0);
+  if (session) return session;
+  return WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                     WINHTTP_NO_PROXY_BYPASS, 0);
+}
+
+// The last WinHTTP error as a failed result.
+Result<std::string> webFailure() {
+  DWORD code = GetLastError();
+  return Result<std::string>::failed(errorText(code, GetModuleHandleW(L"winhttp.dll")));
+}
+
+}  // namespace
+
+Result<std::string> httpsGet(const std::string& url, std::chrono::milliseconds limit,
+                             std::size_t maxBody) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point deadline = Clock::now() + limit;
+  // WinHTTP limits each step, not the exchange: every step gets the time that is left, so
+  // the whole ends by the deadline. 0 means no limit to WinHTTP, so none is ever passed.
+  auto left = [&]() -> int {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return ms.count() <= 0 ? 0 : static_cast<int>(std::min<long long>(ms.count(), INT_MAX));
+  };
+  auto timedOut = [] { return Result<std::string>::failed("the site did not answer in time"); };
+
+  std::wstring wide = widen(url);
+  URL_COMPONENTS parts{};
+  parts.dwStructSize = sizeof parts;
+  parts.dwHostNameLength = static_cast<DWORD>(-1);
+  parts.dwUrlPathLength = static_cast<DWORD>(-1);
+  parts.dwExtraInfoLength = static_cast<DWORD>(-1);
+  if (url.rfind("https://", 0) != 0 || !WinHttpCrackUrl(wide.c_str(), 0, 0, &parts) ||
+      parts.nScheme != INTERNET_SCHEME_HTTPS)
+    return Result<std::string>::failed("not an https address");
+  std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
+  std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
+  path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
+  if (path.empty()) path = L"/";
+
+  WebHandle session(openSession());
+  if (!session) return webFailure();
+  int ms = left();
+  if (ms == 0) return timedOut();
+  if (!WinHttpSetTimeouts(session.get(), ms, ms, ms, ms)) return webFailure();
+  WebHandle connection(WinHttpConnect(session.get(), host.c_str(), parts.nPort, 0));
+  if (!connection) return webFailure();
+  WebHandle request(WinHttpOpenRequest(connection.get(), L"GET", path.c_str(), nullptr,
+                                       WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES,
+                                       WINHTTP_FLAG_SECURE));
+  if (!request) return webFailure();
+  // The certificate is checked by WinHTTP against the system's store; no security flag
+  // that loosens the check is ever set. Redirects are not followed, no cookie is kept.
+  DWORD features = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_COOKIES;
+  if (!WinHttpSetOption(request.get(), WINHTTP_OPTION_DISABLE_FEATURE, &features, sizeof features))
+    return webFailure();
+
+  auto setLimit = [&](DWORD option) {
+    DWORD value = static_cast<DWORD>(left());
+    return value > 0 && WinHttpSetOption(request.get(), option, &value, sizeof value);
+  };
+  for (DWORD option : {WINHTTP_OPTION_CONNECT_TIMEOUT, WINHTTP_OPTION_SEND_TIMEOUT,
+                       WINHTTP_OPTION_RECEIVE_TIMEOUT}) {
+    if (!setLimit(option)) return left() == 0 ? timedOut() : webFailure();
+  }
+  if (!WinHttpSendRequest(request.get(), L"Cache-Control: no-cache", static_cast<DWORD>(-1),
+                          WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
+    return webFailure();
+  for (DWORD option : {WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, WINHTTP_OPTION_RECEIVE_TIMEOUT}) {
+    if (!setLimit(option)) return left() == 0 ? timedOut() : webFailure();
+  }
+  if (!WinHttpReceiveResponse(request.get(), nullptr)) return webFailure();
+
+  DWORD status = 0, size = sizeof status;
+  if (!WinHttpQueryHeaders(request.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+    return webFailure();
+  if (status != 200) return Result<std::string>::failed("status " + std::to_string(status));
+
+  std::string body;
+  while (body.size() < maxBody) {
+    if (!setLimit(WINHTTP_OPTION_RECEIVE_TIMEOUT)) return left() == 0 ? timedOut() : webFailure();
+    std::size_t had = body.size();
+    DWORD want = static_cast<DWORD>(std::min<std::size_t>(maxBody - had, 64 * 1024));
+    body.resize(had + want);
+    DWORD got = 0;
+    if (!WinHttpReadData(request.get(), body.data() + had, want, &got)) return webFailure();
+    body.resize(had + got);
+    if (got == 0) break;  // the end of the body
+  }
+  return body;
 }
 
 }  // namespace platform

@@ -1,9 +1,9 @@
 #include "routes/work_data.h"
 
-#include <ctime>
 #include <map>
 #include <optional>
 
+#include "lib/day_stamp.h"
 #include "lib/json.h"
 #include "platform/platform.h"
 #include "program/constants.h"
@@ -19,19 +19,6 @@ constexpr const char* kSaveFailed = "השמירה לא הצליחה";
 std::mutex& draftLock() {
   static std::mutex lock;
   return lock;
-}
-
-std::mutex clockLock;
-std::function<std::string()> dayOverride;
-
-// Today's local date, four-digit year, two-digit month and day joined by hyphens.
-std::string today() {
-  std::lock_guard<std::mutex> hold(clockLock);  // also guards localtime's shared result
-  if (dayOverride) return dayOverride();
-  std::time_t now = std::time(nullptr);
-  char text[16] = "";
-  if (const std::tm* t = std::localtime(&now)) std::strftime(text, sizeof text, "%Y-%m-%d", t);
-  return text;
 }
 
 // A stored document as the page gets it back: compacted and escaped, or null when the
@@ -106,11 +93,6 @@ ApiResult dataRoute(const Request& req) {
 std::mutex& dataLock() {
   static std::mutex lock;
   return lock;
-}
-
-void setDayStamp(std::function<std::string()> today) {
-  std::lock_guard<std::mutex> hold(clockLock);
-  dayOverride = std::move(today);
 }
 
 }  // namespace app

@@ -1,7 +1,6 @@
 // The work-data routes: the start-up state, the terms, the draft, and the work document
 // with its daily backup.
 #pragma once
-#include <functional>
 #include <mutex>
 #include <string>
 
@@ -17,9 +16,5 @@ ApiResult dataRoute(const Request& req);    // "/api/data"
 // The data lock: held by "/api/data" from before its write of "data.json" until after the
 // day's backup and trimming. (The prefs lock, prefsLock, lives in storage.h.)
 std::mutex& dataLock();
-
-// Replaces the source of today's day stamp (tests); an empty function restores the local
-// calendar date.
-void setDayStamp(std::function<std::string()> today);
 
 }  // namespace app

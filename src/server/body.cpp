@@ -137,19 +137,22 @@ bool fill(const Field& field, std::string_view raw) {
 
 }  // namespace
 
-std::optional<std::string> decodeValue(const Request& req) {
-  if (req.bodyTooLarge) return std::nullopt;
-  const std::string& b = req.body;
+std::optional<std::string> firstValue(const std::string& text) {
   // A std::string's text ends in a NUL, which the fast string stream takes as the end;
-  // a NUL inside the body is no valid JSON anyway.
-  rapidjson::StringStream ms(b.c_str());
+  // a NUL inside the text is no valid JSON anyway.
+  rapidjson::StringStream ms(text.c_str());
   rapidjson::Reader reader;
   rapidjson::BaseReaderHandler<> ignore;
   if (reader.Parse<kFirstValue>(ms, ignore).IsError()) return std::nullopt;
   std::size_t start = 0, end = ms.Tell();
-  while (start < end && isSpace(b[start])) ++start;
-  while (end > start && isSpace(b[end - 1])) --end;
-  return b.substr(start, end - start);
+  while (start < end && isSpace(text[start])) ++start;
+  while (end > start && isSpace(text[end - 1])) --end;
+  return text.substr(start, end - start);
+}
+
+std::optional<std::string> decodeValue(const Request& req) {
+  if (req.bodyTooLarge) return std::nullopt;
+  return firstValue(req.body);
 }
 
 bool decodeRecord(const std::string& json, const std::vector<Field>& fields) {
@@ -168,6 +171,24 @@ bool decodeRecord(const std::string& json, const std::vector<Field>& fields) {
     }
   }
   return true;
+}
+
+std::optional<std::vector<std::string>> decodeArray(const std::string& json) {
+  std::optional<std::string> value = firstValue(json);
+  if (!value || value->empty() || (*value)[0] != '[') return std::nullopt;
+  // The same plain walk as members(): the text is valid JSON.
+  std::string_view t = *value;
+  std::vector<std::string> out;
+  std::size_t i = 1;  // after the opening bracket
+  for (;;) {
+    while (i < t.size() && isSpace(t[i])) ++i;
+    if (i >= t.size() || t[i] == ']') return out;
+    std::size_t end = skipValue(t, i);
+    out.emplace_back(t.substr(i, end - i));
+    i = end;
+    while (i < t.size() && isSpace(t[i])) ++i;
+    if (i < t.size() && t[i] == ',') ++i;
+  }
 }
 
 bool decodeBody(const Request& req, const std::vector<Field>& fields) {

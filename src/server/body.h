@@ -24,6 +24,10 @@ struct Field {
       out;
 };
 
+// The first JSON value of text, its exact bytes without the white space around it, or
+// nothing when text does not start with a complete value. What follows it is never read.
+std::optional<std::string> firstValue(const std::string& text);
+
 // Reads the first JSON value of the body and returns its exact bytes, or nothing when the
 // body is empty, not JSON or over the limit. What follows the value is never read.
 std::optional<std::string> decodeValue(const Request& req);
@@ -31,6 +35,10 @@ std::optional<std::string> decodeValue(const Request& req);
 // Decodes a JSON object (or null) into the fields. Returns false when json does not start
 // with a complete value, is neither an object nor null, or holds a member of the wrong kind.
 bool decodeRecord(const std::string& json, const std::vector<Field>& fields);
+
+// The elements of a JSON array, each its exact bytes, in order; nothing when json does not
+// start with a complete array.
+std::optional<std::vector<std::string>> decodeArray(const std::string& json);
 
 // decodeValue, then decodeRecord: the usual first step of a route that reads a record.
 bool decodeBody(const Request& req, const std::vector<Field>& fields);

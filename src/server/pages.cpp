@@ -91,6 +91,7 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
              {"__TITLE__", kProductTitle},
              {"__VERSION__", kVersion},
              {"__APPID__", kAppId},
+             {"__SITE__", kSiteUrl},
              {"__DATA__", data ? scriptSafe(*data) : "null"},
              {"__PARTS__", parts ? scriptSafe(json::strings(*parts)) : "null"}});
   return withFontAliases(std::move(page));

@@ -10,8 +10,8 @@
 namespace app {
 
 // Fills a page template: the assets, then the signature, then the values (token,
-// images, title, version, application id, and the job's data and parts, "null" when
-// absent). Values put in by the last pass are never scanned again.
+// images, title, version, application id, the maker's site address, and the job's data
+// and parts, "null" when absent). Values put in by the last pass are never scanned again.
 std::string fillPage(std::string_view tmpl, const std::optional<std::string>& data,
                      const std::optional<std::vector<std::string>>& parts);
 

@@ -7,6 +7,7 @@
 #include "routes/backups.h"
 #include "routes/docx.h"
 #include "routes/exports.h"
+#include "routes/news.h"
 #include "routes/outputs.h"
 #include "routes/work_data.h"
 #include "server/guard.h"
@@ -61,6 +62,9 @@ RouteTable routeTable(std::function<void()> quit) {
       {"/api/print", printRoute},
       // the Word document
       {"/api/docx", docxRoute},
+      // the maker's site: a newer version and the announcements
+      {"/api/news", newsRoute},
+      {"/api/adseen", adSeenRoute},
   };
   return t;
 }

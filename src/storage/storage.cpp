@@ -26,13 +26,6 @@ bool badFileChar(unsigned char c) {
          c == '|' || c == '?' || c == '*';
 }
 
-// Unicode's White_Space property.
-bool isUnicodeSpace(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-         c == 0x3000;
-}
-
 // Windows opens a device, not a file, for these names whatever extension follows them
 // ("CON.csv" included), so a name that is one of them is no usable file name.
 bool isDeviceName(const std::u32string& name) {
@@ -161,7 +154,7 @@ std::string safeName(const std::string& name, const std::string& fallback) {
   std::u32string joined;
   bool gap = false;
   for (char32_t c : utf8::decode(cleaned)) {
-    if (isUnicodeSpace(c)) {
+    if (utf8::isSpace(c)) {
       gap = !joined.empty();
       continue;
     }

@@ -1,9 +1,13 @@
 // The update check (loud from the about dialog, quiet after start) and the
-// announcement bar, with /api/news replies given by the test.
+// announcement bar, with /api/news replies given by the test; last, both against the real
+// route of the program built for a test site of its own.
 "use strict";
 const { describe, test } = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
 const P = require("./lib/program.js");
+const { startSite, VERSION_PATH, ADS_PATH, TEST_SITE_BIN } = require("../lib/site.js");
 
 const prog = P.useProgram({ prefs: { accepted: true } });
 let page, posts;
@@ -237,5 +241,66 @@ describe("announcement bar", () => {
     await checkAndClose();
     assert.equal(await page.$("#news"), null);
     assert.deepEqual(page.errors, []);
+  });
+});
+
+describe("against the real route and a test site", () => {
+  let site;
+  before(async () => {
+    site = await startSite();
+    site.files[VERSION_PATH] = JSON.stringify({ version: "1.2.0", url: "https://localhost:47925/dl", notes: "תיקונים" });
+    site.files[ADS_PATH] = JSON.stringify({
+      ads: [
+        { id: 7, title: "חדש", body: "מסגרות לחגים", link: "https://localhost:47925/x", linkText: "לפרטים" },
+        { title: "שני", text: "בלי מזהה" },
+      ],
+    });
+    // The program on the fixed port is replaced by the one built for the test site.
+    await prog.stop();
+    prog = await P.start({ bin: TEST_SITE_BIN, env: { SSL_CERT_FILE: site.ca }, prefs: { accepted: true } });
+  });
+  after(async () => {
+    if (site) await site.close();
+  });
+
+  const openReal = async () => {
+    if (page) await page.context().close();
+    page = await P.openPage(browser, prog);
+    return page;
+  };
+
+  test("the update button and the announcement bar show the site's answer; a dismissal lasts", async () => {
+    await openReal();
+    await loudCheck();
+    const u = await updText();
+    assert.equal(u.text, "יש גרסה חדשה: 1.2.0. תיקונים");
+    assert.deepEqual(u.buttons, [DOWNLOAD]);
+    await page.evaluate(() => Base.close("about"));
+
+    await page.waitForSelector("#news:not([hidden])");
+    assert.equal(await page.innerHTML("#news p"), "<b>חדש</b> מסגרות לחגים");
+    assert.deepEqual(await page.$$eval("#news .btn--gold", (bs) => bs.map((b) => b.textContent)), ["לפרטים"]);
+    const stored = () => {
+      try {
+        return JSON.parse(fs.readFileSync(path.join(prog.dirs.config, "prefs.json"), "utf8")).seen;
+      } catch {
+        return undefined;
+      }
+    };
+    await page.click("#news .x");
+    await P.waitFor(() => stored() && stored()["7"], 5000);
+    assert.equal(await page.innerHTML("#news p"), "<b>שני</b> בלי מזהה");
+
+    // A page opened afterwards gets the list without the dismissed announcement.
+    await openReal();
+    await page.waitForSelector("#news:not([hidden])");
+    assert.equal(await page.innerHTML("#news p"), "<b>שני</b> בלי מזהה");
+    await page.click("#news .x");
+    await P.waitFor(() => stored() && stored()["שני|בלי מזהה"], 5000);
+    assert.equal(await page.isHidden("#news"), true);
+    assert.deepEqual(stored(), { 7: true, "שני|בלי מזהה": true });
+    assert.deepEqual(page.errors, []);
+    // Every check of both pages came from one read of each file.
+    assert.deepEqual([site.count(VERSION_PATH), site.count(ADS_PATH)], [1, 1]);
   });
 });

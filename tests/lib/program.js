@@ -97,10 +97,11 @@ function envFor(dirs, extra = {}) {
   };
 }
 
-// Runs the program without waiting for it; returns the child and a promise of its exit code.
-function launch(dirs, extraEnv = {}) {
+// Runs the program (bin: another build of it) without waiting for it; returns the child
+// and a promise of its exit code.
+function launch(dirs, extraEnv = {}, bin = BIN) {
   holdPort();
-  const child = spawn(BIN, [], { env: envFor(dirs, extraEnv), stdio: ["ignore", "pipe", "pipe"] });
+  const child = spawn(bin, [], { env: envFor(dirs, extraEnv), stdio: ["ignore", "pipe", "pipe"] });
   child.stderrText = "";
   child.stderr.on("data", (d) => (child.stderrText += d));
   child.exited = new Promise((resolve) => child.on("exit", (code, signal) => resolve({ code, signal })));
@@ -130,9 +131,10 @@ async function request(base, p, { method = "GET", token, body, headers = {} } = 
 }
 
 // Starts the program and waits until its editor page answers on the fixed port.
+// opts.bin: another build of the program.
 async function start(opts = {}) {
   const dirs = opts.dirs || makeDirs(opts);
-  const child = launch(dirs, opts.env);
+  const child = launch(dirs, opts.env, opts.bin);
   const url = `http://127.0.0.1:${opts.port || PORT}`;
   await waitFor(async () => {
     try {

@@ -47,6 +47,24 @@ TEST(DecodeValue, BodyOverTheLimitFails) {
   EXPECT_FALSE(app::decodeValue(r));
 }
 
+TEST(DecodeArray, ElementsKeepTheirBytes) {
+  using List = std::vector<std::string>;
+  struct Case {
+    std::string json;
+    std::optional<List> elements;
+  } cases[] = {
+      {R"( [ 1 , "a,]" ,{"b" : [2, "]"]}, null,[] ] then more)",
+       List{"1", R"("a,]")", R"({"b" : [2, "]"]})", "null", "[]"}},
+      {"[]", List{}},
+      {"[\"\\\"\"]", List{"\"\\\"\""}},
+      {"{\"a\":[1]}", std::nullopt},
+      {"\"[1]\"", std::nullopt},
+      {"[1, 2", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::decodeArray(c.json), c.elements) << c.json;
+}
+
 TEST(DecodeRecord, FillsFieldsWithoutRegardToCase) {
   Record r;
   ASSERT_TRUE(app::decodeRecord(

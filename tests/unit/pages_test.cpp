@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "lifecycle/instance.h"
+#include "program/constants.h"
 #include "server/pages.h"
 
 namespace {
@@ -28,14 +29,17 @@ TEST(FillPage, AbsentAndEmptyParts) {
 }
 
 TEST(FillPage, AssetsBringPlaceholdersThatTheLastPassFills) {
-  // The client base script carries __TOKEN__ and the fragment carries __SIG__, which
-  // carries __EMBLEM__: all must end up filled.
+  // The client base script carries __TOKEN__ and __SITE__, and the fragment carries __SIG__,
+  // which carries __EMBLEM__ and __SITE__: all must end up filled.
   std::string page = app::fillPage("__BASEJS__ __BASEHTML__", std::nullopt, std::nullopt);
   for (const char* word : {"__TOKEN__", "__SIG__", "__EMBLEM__", "__TITLE__", "__VERSION__",
-                           "__BASEHTML__", "__BASEJS__"}) {
+                           "__SITE__", "__BASEHTML__", "__BASEJS__"}) {
     EXPECT_EQ(page.find(word), std::string::npos) << word;
   }
   EXPECT_NE(page.find("var TOKEN = \"" + app::apiToken() + "\";"), std::string::npos);
+  // The one site address of the build reaches the about dialog's button and the signature.
+  EXPECT_NE(page.find("var SITE = \"" + std::string(app::kSiteUrl) + "\";"), std::string::npos);
+  EXPECT_NE(page.find("<a href=\"" + std::string(app::kSiteUrl) + "\""), std::string::npos);
   EXPECT_TRUE(std::regex_search(app::apiToken(), std::regex("^[0-9a-f]{48}$")));
 }
 

@@ -21,7 +21,9 @@
 
 #include <csignal>
 
+#include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -555,6 +557,53 @@ TEST_F(PlatformTest, RenameReplace) {
   EXPECT_EQ(outcome(platform::renameReplace(to.string(), (root_ / "dir").string())),
             std::strerror(EISDIR));
   EXPECT_EQ(slurp(to), "new") << "a failed rename leaves the source";
+}
+
+// --- the maker's site ------------------------------------------------------------
+
+// A listening loopback socket that never answers: a connection to it waits unread.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, 4) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      throw std::runtime_error("no loopback listener");
+    port_ = ntohs(a.sin_port);
+  }
+  ~SilentListener() { close(fd_); }
+  int port() const { return port_; }
+  // True when a client has connected (waiting up to a moment for it).
+  bool connected() const {
+    pollfd p{fd_, POLLIN, 0};
+    return poll(&p, 1, 100) == 1;
+  }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(HttpsGet, AsksOnlyHttpsAddressesAndKeepsToItsTimeLimit) {
+  SilentListener site;
+  std::string at = "127.0.0.1:" + std::to_string(site.port()) + "/v.json";
+  for (const std::string& url : {"http://" + at, "ftp://" + at, "HTTP://" + at, at}) {
+    Result<std::string> r = platform::httpsGet(url, 1s, 100);
+    EXPECT_FALSE(r.ok()) << url;
+    EXPECT_FALSE(site.connected()) << url << ": nothing may be sent but over https";
+  }
+  auto start = std::chrono::steady_clock::now();
+  Result<std::string> r = platform::httpsGet("https://" + at, 300ms, 100);
+  auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_FALSE(r.ok());
+  EXPECT_NE(r.error(), "");
+  EXPECT_TRUE(site.connected());
+  EXPECT_GE(took, 250ms);
+  EXPECT_LT(took, 3s);
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
-// UTF-8 sequences: the well-formed ones are taken whole, every other byte alone.
+// UTF-8 sequences: the well-formed ones are taken whole, every other byte alone; Unicode
+// white space trimmed off both ends.
 #include "lib/utf8.h"
 
 #include <gtest/gtest.h>
@@ -44,6 +45,25 @@ TEST(Utf8Decode, ReplacesEachByteThatBeginsNoSequence) {
   EXPECT_EQ(utf8::decode("a\xd7\xa9\xe2\x80z\xff"), U"a\u05E9\uFFFD\uFFFDz\uFFFD");
   EXPECT_EQ(utf8::encode(utf8::decode("\xf0\x9f\x98\x80\xed\xa0\x80")),
             "\xf0\x9f\x98\x80\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd");
+}
+
+TEST(TrimSpace, RemovesUnicodeWhiteSpaceAtBothEndsOnly) {
+  struct Case {
+    std::string text, trimmed;
+  } cases[] = {
+      {" \t a  b \r\n", "a  b"},
+      // no-break space, ideographic space, line separator, next line
+      {"\xC2\xA0\xE3\x80\x80id\xE2\x80\xA8\xC2\x85", "id"},
+      {" \xC2\xA0 ", ""},
+      {"", ""},
+      // ill-formed bytes are no white space and stay as they were
+      {" \xFF ", "\xFF"},
+      {"a \xE2\x80", "a \xE2\x80"},
+      {"\x80 a", "\x80 a"},
+      // a zero-width space is not white space
+      {"\u200Ba", "\u200Ba"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8::trimSpace(c.text), c.trimmed) << c.text;
 }
 
 }  // namespace

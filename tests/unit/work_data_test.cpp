@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/day_stamp.h"
 #include "server/body.h"
 #include "server/routes.h"
 #include "support.h"

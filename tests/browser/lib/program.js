@@ -46,7 +46,7 @@ async function start(opts = {}) {
   const deadline = Date.now() + (opts.waitMs || 60000);
   for (;;) {
     for (const n of ["chromium", "xdg-open"]) fs.rmSync(path.join(dirs.calls, n), { force: true });
-    const child = program.launch(dirs, opts.env);
+    const child = program.launch(dirs, opts.env, opts.bin);
     const address = await program.waitFor(() => windowAddress(dirs) || (child.exitCode !== null && "exited"), 15000);
     // A window opened on an instance that was already there: this one then ends.
     await program.sleep(300);
