@@ -2,7 +2,7 @@
 // announcement bar, with /api/news replies given by the test; last, both against the real
 // route of the program built for a test site of its own.
 "use strict";
-const { describe, test } = require("node:test");
+const { describe, test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
@@ -245,7 +245,7 @@ describe("announcement bar", () => {
 });
 
 describe("against the real route and a test site", () => {
-  let site;
+  let site, real;
   before(async () => {
     site = await startSite();
     site.files[VERSION_PATH] = JSON.stringify({ version: "1.2.0", url: "https://localhost:47925/dl", notes: "תיקונים" });
@@ -256,16 +256,20 @@ describe("against the real route and a test site", () => {
       ],
     });
     // The program on the fixed port is replaced by the one built for the test site.
+    await prog.ready();
     await prog.stop();
-    prog = await P.start({ bin: TEST_SITE_BIN, env: { SSL_CERT_FILE: site.ca }, prefs: { accepted: true } });
+    real = await P.start({ bin: TEST_SITE_BIN, env: { SSL_CERT_FILE: site.ca }, prefs: { accepted: true } });
   });
   after(async () => {
+    if (page) await page.context().close();
+    page = undefined;
+    if (real) await P.stopAndRemove(real);
     if (site) await site.close();
   });
 
   const openReal = async () => {
     if (page) await page.context().close();
-    page = await P.openPage(browser, prog);
+    page = await P.openPage(prog.browser, real);
     return page;
   };
 
@@ -282,7 +286,7 @@ describe("against the real route and a test site", () => {
     assert.deepEqual(await page.$$eval("#news .btn--gold", (bs) => bs.map((b) => b.textContent)), ["לפרטים"]);
     const stored = () => {
       try {
-        return JSON.parse(fs.readFileSync(path.join(prog.dirs.config, "prefs.json"), "utf8")).seen;
+        return JSON.parse(fs.readFileSync(path.join(real.dirs.config, "prefs.json"), "utf8")).seen;
       } catch {
         return undefined;
       }
