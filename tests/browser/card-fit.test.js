@@ -1,7 +1,7 @@
 "use strict";
 // The card engine in a real browser: the style sheet as Chromium reads it, the text fit,
 // frames that keep their place, text that stays clear of the frame lines, and the Linux
-// font faces. The page is built here from web/core.js and web/fonts-linux.css.
+// font faces. The page is built here from web/engine/core.js and web/base/fonts-linux.css.
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -9,8 +9,8 @@ const path = require("node:path");
 const { launchBrowser } = require("./lib/program.js");
 
 const root = process.env.VELITRUM_SOURCE || path.join(__dirname, "..", "..");
-const core = fs.readFileSync(path.join(root, "web", "core.js"), "utf8");
-const fonts = fs.readFileSync(path.join(root, "web", "fonts-linux.css"), "utf8");
+const core = fs.readFileSync(path.join(root, "web", "engine", "core.js"), "utf8");
+const fonts = fs.readFileSync(path.join(root, "web", "base", "fonts-linux.css"), "utf8");
 
 const PAGE = `<!DOCTYPE html><html lang="he" dir="rtl"><head><meta charset="utf-8">
 <style>${fonts}</style><style>html,body{margin:0;padding:0}</style><script>${core}</script>
