@@ -1,0 +1,510 @@
+// The editor: one invitation in a form beside its live preview, the design gallery,
+// the saved list, and the output buttons. All work is one WorkData document that is
+// written whole to the program after every change.
+(function () {
+  "use strict";
+  var $ = Base.$;
+  var esc = Core.esc;
+
+  // The eleven text members, each bound to the control of the same id.
+  var FIELDS = ["top", "intro", "names", "sub", "date", "dateText", "time", "place", "address", "closing", "parents"];
+  var NO_DATE = "ביום ___, ___ ב___ תשפ״ז";
+  var SHRUNK = " (הוקטן להתאמה)";
+  var ABOUT = "Velitrum לשמחות ומודעות \"מזל טוב\": בוחרים סוג שמחה ועיצוב מתוך 120, ממלאים את הנוסח, ומקבלים הזמנה מוכנה להדפסה, ל-PDF או כתמונה לווטסאפ.";
+  var SAVE_WAIT = 600;
+  var RESIZE_WAIT = 120;
+  var THUMB = { w: "420px", h: "596px", unit: "4.2px" };
+
+  var D = { items: [], cur: null }; // the WorkData document
+  var inv = Core.blank("wedding"); // the invitation on screen
+  var saveTimer = null;
+  var resizeTimer = null;
+  var galFilter = "all";
+
+  function noop() {}
+
+  function copy(x) {
+    return JSON.parse(JSON.stringify(x));
+  }
+
+  function text(v) {
+    return v == null ? "" : String(v);
+  }
+
+  function scaleOf(x) {
+    return Number(x.scale) || 1;
+  }
+
+  function pct(n) {
+    return Math.round(n * 100) + "%";
+  }
+
+  // ---- the design id: frame before the first "-", colour set after it ----
+
+  function designOf(id) {
+    for (var i = 0; i < Core.DESIGNS.length; i++) if (Core.DESIGNS[i].id === id) return Core.DESIGNS[i];
+    return null;
+  }
+
+  // An id that names no design is drawn as the first one, so the choosers show that.
+  function frameOf(id) {
+    return designOf(id) ? String(id).split("-")[0] : Core.DESIGNS[0].frame;
+  }
+
+  function palOf(id) {
+    return designOf(id) ? String(id).split("-").slice(1).join("-") : Core.DESIGNS[0].pal;
+  }
+
+  // ---- titles ----
+
+  function titleOf(x) {
+    var first = text(x.names).split("\n")[0].replace(/_/g, "").trim();
+    return Core.type(x.type).n + (first ? ": " + first : "");
+  }
+
+  // ---- the preview ----
+
+  // The preview area's inner size, read again only after the area changed size, so a
+  // keystroke costs one layout (the fit's) rather than two.
+  var room = null;
+
+  function setText(el, s) {
+    if (el.textContent !== s) el.textContent = s;
+  }
+
+  // Makes the live node a equal to b, replacing only the subtrees that differ, so a
+  // keystroke lays out again the paragraph it changed and not the whole card.
+  function morph(a, b) {
+    if (a.isEqualNode(b)) return;
+    if (a.nodeType === 3 && b.nodeType === 3) {
+      a.data = b.data;
+      return;
+    }
+    if (a.nodeType !== 1 || a.nodeName !== b.nodeName || a.childNodes.length !== b.childNodes.length) {
+      a.replaceWith(b);
+      return;
+    }
+    [].slice.call(a.attributes).forEach(function (at) {
+      if (!b.hasAttribute(at.name)) a.removeAttribute(at.name);
+    });
+    [].forEach.call(b.attributes, function (at) {
+      if (a.getAttribute(at.name) !== at.value) a.setAttribute(at.name, at.value);
+    });
+    var ac = [].slice.call(a.childNodes), bc = [].slice.call(b.childNodes);
+    for (var i = 0; i < ac.length; i++) morph(ac[i], bc[i]);
+  }
+
+  // The markup now in the preview as the engine wrote it, and the fit factor it got.
+  var IN = '<div class="in"';
+  var shown = { html: "", k: 1 };
+
+  // Puts a card's markup into the preview. When the card, its frame and its mark are
+  // what they were and no fit shrank them, only the inner area is parsed and patched.
+  // Otherwise the whole card is, and its style attribute comes back as the engine wrote
+  // it, so a fit always starts from the unshrunk unit.
+  function place(area, html) {
+    var t = document.createElement("template"), at = html.indexOf(IN), prev = shown.html;
+    var old = area.childNodes.length === 1 ? area.firstElementChild : null;
+    var inner = old && old.querySelector(":scope > .in");
+    if (inner && at > 0 && shown.k === 1 && prev.indexOf(IN) === at && prev.slice(0, at) === html.slice(0, at)) {
+      t.innerHTML = html.slice(at); // the card's own closing tag at the end is dropped by the parser
+      morph(inner, t.content.firstElementChild);
+    } else {
+      t.innerHTML = html;
+      if (old && t.content.childNodes.length === 1) morph(old, t.content.firstElementChild);
+      else area.replaceChildren(t.content);
+    }
+    shown.html = html;
+  }
+
+  function draw() {
+    var pv = $("pv"), s = Core.size(inv.size), r = s.w / s.h;
+    if (!room) room = { w: pv.clientWidth, h: pv.clientHeight };
+    var W = Math.max(120, Math.floor(Math.min(room.w - 40, (room.h - 40) * r)));
+    var H = Math.floor(W / r);
+    place(pv, Core.render(inv, { w: W + "px", h: H + "px", unit: W / 100 + "px" }));
+    var k = shown.k = Core.fit(pv);
+    setText($("scaleV"), pct(scaleOf(inv)) + (k < 0.995 ? SHRUNK : ""));
+  }
+
+  function redrawSoon() {
+    room = null;
+    clearTimeout(resizeTimer);
+    resizeTimer = setTimeout(draw, RESIZE_WAIT);
+  }
+
+  function setSelect(el, v) {
+    el.value = text(v);
+    if (el.selectedIndex < 0) el.selectedIndex = 0; // an unknown id is drawn as the first entry
+  }
+
+  function mark(box, attr, value) {
+    [].forEach.call(box.children, function (b) {
+      b.classList.toggle("on", b.getAttribute(attr) === value);
+    });
+  }
+
+  function fill() {
+    FIELDS.forEach(function (k) {
+      $(k).value = text(inv[k]);
+    });
+    $("dateText").placeholder = inv.date ? Core.hebDate(inv.date, true) : NO_DATE;
+    $("bsd").checked = inv.bsd !== false;
+    $("greg").checked = inv.greg === true;
+    setSelect($("font"), inv.font);
+    setSelect($("size"), inv.size);
+    $("align").value = inv.align === "r" ? "r" : "c";
+    $("scale").value = scaleOf(inv);
+    setText($("scaleV"), pct(scaleOf(inv)));
+    $("frame").value = frameOf(inv.design);
+    mark($("dots"), "data-p", palOf(inv.design));
+    mark($("types"), "data-t", inv.type);
+    $("top").labels[0].firstChild.nodeValue = Core.type(inv.type).kind === "notice" ? "כותרת גדולה " : "שורה עליונה ";
+    draw();
+  }
+
+  // ---- writing the work ----
+
+  function write() {
+    clearTimeout(saveTimer);
+    saveTimer = null;
+    D.cur = inv;
+    return Base.api("/api/data", D).catch(function (e) {
+      Base.toast("השמירה לא הצליחה: " + e.message, null, true);
+    });
+  }
+
+  // Writes the whole document: at once, or 600 ms after the last of a burst of edits.
+  function persist(now) {
+    clearTimeout(saveTimer);
+    saveTimer = null;
+    if (now) write();
+    else saveTimer = setTimeout(write, SAVE_WAIT);
+  }
+
+  // A write still waiting when the window goes is sent at once. The request is marked
+  // keepalive so that it outlives the page; the browser refuses keepalive bodies over
+  // 64 KiB, so a larger document goes as a plain request.
+  window.addEventListener("pagehide", function () {
+    if (!saveTimer) return;
+    var plain = window.fetch;
+    window.fetch = function (url, opts) {
+      var o = Object.assign({}, opts);
+      if (!o.body || new TextEncoder().encode(o.body).length < 60000) o.keepalive = true;
+      return plain.call(window, url, o);
+    };
+    try {
+      write();
+    } finally {
+      window.fetch = plain;
+    }
+  });
+
+  // ---- editing ----
+
+  function edited() {
+    draw();
+    persist();
+  }
+
+  FIELDS.forEach(function (k) {
+    $(k).addEventListener("input", function () {
+      inv[k] = this.value;
+      if (k === "date") $("dateText").placeholder = inv.date ? Core.hebDate(inv.date, true) : "";
+      edited();
+    });
+  });
+  ["bsd", "greg"].forEach(function (k) {
+    $(k).addEventListener("change", function () {
+      inv[k] = this.checked;
+      edited();
+    });
+  });
+  ["font", "align", "size"].forEach(function (k) {
+    $(k).addEventListener("change", function () {
+      inv[k] = this.value;
+      edited();
+    });
+  });
+  $("scale").addEventListener("input", function () {
+    inv.scale = Number(this.value);
+    setText($("scaleV"), pct(scaleOf(inv)));
+    edited();
+  });
+  $("frame").addEventListener("change", function () {
+    inv.design = this.value + "-" + palOf(inv.design);
+    fill();
+    persist();
+  });
+  $("types").addEventListener("click", function (e) {
+    var b = e.target.closest("[data-t]");
+    if (!b) return;
+    Core.applyType(inv, b.getAttribute("data-t"));
+    fill();
+    persist();
+  });
+  $("dots").addEventListener("click", function (e) {
+    var b = e.target.closest("[data-p]");
+    if (!b) return;
+    inv.design = frameOf(inv.design) + "-" + b.getAttribute("data-p");
+    fill();
+    persist();
+  });
+
+  // A resize redraws 120 ms after the last resize event. The observer catches the area
+  // changing size in any other way; its first report, at the start, changes nothing.
+  window.addEventListener("resize", redrawSoon);
+  if (window.ResizeObserver) {
+    new ResizeObserver(function () {
+      var pv = $("pv");
+      if (room && (room.w !== pv.clientWidth || room.h !== pv.clientHeight)) redrawSoon();
+    }).observe($("pv"));
+  }
+
+  // ---- the gallery ----
+
+  // What the grid was last drawn from: the sample's texts and settings and the filter.
+  var galDrawn = "";
+
+  // The card unit of a card shrunk by the fit factor k, as the engine's fit leaves it.
+  function shrink(card, k) {
+    var sc = Number(card.getAttribute("data-sc")) || 1;
+    card.style.setProperty("--u", "calc(" + card.getAttribute("data-u") + " * " + (sc * k).toFixed(4) + ")");
+  }
+
+  function drawGallery() {
+    var sample = copy(inv);
+    sample.size = "a5";
+    sample.design = "";
+    var key = galFilter + "\n" + JSON.stringify(sample);
+    var gal = $("gal");
+    if (key === galDrawn) {
+      [].forEach.call(gal.children, function (it) {
+        it.classList.toggle("on", it.getAttribute("data-d") === inv.design);
+      });
+      return;
+    }
+    var h = "";
+    Core.DESIGNS.forEach(function (d) {
+      if (galFilter !== "all" && d.frame !== galFilter) return;
+      sample.design = d.id;
+      h += '<div class="gi' + (d.id === inv.design ? " on" : "") + '" data-d="' + esc(d.id) +
+        '" role="button" tabindex="0" aria-label="' + esc(d.n) + '"><div class="gthumb">' +
+        Core.render(sample, THUMB) + "</div><span>" + esc(d.n) + "</span></div>";
+    });
+    gal.innerHTML = h;
+    galDrawn = key;
+    // A colour set changes no length on the card: the twelve colourings of a frame fit
+    // alike, so each frame's first card is fitted and its factor given to the others.
+    var factor = {};
+    [].forEach.call(gal.children, function (it) {
+      var frame = designOf(it.getAttribute("data-d")).frame, card = it.querySelector(".cd");
+      if (!(frame in factor)) factor[frame] = Core.fit(card);
+      else if (factor[frame] < 1) shrink(card, factor[frame]);
+    });
+  }
+
+  function choose(id) {
+    if (!designOf(id)) return;
+    inv.design = id;
+    fill();
+    persist();
+    Base.close("galDlg");
+    Base.toast("העיצוב נבחר. אפשר להחליף צבעים ומסגרת בכל רגע.");
+  }
+
+  // The dialog opens first: the thumbnails can only be fitted once they are laid out.
+  $("galBtn").addEventListener("click", function () {
+    Base.open("galDlg");
+    drawGallery();
+  });
+  $("ftabs").addEventListener("click", function (e) {
+    var b = e.target.closest("[data-f]");
+    if (!b) return;
+    galFilter = b.getAttribute("data-f");
+    mark($("ftabs"), "data-f", galFilter);
+    drawGallery();
+  });
+  $("gal").addEventListener("click", function (e) {
+    var it = e.target.closest(".gi");
+    if (it) choose(it.getAttribute("data-d"));
+  });
+  $("gal").addEventListener("keydown", function (e) {
+    var it = e.target.closest(".gi");
+    if (!it || (e.key !== "Enter" && e.key !== " ")) return;
+    e.preventDefault();
+    choose(it.getAttribute("data-d"));
+  });
+
+  // ---- the saved list ----
+
+  function itemIndex(id) {
+    for (var i = 0; i < D.items.length; i++) if (D.items[i] && D.items[i].id === id) return i;
+    return -1;
+  }
+
+  function newId() {
+    return Date.now().toString(36) + (Math.random().toString(36).slice(2) + "0000").slice(0, 4);
+  }
+
+  function savedTime(s) {
+    var t = new Date(s);
+    return s && !isNaN(t) ? t.toLocaleString("he-IL") : "";
+  }
+
+  function drawSaved() {
+    var list = $("savedList");
+    var rows = D.items.filter(function (x) { return x && typeof x === "object"; });
+    if (!rows.length) {
+      list.innerHTML = "<p>עוד לא נשמרו הזמנות. לוחצים \"💾 שמירה\" כדי לשמור את ההזמנה שעל המסך.</p>";
+      return;
+    }
+    list.innerHTML = rows.map(function (x) {
+      var id = esc(x.id);
+      return '<div class="sv"><div><b>' + esc(titleOf(x)) + "</b><small>" + esc(savedTime(x.saved)) + "</small></div>" +
+        '<button type="button" class="btn btn--gold" data-o="' + id + '">פתיחה</button>' +
+        '<button type="button" class="btn" data-c="' + id + '">שכפול</button>' +
+        '<button type="button" class="x" data-del="' + id + '" aria-label="מחיקה" title="מחיקה">🗑</button></div>';
+    }).join("");
+  }
+
+  $("saveBtn").addEventListener("click", function () {
+    if (!inv.id) inv.id = newId();
+    inv.saved = new Date().toISOString();
+    var i = itemIndex(inv.id);
+    if (i >= 0) D.items[i] = copy(inv);
+    else D.items.unshift(copy(inv));
+    persist(true);
+    Base.toast("✓ נשמר ב\"השמורות שלי\".");
+  });
+
+  $("savedBtn").addEventListener("click", function () {
+    drawSaved();
+    Base.open("savedDlg");
+  });
+
+  $("savedList").addEventListener("click", function (e) {
+    var b = e.target.closest("[data-o],[data-c],[data-del]");
+    if (!b) return;
+    var key = b.hasAttribute("data-o") ? "data-o" : b.hasAttribute("data-c") ? "data-c" : "data-del";
+    var id = b.getAttribute(key);
+    var i = itemIndex(id);
+    if (i < 0) return;
+    if (key === "data-del") {
+      Base.ask("למחוק את ההזמנה?", titleOf(D.items[i]), "🗑 מחיקה", function () {
+        var j = itemIndex(id);
+        if (j < 0) return;
+        D.items.splice(j, 1);
+        persist(true);
+        drawSaved();
+      });
+      return;
+    }
+    inv = copy(D.items[i]);
+    if (key === "data-c") inv.id = "";
+    fill();
+    persist();
+    Base.close("savedDlg");
+  });
+
+  // ---- header buttons ----
+
+  $("newBtn").addEventListener("click", function () {
+    Base.ask("להתחיל הזמנה חדשה?",
+      "ההזמנה שעל המסך תוחלף. אם רוצים לשמור אותה, לוחצים קודם \"💾 שמירה\".", "➕ חדשה", function () {
+        var design = inv.design;
+        inv = Core.blank(inv.type);
+        inv.design = design;
+        fill();
+        persist();
+      });
+  });
+  $("aboutBtn").addEventListener("click", function () {
+    Base.showAbout(false);
+  });
+  $("updTop").addEventListener("click", function () {
+    Base.showAbout(false);
+    $("updBtn").click();
+  });
+
+  // ---- output ----
+
+  function kit(image) {
+    return { inv: inv, image: image };
+  }
+
+  // Paper sizes go to PDF and print at their paper size, the others as images.
+  function asImage() {
+    return !Core.size(inv.size).mm;
+  }
+
+  function fileName() {
+    return titleOf(inv).split(":").join(" -");
+  }
+
+  function warnBlanks() {
+    var all = FIELDS.map(function (k) { return text(inv[k]); }).join(" ");
+    if (all.indexOf("___") >= 0) Base.toast("שימו לב: נשארו בהזמנה מקומות ריקים (___).", null, true);
+  }
+
+  function output(path, busyText, done, body) {
+    warnBlanks();
+    Base.busy(busyText);
+    Base.api(path, body).then(function () {
+      Base.toast(done);
+    }, function (e) {
+      Base.toast(e.message, null, true);
+    }).then(function () {
+      Base.busy("");
+    });
+  }
+
+  $("pngBtn").addEventListener("click", function () {
+    output("/api/png", "מכינים תמונה באיכות גבוהה...", "✓ התמונה נשמרה. אפשר לשלוח אותה בווטסאפ.",
+      { name: fileName(), data: kit(true) });
+  });
+  $("pdfBtn").addEventListener("click", function () {
+    output("/api/pdf", "מכינים PDF...", "✓ קובץ ה-PDF נשמר.", { name: fileName(), data: kit(asImage()) });
+  });
+  $("printBtn").addEventListener("click", function () {
+    warnBlanks();
+    Base.api("/api/print", { data: kit(asImage()) }).catch(function (e) {
+      Base.toast(e.message, null, true);
+    });
+  });
+  $("folderBtn").addEventListener("click", function () {
+    Base.api("/api/folder", {}).catch(noop);
+  });
+
+  // ---- start ----
+
+  function options(el, list) {
+    el.innerHTML = list.map(function (x) {
+      return '<option value="' + esc(x.id) + '">' + esc(x.n) + "</option>";
+    }).join("");
+  }
+
+  $("cardcss").textContent = Core.cardCSS();
+  $("types").innerHTML = Core.TYPES.map(function (t) {
+    return '<button type="button" class="ty" data-t="' + esc(t.id) + '"><span>' + esc(t.ic) + "</span>" + esc(t.n) + "</button>";
+  }).join("");
+  $("dots").innerHTML = Core.PAL.map(function (p) {
+    return '<button type="button" class="dot" data-p="' + esc(p.id) + '" title="' + esc(p.n) + '" aria-label="' + esc(p.n) +
+      '" style="background:' + esc(p.bg) + '"><i style="background:' + esc(p.acc) + '"></i></button>';
+  }).join("");
+  options($("frame"), Core.FRAMES);
+  options($("font"), Core.FONTS);
+  options($("size"), Core.SIZES);
+  $("ftabs").innerHTML = '<button type="button" class="ftab on" data-f="all">הכל (' + Core.DESIGNS.length + ")</button>" +
+    Core.FRAMES.map(function (f) {
+      return '<button type="button" class="ftab" data-f="' + esc(f.id) + '">' + esc(f.n) + "</button>";
+    }).join("");
+
+  Base.start(ABOUT, {}).then(function (state) {
+    var data = state && state.data;
+    if (data && typeof data === "object" && Array.isArray(data.items)) {
+      D = data;
+      if (data.cur && typeof data.cur === "object") inv = Object.assign(Core.blank(data.cur.type), data.cur);
+    }
+  }, noop).then(fill);
+})();
