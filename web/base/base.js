@@ -1,7 +1,7 @@
 var TOKEN = "__TOKEN__";
 // Client base of every editing window: the one road to the program (api), the
-// toast, the busy mark, dialogs, the about and terms dialog, the update check,
-// the announcement bar and the keep-alive. Needs the base fragment in the page.
+// toast, the busy mark, dialogs, the about and terms dialog, the update check and
+// the announcement bar. Needs the base fragment in the page.
 var Base = (function () {
   "use strict";
 
@@ -13,7 +13,6 @@ var Base = (function () {
   var toastTimer = null;
   var focusStack = [];
   var lastNews = null;
-  var keepAlive = null;
 
   function noop() {}
 
@@ -276,36 +275,10 @@ var Base = (function () {
     bar.hidden = false;
   }
 
-  // ---- keep-alive ----
-
-  // Asks /alive every 5 s for as long as the page lives. The timer runs in a dedicated
-  // worker: a hidden page (a minimised or covered window) has its own timers cut to one
-  // wake-up a minute after a short while, which would let the program's 45-second idle
-  // limit run out under an open window; a worker's timers keep their pace. Where no
-  // worker can be made, a page timer does the same work.
-  function startKeepAlive() {
-    var src = "var url = " + JSON.stringify(new URL("/alive", location.href).href) + ";\n" +
-      "setInterval(function () { fetch(url).catch(function () {}); }, 5000);";
-    var pageTimer = function () {
-      keepAlive = setInterval(function () { fetch("/alive").catch(noop); }, 5000);
-    };
-    try {
-      var worker = new Worker(URL.createObjectURL(new Blob([src], { type: "text/javascript" })));
-      worker.onerror = function () {
-        worker.terminate();
-        pageTimer();
-      };
-      keepAlive = worker;
-    } catch (e) {
-      pageTimer();
-    }
-  }
-
   // ---- start ----
 
   function start(aboutText, onReady) {
     $("aboutText").textContent = aboutText == null ? "" : String(aboutText);
-    if (!keepAlive) startKeepAlive();
     return api("/api/state").then(function (state) {
       $("startBtn").onclick = function () {
         api("/api/accept", {}).catch(noop);
