@@ -30,16 +30,24 @@ var Base = (function () {
 
   // ---- the API call ----
 
+  // The browser refuses keepalive requests whose bodies pass 64 KiB in all.
+  var KEEPALIVE_BYTES = 60000;
+
   // GET without a body, POST with one. Resolves with the parsed reply; rejects
   // with an Error whose message is a text to show the user as it is.
-  function api(path, body) {
+  // opts.keepalive: the request outlives the page, as when the window closes. A body
+  // of 60000 bytes (UTF-8) or more cannot, and goes as a plain request.
+  function api(path, body, opts) {
     var post = body !== undefined;
-    var opts = {
+    var req = {
       method: post ? "POST" : "GET",
       headers: { "X-Token": TOKEN, "Content-Type": "application/json" }
     };
-    if (post) opts.body = JSON.stringify(body);
-    return fetch(path, opts).then(function (res) {
+    if (post) req.body = JSON.stringify(body);
+    if (opts && opts.keepalive && (!post || new TextEncoder().encode(req.body).length < KEEPALIVE_BYTES)) {
+      req.keepalive = true;
+    }
+    return fetch(path, req).then(function (res) {
       return res.text().catch(function () { return ""; }).then(function (text) {
         var reply;
         try { reply = JSON.parse(text); } catch (e) { reply = {}; }

@@ -165,11 +165,12 @@
 
   // ---- writing the work ----
 
-  function write() {
+  // keepalive: the write is to outlive the page.
+  function write(keepalive) {
     clearTimeout(saveTimer);
     saveTimer = null;
     D.cur = inv;
-    return Base.api("/api/data", D).catch(function (e) {
+    return Base.api("/api/data", D, { keepalive: keepalive === true }).catch(function (e) {
       Base.toast("השמירה לא הצליחה: " + e.message, null, true);
     });
   }
@@ -182,22 +183,10 @@
     else saveTimer = setTimeout(write, SAVE_WAIT);
   }
 
-  // A write still waiting when the window goes is sent at once. The request is marked
-  // keepalive so that it outlives the page; the browser refuses keepalive bodies over
-  // 64 KiB, so a larger document goes as a plain request.
+  // A write still waiting when the window goes is sent at once, as a request that
+  // outlives the page (a document too large for that goes as a plain one).
   window.addEventListener("pagehide", function () {
-    if (!saveTimer) return;
-    var plain = window.fetch;
-    window.fetch = function (url, opts) {
-      var o = Object.assign({}, opts);
-      if (!o.body || new TextEncoder().encode(o.body).length < 60000) o.keepalive = true;
-      return plain.call(window, url, o);
-    };
-    try {
-      write();
-    } finally {
-      window.fetch = plain;
-    }
+    if (saveTimer) write(true);
   });
 
   // ---- editing ----
