@@ -119,6 +119,22 @@ test("fit", async (t) => {
     assert.equal(r.overflow, "hidden");
   });
 
+  await t.test("a factor given is set at once from data-u and data-sc, without measuring", async () => {
+    // The plain wedding fits as drawn: measured, it would keep its unit. A factor of 1
+    // leaves the card's unit as it stands.
+    const cases = [
+      [{ type: "wedding" }, 0.9, "calc(1.48mm * 0.9000)"],
+      [{ type: "wedding", scale: 1.3 }, 0.8, "calc(1.48mm * 1.0400)"],
+      [{ type: "wedding", scale: 1.3 }, 1, "calc(1.48mm * 3)"],
+    ];
+    const r = await page.evaluate((list) => list.map(([fields, k]) => {
+      const cd = window.draw(fields);
+      cd.style.setProperty("--u", "calc(1.48mm * 3)");
+      return [Core.fit(cd, k), cd.style.getPropertyValue("--u")];
+    }), cases);
+    assert.deepEqual(r, cases.map(([, k, u]) => [k, u]));
+  });
+
   await t.test("finds the first card inside a container; without a card it returns 1", async () => {
     const r = await page.evaluate(() => {
       window.draw({ type: "wedding", names: Array(12).fill("שורה").join("\n") });

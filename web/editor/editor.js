@@ -48,11 +48,11 @@
 
   // An id that names no design is drawn as the first one, so the choosers show that.
   function frameOf(id) {
-    return designOf(id) ? String(id).split("-")[0] : Core.DESIGNS[0].frame;
+    return (designOf(id) || Core.DESIGNS[0]).frame;
   }
 
   function palOf(id) {
-    return designOf(id) ? String(id).split("-").slice(1).join("-") : Core.DESIGNS[0].pal;
+    return (designOf(id) || Core.DESIGNS[0]).pal;
   }
 
   // ---- titles ----
@@ -255,12 +255,6 @@
   // What the grid was last drawn from: the sample's texts and settings and the filter.
   var galDrawn = "";
 
-  // The card unit of a card shrunk by the fit factor k, as the engine's fit leaves it.
-  function shrink(card, k) {
-    var sc = Number(card.getAttribute("data-sc")) || 1;
-    card.style.setProperty("--u", "calc(" + card.getAttribute("data-u") + " * " + (sc * k).toFixed(4) + ")");
-  }
-
   function drawGallery() {
     var sample = copy(inv);
     sample.size = "a5";
@@ -287,9 +281,8 @@
     // alike, so each frame's first card is fitted and its factor given to the others.
     var factor = {};
     [].forEach.call(gal.children, function (it) {
-      var frame = designOf(it.getAttribute("data-d")).frame, card = it.querySelector(".cd");
-      if (!(frame in factor)) factor[frame] = Core.fit(card);
-      else if (factor[frame] < 1) shrink(card, factor[frame]);
+      var frame = designOf(it.getAttribute("data-d")).frame;
+      factor[frame] = Core.fit(it.querySelector(".cd"), factor[frame]);
     });
   }
 
