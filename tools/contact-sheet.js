@@ -17,7 +17,7 @@ const { chromium } = require("playwright-core");
 const root = path.resolve(__dirname, "..");
 
 function options(argv) {
-  const o = { out: "contact-sheet.png", width: 220, zoom: 1, core: path.join(root, "web/core.js"), fonts: true };
+  const o = { out: "contact-sheet.png", width: 220, zoom: 1, core: path.join(root, "web/engine/core.js"), fonts: true };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const next = () => {
@@ -44,7 +44,7 @@ function options(argv) {
 // draws the sheet and fits every card as the editor's gallery does.
 function page(o) {
   const core = fs.readFileSync(o.core, "utf8");
-  const fonts = o.fonts ? fs.readFileSync(path.join(root, "web/fonts-linux.css"), "utf8") : "";
+  const fonts = o.fonts ? fs.readFileSync(path.join(root, "web/base/fonts-linux.css"), "utf8") : "";
   const conf = JSON.stringify({ width: o.width, frames: o.frames || null, pals: o.pals || null })
     .replace(/</g, "\\u003c");
   return `<!DOCTYPE html><html lang="he" dir="rtl"><head><meta charset="utf-8">

@@ -80,6 +80,9 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
   std::string page = replaceAll(tmpl, {{"__BASEHTML__", std::string(asset("base.html"))},
                                        {"__BASECSS__", std::string(asset("base.css"))},
                                        {"__BASEJS__", std::string(asset("base.js"))},
+                                       {"__EDITORCSS__", std::string(asset("editor.css"))},
+                                       {"__EDITORJS__", std::string(asset("editor.js"))},
+                                       {"__KEEPALIVE__", std::string(asset("keepalive.js"))},
                                        {"__CORE__", std::string(asset("core.js"))}});
   page = replaceAll(page, {{"__SIG__", std::string(asset("sig.html"))}});
   // json::strings also escapes ">" and "&"; that changes no value, and scriptSafe's

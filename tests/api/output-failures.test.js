@@ -7,7 +7,7 @@ const { describe, it, before } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const Core = require("../../web/core.js");
+const Core = require("../../web/engine/core.js");
 const { makeDirs, useProgram, waitFor, sleep } = require("../lib/program");
 
 const BAD_INPUT = "המידע שנשלח לא תקין";

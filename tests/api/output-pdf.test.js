@@ -8,7 +8,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
-const Core = require("../../web/core.js");
+const Core = require("../../web/engine/core.js");
 const { start, makeDirs, writeStandIn, waitFor } = require("../lib/program");
 
 const ROOT = process.getuid && process.getuid() === 0;

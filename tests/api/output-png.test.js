@@ -9,7 +9,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const zlib = require("node:zlib");
 const { execFileSync } = require("node:child_process");
-const Core = require("../../web/core.js");
+const Core = require("../../web/engine/core.js");
 const { start, makeDirs, writeStandIn, waitFor, sleep } = require("../lib/program");
 
 const PNG_FAILED = "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.";

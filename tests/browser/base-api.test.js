@@ -101,6 +101,44 @@ describe("replies of other shapes", () => {
   }
 });
 
+describe("keepalive", () => {
+  // Bodies of an exact size in UTF-8 bytes: {"t":"..."} is 8 bytes beside the text, and a
+  // Hebrew letter is two bytes but one character.
+  const latin = (bytes) => ({ t: "x".repeat(bytes - 8) });
+  const hebrew = (bytes) => ({ t: "א".repeat((bytes - 8) / 2) });
+  const cases = [
+    ["without the option, no request is keepalive", { a: 1 }, undefined, 7, false],
+    ["a small body goes as keepalive", { a: 1 }, { keepalive: true }, 7, true],
+    ["a GET goes as keepalive", undefined, { keepalive: true }, 0, true],
+    ["59999 bytes go as keepalive", latin(59999), { keepalive: true }, 59999, true],
+    ["60000 bytes go as a plain request", latin(60000), { keepalive: true }, 60000, false],
+    ["70000 bytes in 35004 characters go as a plain request", hebrew(70000), { keepalive: true }, 70000, false],
+  ];
+  for (const [name, body, opts, bytes, keepalive] of cases) {
+    test(name, async () => {
+      const seen = await page.evaluate(
+        ([b, o, hasBody]) => {
+          const plain = window.fetch;
+          let init;
+          window.fetch = (url, i) => {
+            init = i;
+            return plain(url, i);
+          };
+          const call = hasBody ? Base.api("/api/ping", b, o) : Base.api("/api/ping", undefined, o);
+          window.fetch = plain;
+          return call.then(
+            (v) => ({ keepalive: init.keepalive === true, bytes: new TextEncoder().encode(init.body || "").length, ok: v }),
+            (e) => ({ err: e.message }),
+          );
+        },
+        [body, opts, body !== undefined],
+      );
+      // The program answers every one: a keepalive body over 64 KiB would fail in the browser.
+      assert.deepEqual(seen, { keepalive, bytes, ok: { ok: true } });
+    });
+  }
+});
+
 describe("the program is gone", () => {
   test("a call to a stopped program rejects with the message to open it again", async () => {
     await prog.stop();

@@ -135,3 +135,42 @@ describe("keep-alive and a failed start", () => {
     await page.context().close();
   });
 });
+
+describe("keep-alive without a worker", () => {
+  // Each case changes Worker before the page's scripts run.
+  const cases = [
+    ["no Worker in the page", () => delete window.Worker],
+    ["a Worker that cannot be made", () => {
+      window.Worker = function () {
+        throw new DOMException("refused", "SecurityError");
+      };
+    }],
+    ["a worker that fails to start", () => {
+      window.Worker = function () {
+        setTimeout(() => this.onerror(new Event("error")), 0);
+        this.terminate = () => (window.ended = true);
+      };
+    }],
+  ];
+  for (const [name, setUp] of cases) {
+    test(`${name}: the page's own timer asks /alive every 5 s`, async () => {
+      const context = await browser.newContext();
+      const page = await context.newPage();
+      await page.addInitScript(setUp);
+      await page.clock.install({ time: 0 });
+      await page.clock.pauseAt(1000);
+      const alive = [];
+      page.on("request", (r) => r.url().endsWith("/alive") && alive.push(r));
+      await page.goto(prog.url + "/");
+      await page.clock.runFor(4999);
+      await page.waitForTimeout(300);
+      assert.equal(alive.length, 0, "nothing before 5 s");
+      await page.clock.runFor(1);
+      await P.waitFor(() => alive.length === 1, 5000);
+      await page.clock.runFor(5000);
+      await P.waitFor(() => alive.length === 2, 5000);
+      assert.equal(await page.evaluate(() => window.ended === true), name.includes("fails"), "a failed worker is ended");
+      await context.close();
+    });
+  }
+});

@@ -1,7 +1,7 @@
 "use strict";
 // The card engine in a real browser: the style sheet as Chromium reads it, the text fit,
 // frames that keep their place, text that stays clear of the frame lines, and the Linux
-// font faces. The page is built here from web/core.js and web/fonts-linux.css.
+// font faces. The page is built here from web/engine/core.js and web/base/fonts-linux.css.
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -9,8 +9,8 @@ const path = require("node:path");
 const { launchBrowser } = require("./lib/program.js");
 
 const root = process.env.VELITRUM_SOURCE || path.join(__dirname, "..", "..");
-const core = fs.readFileSync(path.join(root, "web", "core.js"), "utf8");
-const fonts = fs.readFileSync(path.join(root, "web", "fonts-linux.css"), "utf8");
+const core = fs.readFileSync(path.join(root, "web", "engine", "core.js"), "utf8");
+const fonts = fs.readFileSync(path.join(root, "web", "base", "fonts-linux.css"), "utf8");
 
 const PAGE = `<!DOCTYPE html><html lang="he" dir="rtl"><head><meta charset="utf-8">
 <style>${fonts}</style><style>html,body{margin:0;padding:0}</style><script>${core}</script>
@@ -117,6 +117,22 @@ test("fit", async (t) => {
     assert.equal(r.u, "calc(1.48mm * 0.3754)");
     assert.ok(r.still);
     assert.equal(r.overflow, "hidden");
+  });
+
+  await t.test("a factor given is set at once from data-u and data-sc, without measuring", async () => {
+    // The plain wedding fits as drawn: measured, it would keep its unit. A factor of 1
+    // leaves the card's unit as it stands.
+    const cases = [
+      [{ type: "wedding" }, 0.9, "calc(1.48mm * 0.9000)"],
+      [{ type: "wedding", scale: 1.3 }, 0.8, "calc(1.48mm * 1.0400)"],
+      [{ type: "wedding", scale: 1.3 }, 1, "calc(1.48mm * 3)"],
+    ];
+    const r = await page.evaluate((list) => list.map(([fields, k]) => {
+      const cd = window.draw(fields);
+      cd.style.setProperty("--u", "calc(1.48mm * 3)");
+      return [Core.fit(cd, k), cd.style.getPropertyValue("--u")];
+    }), cases);
+    assert.deepEqual(r, cases.map(([, k, u]) => [k, u]));
   });
 
   await t.test("finds the first card inside a container; without a card it returns 1", async () => {

@@ -5,7 +5,7 @@
 const { describe, test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const P = require("./lib/program.js");
-const Core = require("../../web/core.js");
+const Core = require("../../web/engine/core.js");
 
 // Each page opens on an empty work document.
 const prog = P.useProgram({ prefs: { accepted: true }, page: { ...P.EDITOR, data: P.NO_WORK } });

@@ -60,10 +60,22 @@ describe("writing the work", () => {
   test("closing the window while a write waits still writes", async () => {
     await setData(undefined);
     const page = await prog.open();
+    // Whether each write asked the browser to let it outlive the page.
+    const keepalive = [];
+    await page.exposeFunction("sentData", (k) => keepalive.push(k));
+    await page.evaluate(() => {
+      const plain = window.fetch;
+      window.fetch = (url, init) => {
+        if (String(url).endsWith("/api/data")) window.sentData(init.keepalive === true);
+        return plain(url, init);
+      };
+    });
     await page.fill("#sub", "נכתב לפני הסגירה");
     assert.equal(readData(), undefined);
     await page.close(); // well inside the 600 ms
     await P.waitFor(() => readData()?.cur?.sub === "נכתב לפני הסגירה", 5000);
+    await P.waitFor(() => keepalive.length > 0, 5000);
+    assert.deepEqual(keepalive, [true]);
     await page.context().close();
   });
 

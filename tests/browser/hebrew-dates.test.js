@@ -12,7 +12,7 @@ const { launchBrowser } = require("./lib/program.js");
 const { loadHebcal, isoDay, expected } = require("../lib/hebrew-expected.js");
 
 const root = process.env.VELITRUM_SOURCE || path.join(__dirname, "..", "..");
-const CORE = fs.readFileSync(path.join(root, "web", "core.js"), "utf8");
+const CORE = fs.readFileSync(path.join(root, "web", "engine", "core.js"), "utf8");
 
 let browser;
 before(async () => {

@@ -8,7 +8,7 @@ const path = require('node:path');
 const vm = require('node:vm');
 
 const root = process.env.VELITRUM_SOURCE || path.join(__dirname, '..', '..');
-const file = path.join(root, 'web', 'core.js');
+const file = path.join(root, 'web', 'engine', 'core.js');
 const Core = require(file);
 
 const FIELDS = ['top', 'intro', 'names', 'sub', 'time', 'parents', 'closing'];

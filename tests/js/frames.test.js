@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 
 const root = process.env.VELITRUM_SOURCE || path.join(__dirname, '..', '..');
-const Core = require(path.join(root, 'web', 'core.js'));
+const Core = require(path.join(root, 'web', 'engine', 'core.js'));
 const { parse, elements, all, hasClass, style, styleList } = require('./lib/markup.js');
 
 const A5 = Core.boxFor('a5', false);

@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 
 const root = process.env.VELITRUM_SOURCE || path.join(__dirname, '..', '..');
-const Core = require(path.join(root, 'web', 'core.js'));
+const Core = require(path.join(root, 'web', 'engine', 'core.js'));
 
 const { loadHebcal, expected } = require(path.join(root, 'tests', 'lib', 'hebrew-expected.js'));
 

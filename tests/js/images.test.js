@@ -80,8 +80,8 @@ function pixels(list, { width, height }) {
 }
 
 for (const name of ['logo', 'emblem']) {
-  test(`web/${name}.png`, async t => {
-    const list = chunks(fs.readFileSync(path.join(root, 'web', `${name}.png`)));
+  test(`web/images/${name}.png`, async t => {
+    const list = chunks(fs.readFileSync(path.join(root, 'web', 'images', `${name}.png`)));
     const head = header(list);
 
     await t.test('is a 192x192 8-bit RGBA image', () => {

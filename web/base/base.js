@@ -1,7 +1,7 @@
 var TOKEN = "__TOKEN__";
 // Client base of every editing window: the one road to the program (api), the
-// toast, the busy mark, dialogs, the about and terms dialog, the update check,
-// the announcement bar and the keep-alive. Needs the base fragment in the page.
+// toast, the busy mark, dialogs, the about and terms dialog, the update check and
+// the announcement bar. Needs the base fragment in the page.
 var Base = (function () {
   "use strict";
 
@@ -13,7 +13,6 @@ var Base = (function () {
   var toastTimer = null;
   var focusStack = [];
   var lastNews = null;
-  var keepAlive = null;
 
   function noop() {}
 
@@ -31,16 +30,24 @@ var Base = (function () {
 
   // ---- the API call ----
 
+  // The browser refuses keepalive requests whose bodies pass 64 KiB in all.
+  var KEEPALIVE_BYTES = 60000;
+
   // GET without a body, POST with one. Resolves with the parsed reply; rejects
   // with an Error whose message is a text to show the user as it is.
-  function api(path, body) {
+  // opts.keepalive: the request outlives the page, as when the window closes. A body
+  // of 60000 bytes (UTF-8) or more cannot, and goes as a plain request.
+  function api(path, body, opts) {
     var post = body !== undefined;
-    var opts = {
+    var req = {
       method: post ? "POST" : "GET",
       headers: { "X-Token": TOKEN, "Content-Type": "application/json" }
     };
-    if (post) opts.body = JSON.stringify(body);
-    return fetch(path, opts).then(function (res) {
+    if (post) req.body = JSON.stringify(body);
+    if (opts && opts.keepalive && (!post || new TextEncoder().encode(req.body).length < KEEPALIVE_BYTES)) {
+      req.keepalive = true;
+    }
+    return fetch(path, req).then(function (res) {
       return res.text().catch(function () { return ""; }).then(function (text) {
         var reply;
         try { reply = JSON.parse(text); } catch (e) { reply = {}; }
@@ -276,36 +283,10 @@ var Base = (function () {
     bar.hidden = false;
   }
 
-  // ---- keep-alive ----
-
-  // Asks /alive every 5 s for as long as the page lives. The timer runs in a dedicated
-  // worker: a hidden page (a minimised or covered window) has its own timers cut to one
-  // wake-up a minute after a short while, which would let the program's 45-second idle
-  // limit run out under an open window; a worker's timers keep their pace. Where no
-  // worker can be made, a page timer does the same work.
-  function startKeepAlive() {
-    var src = "var url = " + JSON.stringify(new URL("/alive", location.href).href) + ";\n" +
-      "setInterval(function () { fetch(url).catch(function () {}); }, 5000);";
-    var pageTimer = function () {
-      keepAlive = setInterval(function () { fetch("/alive").catch(noop); }, 5000);
-    };
-    try {
-      var worker = new Worker(URL.createObjectURL(new Blob([src], { type: "text/javascript" })));
-      worker.onerror = function () {
-        worker.terminate();
-        pageTimer();
-      };
-      keepAlive = worker;
-    } catch (e) {
-      pageTimer();
-    }
-  }
-
   // ---- start ----
 
   function start(aboutText, onReady) {
     $("aboutText").textContent = aboutText == null ? "" : String(aboutText);
-    if (!keepAlive) startKeepAlive();
     return api("/api/state").then(function (state) {
       $("startBtn").onclick = function () {
         api("/api/accept", {}).catch(noop);

@@ -1,368 +1,3 @@
-<!DOCTYPE html>
-<html lang="he" dir="rtl" translate="no" data-app="__APPID__" data-version="__VERSION__">
-<head>
-<meta charset="utf-8">
-<meta name="viewport" content="width=device-width, initial-scale=1">
-<meta name="google" content="notranslate">
-<title>__TITLE__ | Parvex</title>
-<link rel="icon" href="__LOGO__">
-<style>__BASECSS__
-
-/* ==== the editor page ==== */
-
-.brand h1 { font: 700 24px/1.15 var(--serif); color: var(--gold); }
-.brand p { font-size: 13px; color: var(--mist); }
-.tbtn { min-height: 42px; padding: 6px 15px; font-size: 15px; }
-.qbtn {
-  width: 42px;
-  height: 42px;
-  border: 1.5px solid rgba(255, 255, 255, .4);
-  border-radius: 50%;
-  background: none;
-  color: var(--ice);
-  font-size: 20px;
-  font-weight: 700;
-}
-.qbtn:hover { border-color: var(--gold); color: var(--gold); }
-
-/* Form on the right (the start side), stage beside it. */
-.layout {
-  display: grid;
-  grid-template-columns: 430px minmax(0, 1fr);
-  gap: 16px;
-  max-width: 1700px;
-  margin: 0 auto;
-  padding: 14px 18px;
-}
-
-/* A column with 12 px gaps, laid out as blocks: a flex column would measure every row
-   again whenever one of them changes, that is on every keystroke. */
-.panel {
-  display: block;
-  min-width: 0;
-  max-height: calc(100vh - 110px);
-  overflow: auto;
-  padding: 14px 16px;
-  border: 1px solid rgba(195, 205, 230, .16);
-  border-radius: 20px;
-  background: rgba(16, 38, 90, .75);
-}
-.panel > * + * { margin-top: 12px; }
-.panel > .btn { display: flex; width: 100%; }
-.sec { display: flex; align-items: center; gap: 8px; font: 700 19px/1.3 var(--serif); color: var(--gold); }
-
-.f { display: flex; flex-direction: column; gap: 4px; min-width: 0; }
-.f > label:not(.check), .f > .lbl { display: flex; align-items: baseline; gap: 8px; font-size: 14px; font-weight: 700; color: #fff; line-height: 1.4; }
-.f > label small, .f > .lbl small { margin-inline-start: auto; font-size: 12.5px; font-weight: 400; color: var(--mist); }
-.f > label:empty::before { content: "\00a0"; }
-.f input:not([type="checkbox"]):not([type="range"]), .f select, .f textarea {
-  width: 100%;
-  min-height: 38px;
-  padding: 6px 10px;
-  border: 1.5px solid rgba(195, 205, 230, .32);
-  border-radius: 11px;
-  background: rgba(7, 19, 49, .7);
-  color: #fff;
-  font-size: 15px;
-  outline: none;
-  transition: border-color .15s;
-}
-.f textarea { min-height: 44px; line-height: 1.45; resize: vertical; }
-.f input:not([type="checkbox"]):not([type="range"]):focus, .f select:focus, .f textarea:focus { border-color: var(--gold); outline: none; }
-.f .check { min-height: 38px; font-size: 14px; font-weight: 700; }
-.panel > .check { font-size: 14px; font-weight: 700; }
-input[type="range"] { width: 100%; margin: 6px 0; accent-color: var(--gold); }
-
-.row2 { display: grid; grid-template-columns: repeat(2, minmax(0, 1fr)); gap: 8px; }
-
-.types { display: grid; grid-template-columns: repeat(3, minmax(0, 1fr)); gap: 6px; }
-.ty {
-  display: flex;
-  flex-direction: column;
-  align-items: center;
-  justify-content: center;
-  gap: 2px;
-  padding: 7px 4px;
-  border: 1.5px solid rgba(195, 205, 230, .22);
-  border-radius: 12px;
-  background: rgba(7, 19, 49, .5);
-  color: var(--mist);
-  font-size: 12.5px;
-  line-height: 1.25;
-  text-align: center;
-  cursor: pointer;
-  transition: border-color .15s, background .15s, color .15s;
-}
-.ty span { font-size: 20px; line-height: 1.2; }
-.ty:hover { border-color: var(--gold); }
-.ty.on { border-color: var(--gold); background: rgba(240, 192, 79, .14); color: #fff; }
-
-.dots { display: flex; flex-wrap: wrap; gap: 6px; }
-.dot {
-  position: relative;
-  flex: none;
-  width: 30px;
-  height: 30px;
-  padding: 0;
-  border: 2px solid rgba(255, 255, 255, .3);
-  border-radius: 50%;
-  cursor: pointer;
-}
-.dot i { position: absolute; inset: 8px; border-radius: 50%; }
-.dot.on { outline: 3px solid var(--gold); outline-offset: 2px; }
-
-.stage { display: grid; grid-template-rows: auto 1fr; gap: 10px; min-width: 0; }
-.sbar { display: flex; flex-wrap: wrap; align-items: center; gap: 8px; }
-.sbar select {
-  width: auto;
-  min-height: 40px;
-  padding: 5px 12px;
-  border: 1.5px solid rgba(195, 205, 230, .35);
-  border-radius: 999px;
-  background: #0b1d49;
-  color: #fff;
-  font-size: 15px;
-}
-.sbar .btn { min-height: 40px; padding: 5px 15px; font-size: 15px; }
-
-/* The preview: the card centred on a faint checkerboard. */
-.pv {
-  display: flex;
-  align-items: center;
-  justify-content: center;
-  height: calc(100vh - 170px);
-  min-width: 0;
-  overflow: hidden;
-  border: 1px solid rgba(195, 205, 230, .12);
-  border-radius: 20px;
-  background:
-    repeating-conic-gradient(rgba(255, 255, 255, .03) 0 25%, transparent 0 50%) 0 0 / 28px 28px,
-    rgba(7, 19, 49, .55);
-}
-.pv > .cd { flex: none; box-shadow: 0 26px 70px rgba(0, 0, 0, .65), 0 8px 22px rgba(0, 0, 0, .5); }
-
-.hint { font-size: 13px; color: var(--mist); }
-
-/* The gallery. */
-.dlg.big { max-width: 1180px; }
-.ftabs { display: flex; flex-wrap: wrap; gap: 6px; margin-bottom: 10px; }
-.ftab {
-  min-height: 34px;
-  padding: 3px 13px;
-  border: 1.5px solid rgba(195, 205, 230, .3);
-  border-radius: 999px;
-  background: none;
-  color: var(--mist);
-  font-size: 14px;
-  cursor: pointer;
-}
-.ftab.on { border-color: var(--gold); background: var(--gold); color: var(--night); font-weight: 700; }
-.gal {
-  display: grid;
-  grid-template-columns: repeat(auto-fill, minmax(150px, 1fr));
-  gap: 12px;
-  max-height: 62vh;
-  overflow: auto;
-  padding: 4px;
-}
-.gi {
-  display: flex;
-  flex-direction: column;
-  align-items: center;
-  gap: 5px;
-  padding: 6px;
-  border: 2px solid transparent;
-  border-radius: 14px;
-  background: rgba(7, 19, 49, .4);
-  cursor: pointer;
-  transition: border-color .15s;
-}
-.gi:hover { border-color: rgba(240, 192, 79, .5); }
-.gi.on { border-color: var(--gold); }
-.gi > span { font-size: 11.5px; line-height: 1.25; color: var(--mist); text-align: center; }
-/* A 420 x 596 card scaled by 136/420 from its top right corner. Thumbnails out of
-   sight are not laid out until they scroll into view. */
-.gthumb {
-  position: relative;
-  flex: none;
-  width: 136px;
-  height: 193px;
-  overflow: hidden;
-  border-radius: 6px;
-  content-visibility: auto;
-  contain-intrinsic-size: 136px 193px;
-}
-/* The dialog's paragraph rules stop at the cards: a thumbnail stands as the preview does. */
-.gal p { line-height: inherit; color: inherit; }
-.gal .cd p { margin: 0; }
-.gthumb > .cd { position: absolute; top: 0; right: 0; transform: scale(.3238095); transform-origin: 100% 0; }
-
-/* The saved list. */
-.saved { display: flex; flex-direction: column; gap: 8px; max-height: 60vh; overflow: auto; }
-.sv {
-  display: flex;
-  align-items: center;
-  gap: 10px;
-  padding: 9px 12px;
-  border: 1px solid rgba(195, 205, 230, .14);
-  border-radius: 14px;
-  background: rgba(7, 19, 49, .55);
-}
-.sv > div { flex: 1; min-width: 0; }
-.sv b { display: block; overflow: hidden; white-space: nowrap; text-overflow: ellipsis; color: #fff; }
-.sv small { display: block; font-size: 13px; color: var(--mist); }
-.sv .btn { flex: none; min-height: 36px; padding: 3px 13px; font-size: 14px; }
-.saved > p { color: var(--mist); }
-
-@media (max-width: 1100px) {
-  .layout { grid-template-columns: minmax(0, 1fr); }
-  .panel { max-height: none; }
-  .pv { height: 70vh; }
-  .brand p { display: none; }
-}
-</style>
-<style id="cardcss"></style>
-</head>
-<body>
-<header class="top">
-  <div class="brand">
-    <img src="__LOGO__" alt="">
-    <div>
-      <h1>__TITLE__</h1>
-      <p>הזמנות לשמחות ומודעות "מזל טוב": 120 עיצובים, להדפסה ולווטסאפ.</p>
-    </div>
-  </div>
-  <button type="button" id="newBtn" class="btn btn--gold tbtn">➕ חדשה</button>
-  <button type="button" id="savedBtn" class="btn tbtn">📂 השמורות שלי</button>
-  <button type="button" id="saveBtn" class="btn tbtn">💾 שמירה</button>
-  <button type="button" id="updTop" class="btn tbtn">🔔 עדכון</button>
-  <button type="button" id="aboutBtn" class="qbtn" aria-label="אודות ותנאי שימוש" title="אודות ותנאי שימוש">?</button>
-</header>
-<div id="news" class="news" role="status" hidden></div>
-
-<main class="layout">
-  <aside id="panel" class="panel">
-    <h2 class="sec">1. סוג השמחה</h2>
-    <div id="types" class="types"></div>
-
-    <h2 class="sec">2. העיצוב</h2>
-    <button type="button" id="galBtn" class="btn btn--gold">🎨 בחירה מתוך 120 עיצובים</button>
-    <div class="f">
-      <label>מסגרת</label>
-      <select id="frame" aria-label="מסגרת"></select>
-    </div>
-    <div class="f">
-      <label>צבעים</label>
-      <div id="dots" class="dots"></div>
-    </div>
-    <div class="row2">
-      <div class="f">
-        <label>גופן</label>
-        <select id="font" aria-label="גופן"></select>
-      </div>
-      <div class="f">
-        <label>יישור</label>
-        <select id="align" aria-label="יישור">
-          <option value="c">למרכז</option>
-          <option value="r">לימין</option>
-        </select>
-      </div>
-    </div>
-    <div class="f">
-      <label>גודל הטקסט <small id="scaleV">100%</small></label>
-      <input type="range" id="scale" min="0.75" max="1.3" step="0.05" value="1" aria-label="גודל הטקסט">
-    </div>
-
-    <h2 class="sec">3. הנוסח</h2>
-    <label class="check"><input type="checkbox" id="bsd" checked>בס״ד בראש ההזמנה</label>
-    <div class="f">
-      <label for="top">שורה עליונה <small>פסוק או כותרת</small></label>
-      <input type="text" id="top">
-    </div>
-    <div class="f">
-      <label for="intro">פתיחה</label>
-      <textarea id="intro" rows="2"></textarea>
-    </div>
-    <div class="f">
-      <label for="names">השמות <small>כל שם בשורה</small></label>
-      <textarea id="names" rows="3"></textarea>
-    </div>
-    <div class="f">
-      <label for="sub">שורת משנה</label>
-      <input type="text" id="sub">
-    </div>
-    <div class="row2">
-      <div class="f">
-        <label for="date">תאריך</label>
-        <input type="date" id="date">
-      </div>
-      <div class="f">
-        <label></label>
-        <label class="check"><input type="checkbox" id="greg" checked>גם תאריך לועזי</label>
-      </div>
-    </div>
-    <div class="f">
-      <label for="dateText">התאריך כפי שיופיע <small>נכתב לבד מהתאריך, אפשר לשנות</small></label>
-      <input type="text" id="dateText">
-    </div>
-    <div class="f">
-      <label for="time">שעות</label>
-      <input type="text" id="time">
-    </div>
-    <div class="row2">
-      <div class="f">
-        <label for="place">מקום</label>
-        <input type="text" id="place">
-      </div>
-      <div class="f">
-        <label for="address">כתובת</label>
-        <input type="text" id="address">
-      </div>
-    </div>
-    <div class="f">
-      <label for="closing">סיום</label>
-      <input type="text" id="closing">
-    </div>
-    <div class="f">
-      <label for="parents">חתימה <small>ההורים, המזמינים או המברכים</small></label>
-      <textarea id="parents" rows="2"></textarea>
-    </div>
-    <p class="hint">💡 "___" מסמן מקום למלא. שורה עם "עב״ג" או "הי״ו" לבד מופיעה קטנה בין השמות.</p>
-  </aside>
-
-  <section class="stage">
-    <div class="sbar">
-      <select id="size" aria-label="גודל"></select>
-      <button type="button" id="pngBtn" class="btn btn--gold">🖼️ שמירה כתמונה (לווטסאפ)</button>
-      <button type="button" id="pdfBtn" class="btn">📄 שמירה כ-PDF</button>
-      <button type="button" id="printBtn" class="btn">🖨️ הדפסה</button>
-      <button type="button" id="folderBtn" class="btn">📁 התיקייה</button>
-    </div>
-    <div id="pv" class="pv"></div>
-  </section>
-</main>
-
-<div id="galDlg" class="overlay" hidden>
-  <div class="dlg big" role="dialog" aria-modal="true" aria-labelledby="galT">
-    <button type="button" class="x" data-close="galDlg" aria-label="סגירה">×</button>
-    <h2 id="galT">🎨 בחירת עיצוב</h2>
-    <div id="ftabs" class="ftabs"></div>
-    <div id="gal" class="gal"></div>
-  </div>
-</div>
-
-<div id="savedDlg" class="overlay" hidden>
-  <div class="dlg" role="dialog" aria-modal="true" aria-labelledby="svT">
-    <button type="button" class="x" data-close="savedDlg" aria-label="סגירה">×</button>
-    <h2 id="svT">📂 ההזמנות השמורות</h2>
-    <div id="savedList" class="saved"></div>
-  </div>
-</div>
-
-__BASEHTML__
-<script>
-__CORE__
-__BASEJS__
 // The editor: one invitation in a form beside its live preview, the design gallery,
 // the saved list, and the output buttons. All work is one WorkData document that is
 // written whole to the program after every change.
@@ -413,11 +48,11 @@ __BASEJS__
 
   // An id that names no design is drawn as the first one, so the choosers show that.
   function frameOf(id) {
-    return designOf(id) ? String(id).split("-")[0] : Core.DESIGNS[0].frame;
+    return (designOf(id) || Core.DESIGNS[0]).frame;
   }
 
   function palOf(id) {
-    return designOf(id) ? String(id).split("-").slice(1).join("-") : Core.DESIGNS[0].pal;
+    return (designOf(id) || Core.DESIGNS[0]).pal;
   }
 
   // ---- titles ----
@@ -530,11 +165,12 @@ __BASEJS__
 
   // ---- writing the work ----
 
-  function write() {
+  // keepalive: the write is to outlive the page.
+  function write(keepalive) {
     clearTimeout(saveTimer);
     saveTimer = null;
     D.cur = inv;
-    return Base.api("/api/data", D).catch(function (e) {
+    return Base.api("/api/data", D, { keepalive: keepalive === true }).catch(function (e) {
       Base.toast("השמירה לא הצליחה: " + e.message, null, true);
     });
   }
@@ -547,22 +183,10 @@ __BASEJS__
     else saveTimer = setTimeout(write, SAVE_WAIT);
   }
 
-  // A write still waiting when the window goes is sent at once. The request is marked
-  // keepalive so that it outlives the page; the browser refuses keepalive bodies over
-  // 64 KiB, so a larger document goes as a plain request.
+  // A write still waiting when the window goes is sent at once, as a request that
+  // outlives the page (a document too large for that goes as a plain one).
   window.addEventListener("pagehide", function () {
-    if (!saveTimer) return;
-    var plain = window.fetch;
-    window.fetch = function (url, opts) {
-      var o = Object.assign({}, opts);
-      if (!o.body || new TextEncoder().encode(o.body).length < 60000) o.keepalive = true;
-      return plain.call(window, url, o);
-    };
-    try {
-      write();
-    } finally {
-      window.fetch = plain;
-    }
+    if (saveTimer) write(true);
   });
 
   // ---- editing ----
@@ -631,12 +255,6 @@ __BASEJS__
   // What the grid was last drawn from: the sample's texts and settings and the filter.
   var galDrawn = "";
 
-  // The card unit of a card shrunk by the fit factor k, as the engine's fit leaves it.
-  function shrink(card, k) {
-    var sc = Number(card.getAttribute("data-sc")) || 1;
-    card.style.setProperty("--u", "calc(" + card.getAttribute("data-u") + " * " + (sc * k).toFixed(4) + ")");
-  }
-
   function drawGallery() {
     var sample = copy(inv);
     sample.size = "a5";
@@ -663,9 +281,8 @@ __BASEJS__
     // alike, so each frame's first card is fitted and its factor given to the others.
     var factor = {};
     [].forEach.call(gal.children, function (it) {
-      var frame = designOf(it.getAttribute("data-d")).frame, card = it.querySelector(".cd");
-      if (!(frame in factor)) factor[frame] = Core.fit(card);
-      else if (factor[frame] < 1) shrink(card, factor[frame]);
+      var frame = designOf(it.getAttribute("data-d")).frame;
+      factor[frame] = Core.fit(it.querySelector(".cd"), factor[frame]);
     });
   }
 
@@ -873,6 +490,3 @@ __BASEJS__
     }
   }, noop).then(fill);
 })();
-</script>
-</body>
-</html>

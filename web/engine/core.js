@@ -675,21 +675,30 @@ var Core = (function () {
       '<div class="in" style="' + pad + '">' + h + "</div></div>";
   }
 
+  // Sets a card's unit to the one render wrote (data-u times data-sc) times k.
+  function shrink(card, k) {
+    var sc = Number(card.getAttribute("data-sc")) || 1;
+    card.style.setProperty("--u", "calc(" + card.getAttribute("data-u") + " * " + (sc * k).toFixed(4) + ")");
+  }
+
   // Shrinks the text of a card already in the page until its inner area no longer
-  // overflows, in at most 24 steps of 0.96; returns the factor.
-  function fit(root) {
+  // overflows, in at most 24 steps of 0.96; returns the factor. Given a factor k, the
+  // card is shrunk by it at once, unmeasured: cards that lay out alike need one fit.
+  function fit(root, k) {
     if (!root) return 1;
     var card = root.classList && root.classList.contains("cd") ? root : root.querySelector && root.querySelector(".cd");
     if (!card) return 1;
+    if (typeof k === "number") {
+      if (k < 1) shrink(card, k);
+      return k;
+    }
     var inner = card.querySelector(".in");
     if (!inner) return 1;
-    var unit = card.getAttribute("data-u");
-    var sc = Number(card.getAttribute("data-sc")) || 1;
-    var k = 1;
+    k = 1;
     for (var i = 0; i < 24; i++) {
       if (inner.scrollHeight - inner.clientHeight <= 1) break;
       k *= 0.96;
-      card.style.setProperty("--u", "calc(" + unit + " * " + (sc * k).toFixed(4) + ")");
+      shrink(card, k);
     }
     return k;
   }
