@@ -154,14 +154,14 @@ describe("keep-alive without a worker", () => {
   ];
   for (const [name, setUp] of cases) {
     test(`${name}: the page's own timer asks /alive every 5 s`, async () => {
-      const context = await browser.newContext();
-      const page = await context.newPage();
-      await page.addInitScript(setUp);
-      await page.clock.install({ time: 0 });
-      await page.clock.pauseAt(1000);
       const alive = [];
-      page.on("request", (r) => r.url().endsWith("/alive") && alive.push(r));
-      await page.goto(prog.url + "/");
+      const page = await prog.open({
+        clock: true,
+        init: async (p) => {
+          await p.addInitScript(setUp);
+          p.on("request", (r) => r.url().endsWith("/alive") && alive.push(r));
+        },
+      });
       await page.clock.runFor(4999);
       await page.waitForTimeout(300);
       assert.equal(alive.length, 0, "nothing before 5 s");
@@ -170,7 +170,7 @@ describe("keep-alive without a worker", () => {
       await page.clock.runFor(5000);
       await P.waitFor(() => alive.length === 2, 5000);
       assert.equal(await page.evaluate(() => window.ended === true), name.includes("fails"), "a failed worker is ended");
-      await context.close();
+      await page.context().close();
     });
   }
 });
