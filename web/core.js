@@ -584,9 +584,38 @@ var Core = (function () {
     return CARD_CSS.join("\n");
   }
 
-  // A text for markup: escaped, each line break a <br>.
+  // Runs of text that must not be broken across lines: a time or a time range, a date in
+  // figures, a phone number, a number with its unit, and any word joined by a hyphen, a
+  // dash or a maqaf. Alternatives are tried in this order at each place.
+  var UNITS = "ש״ח|ש\"ח|ק״מ|ק\"מ|ק״ג|ק\"ג|ס״מ|ס\"מ|מ״ר|מ\"ר|מטר|דקות|דקה|שעות|שעה|ימים|אחוז|%|₪|km|kg|m";
+  var KEEP = new RegExp([
+    "\\d{1,2}:\\d{2}(?:\\s*[-\u2013\u2014\u05BE]\\s*\\d{1,2}:\\d{2})?",
+    "\\d{1,2}\\s?[./]\\s?\\d{1,2}\\s?[./]\\s?\\d{2,4}",
+    "[+(]*\\d[\\d()\\-\u2013 ]{5,}\\d\\)?",
+    "₪\\s?\\d[\\d,.]*",
+    "\\d[\\d,.]*\\s(?:" + UNITS + ")(?![\u0590-\u05FFA-Za-z\\d])",
+    "\\S+[-\u2013\u2014\u05BE]\\S+"
+  ].join("|"), "g");
+  // What a run needs for the browser to be able to break it: a space, a slash or a dash.
+  var BREAKABLE = /[\s\/\-\u2013\u2014\u05BE]/;
+
+  // Escaped text with each unbreakable run that could otherwise break held in a no-wrap
+  // span; the characters themselves stay as the user wrote them.
+  function keep(s) {
+    s = s == null ? "" : String(s);
+    var out = "", at = 0, m;
+    KEEP.lastIndex = 0;
+    while ((m = KEEP.exec(s))) {
+      if (!BREAKABLE.test(m[0])) continue;
+      out += esc(s.slice(at, m.index)) + '<span style="white-space:nowrap">' + esc(m[0]) + "</span>";
+      at = KEEP.lastIndex;
+    }
+    return out + esc(s.slice(at));
+  }
+
+  // A text for markup: escaped, unbreakable runs kept whole, each line break a <br>.
   function br(s) {
-    return esc(s).replace(/\n/g, "<br>");
+    return (s == null ? "" : String(s)).split("\n").map(keep).join("<br>");
   }
 
   // Lines of the names that are only a connector are drawn small between the names.
@@ -594,7 +623,7 @@ var Core = (function () {
 
   function namesHTML(s) {
     var lines = (s == null ? "" : String(s)).split("\n").map(function (line) {
-      return CONNECTORS.indexOf(line.trim()) >= 0 ? '<span class="sm">' + esc(line) + "</span>" : esc(line);
+      return CONNECTORS.indexOf(line.trim()) >= 0 ? '<span class="sm">' + esc(line) + "</span>" : keep(line);
     });
     // A connector is a block of its own: no line break before or after it.
     return lines.join("<br>").split('<br><span class="sm">').join('<span class="sm">')
@@ -675,8 +704,20 @@ var Core = (function () {
       '<div class="in" style="' + pad + '">' + h + "</div></div>";
   }
 
+  // Whether the text of an inner area runs past it: below its bottom, or a block wider than
+  // its content box (a word that cannot wrap widens its paragraph past the padding).
+  function overflows(inner) {
+    if (inner.scrollHeight - inner.clientHeight > 1) return true;
+    var cs = getComputedStyle(inner);
+    var room = inner.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight);
+    for (var c = inner.firstElementChild; c; c = c.nextElementSibling) {
+      if (c.offsetWidth > room + 1) return true;
+    }
+    return false;
+  }
+
   // Shrinks the text of a card already in the page until its inner area no longer
-  // overflows, in at most 24 steps of 0.96; returns the factor.
+  // overflows in height or width, in at most 24 steps of 0.96; returns the factor.
   function fit(root) {
     if (!root) return 1;
     var card = root.classList && root.classList.contains("cd") ? root : root.querySelector && root.querySelector(".cd");
@@ -687,7 +728,7 @@ var Core = (function () {
     var sc = Number(card.getAttribute("data-sc")) || 1;
     var k = 1;
     for (var i = 0; i < 24; i++) {
-      if (inner.scrollHeight - inner.clientHeight <= 1) break;
+      if (!overflows(inner)) break;
       k *= 0.96;
       card.style.setProperty("--u", "calc(" + unit + " * " + (sc * k).toFixed(4) + ")");
     }
