@@ -548,17 +548,19 @@ var Core = (function () {
 
   // --- card drawing ---
 
-  // The card style sheet, one rule a line; n u is written as calc(var(--u) * n).
+  // The card style sheet, one rule a line; n u is written as calc(var(--u) * n). The top
+  // line, opening, names, sub line, closing and signature are balanced so that no line is
+  // left with one word; past a few lines the browser keeps the natural breaks.
   var CARD_CSS = [
     ".cd{position:relative;overflow:hidden;box-sizing:border-box;display:flex;flex-direction:column;align-items:center;justify-content:center;text-align:center;direction:rtl;-webkit-print-color-adjust:exact;print-color-adjust:exact}",
     ".cd *{box-sizing:border-box;margin:0}",
     ".cd .in{position:relative;z-index:2;overflow:hidden;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.6) + ";width:100%;height:100%;padding:" + u(13) + " " + u(12) + "}",
     ".cd .bsd{position:absolute;top:" + u(4.2) + ";right:" + u(5) + ";font-size:" + u(2.6) + ";z-index:3;opacity:.9}",
-    ".cd .hd{font-size:" + u(3.6) + ";letter-spacing:.02em;color:var(--acc);font-family:var(--tf)}",
-    ".cd .intro{font-size:" + u(3.5) + ";line-height:1.45}",
-    ".cd .names{font-family:var(--tf);font-weight:700;font-size:" + u(8.2) + ";line-height:1.18;color:var(--acc)}",
+    ".cd .hd{font-size:" + u(3.6) + ";letter-spacing:.02em;color:var(--acc);font-family:var(--tf);text-wrap:balance}",
+    ".cd .intro{font-size:" + u(3.5) + ";line-height:1.45;text-wrap:balance}",
+    ".cd .names{font-family:var(--tf);font-weight:700;font-size:" + u(8.2) + ";line-height:1.18;color:var(--acc);text-wrap:balance}",
     ".cd .names .sm{display:block;font-size:.42em;font-weight:400;color:var(--ink);margin:.15em 0}",
-    ".cd .sub{font-size:" + u(3.8) + ";font-style:italic}",
+    ".cd .sub{font-size:" + u(3.8) + ";font-style:italic;text-wrap:balance}",
     ".cd .rule{width:" + u(30) + ";height:" + u(2.4) + ";display:flex;align-items:center;gap:" + u(1.4) + ";color:var(--acc)}",
     '.cd .rule:before,.cd .rule:after{content:"";flex:1;height:1px;background:currentColor;opacity:.75}',
     ".cd .rule i{width:" + u(1.6) + ";height:" + u(1.6) + ";transform:rotate(45deg);background:currentColor;flex:none}",
@@ -567,8 +569,8 @@ var Core = (function () {
     ".cd .time{font-size:" + u(3.3) + "}",
     ".cd .place{font-size:" + u(3.7) + ";font-weight:700;color:var(--acc)}",
     ".cd .addr{font-size:" + u(3) + ";opacity:.9}",
-    ".cd .closing{font-family:var(--tf);font-size:" + u(4.2) + ";color:var(--acc)}",
-    ".cd .parents{font-size:" + u(3.3) + ";line-height:1.45;font-weight:700}",
+    ".cd .closing{font-family:var(--tf);font-size:" + u(4.2) + ";color:var(--acc);text-wrap:balance}",
+    ".cd .parents{font-size:" + u(3.3) + ";line-height:1.45;font-weight:700;text-wrap:balance}",
     ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.05;color:var(--acc)}",
     ".cd.notice .names{font-size:" + u(6.2) + "}",
     ".cd.notice .closing{font-size:" + u(3.6) + ";font-style:italic;color:var(--ink)}",
@@ -613,21 +615,46 @@ var Core = (function () {
     return out + esc(s.slice(at));
   }
 
+  // Lines of markup joined by <br>. The browser does not balance a block that holds a
+  // forced break, so in a text of several lines each line that may wrap (three words or
+  // more) stands in an inline block of its own, which it balances by itself.
+  function joinLines(lines, words) {
+    if (lines.length > 1) {
+      lines = lines.map(function (l, i) {
+        return words[i] >= 3 ? '<span style="display:inline-block">' + l + "</span>" : l;
+      });
+    }
+    return lines.join("<br>");
+  }
+
+  function wordCount(s) {
+    return s.split(/\s+/).filter(Boolean).length;
+  }
+
   // A text for markup: escaped, unbreakable runs kept whole, each line break a <br>.
   function br(s) {
-    return (s == null ? "" : String(s)).split("\n").map(keep).join("<br>");
+    var lines = (s == null ? "" : String(s)).split("\n");
+    return joinLines(lines.map(keep), lines.map(wordCount));
   }
 
   // Lines of the names that are only a connector are drawn small between the names.
   var CONNECTORS = ["עב״ג", 'עב"ג', "הי״ו", 'הי"ו', "נ״י", 'נ"י', "שיחי'", "שתחי'"];
 
   function namesHTML(s) {
-    var lines = (s == null ? "" : String(s)).split("\n").map(function (line) {
-      return CONNECTORS.indexOf(line.trim()) >= 0 ? '<span class="sm">' + esc(line) + "</span>" : keep(line);
+    // A connector is a block of its own: no line break before or after it. The lines
+    // between connectors are joined like any other text.
+    var out = "", run = [];
+    function flush() {
+      if (run.length) out += joinLines(run.map(keep), run.map(wordCount));
+      run = [];
+    }
+    (s == null ? "" : String(s)).split("\n").forEach(function (line) {
+      if (CONNECTORS.indexOf(line.trim()) < 0) return run.push(line);
+      flush();
+      out += '<span class="sm">' + esc(line) + "</span>";
     });
-    // A connector is a block of its own: no line break before or after it.
-    return lines.join("<br>").split('<br><span class="sm">').join('<span class="sm">')
-      .split("</span><br>").join("</span>");
+    flush();
+    return out;
   }
 
   function design(id) {

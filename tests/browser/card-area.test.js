@@ -150,12 +150,51 @@ test.before(async () => {
       }
       return out;
     };
+    // Short blocks and paragraphs whose text ends in a line of one word although the line
+    // before it has three or more to share.
+    window.orphans = (cd) => {
+      const out = [];
+      for (const p of cd.querySelectorAll(".in .hd, .in .intro, .in .names, .in .sub, .in .closing, .in .parents")) {
+        const walker = document.createTreeWalker(p, NodeFilter.SHOW_TEXT);
+        for (let n = walker.nextNode(); n; n = walker.nextNode()) {
+          if (n.parentElement.closest('span[style*="nowrap"]')) continue;
+          const lines = new Map();
+          for (const m of n.data.matchAll(/\S+/g)) {
+            const range = document.createRange();
+            range.setStart(n, m.index);
+            range.setEnd(n, m.index + m[0].length);
+            const top = Math.round(range.getClientRects()[0].top);
+            lines.set(top, (lines.get(top) || 0) + 1);
+          }
+          const counts = [...lines.entries()].sort((a, b) => a[0] - b[0]).map((e) => e[1]);
+          const k = counts.length;
+          if (k > 1 && counts[k - 1] === 1 && counts[k - 2] >= 3) out.push(`"${n.data}" ends in one word (${counts.join("/")})`);
+        }
+      }
+      return out;
+    };
   });
 });
 
 test.after(async () => {
   assert.deepEqual(page.errors, []);
   await browser.close();
+});
+
+test("short blocks end in no lone word when there are words to share", async () => {
+  const bad = await page.evaluate(([wordings, sizes]) => {
+    const out = [];
+    for (const f of ["classic", "corners", "vine", "medallion"]) {
+      for (const size of sizes) {
+        for (const [name, fields] of Object.entries(wordings)) {
+          const cd = window.drawFit(Object.assign({ design: f + "-navy", size }, fields));
+          for (const x of window.orphans(cd)) out.push(`${f} ${size} ${name}: ${x}`);
+        }
+      }
+    }
+    return out;
+  }, [WORDINGS, SIZES]);
+  assert.deepEqual(bad, []);
 });
 
 test("a hyphenated name and a phone number are each set on one line", async () => {

@@ -187,6 +187,7 @@ test('names with their connector lines', async (t) => {
       ['עב״ג!\nשרה', 'עב״ג!<br>שרה'],
       ['<b>\nעב״ג', `&lt;b&gt;${sm('עב״ג')}`],
       ['משה\n\nשרה', 'משה<br><br>שרה'],
+      ['בן-חיים\nמשה', '<span style="white-space:nowrap">בן-חיים</span><br>משה'],
     ];
     for (const [src, want] of cases) assert.equal(names(src), want, src);
   });
@@ -226,6 +227,24 @@ test('runs that a line break must not split', async (t) => {
     const want = { place: `אולם ${nw('בית-שמש')}`, addr: `רח׳ הרצל 5, ${nw('בני-ברק')}`, parents: nw('סבא-רבא'),
       closing: nw('ל-ט'), hd: nw('ב-ה'), sub: nw('א-ב'), when: `יום ג׳ ${nw('10-11')}` };
     for (const [cls, html] of Object.entries(want)) assert.equal(para(cls, f), html, cls);
+  });
+});
+
+test('lines of a text of several lines', async (t) => {
+  const ib = (s) => `<span style="display:inline-block">${s}</span>`;
+  const sm = (s) => `<span class="sm">${s}</span>`;
+  const para = (cls, f) => inner(elements(innerArea(withText(f))).find((e) => hasClass(e, cls)));
+
+  await t.test('each line of three words or more stands in an inline block; a text of one line does not', () => {
+    const cases = [
+      ['intro', 'בשבח והודיה להשי״ת\nהננו מתכבדים להזמינכם', `${ib('בשבח והודיה להשי״ת')}<br>${ib('הננו מתכבדים להזמינכם')}`],
+      ['intro', 'א ב\nג ד ה', `א ב<br>${ib('ג ד ה')}`],
+      ['intro', 'א ב ג ד', 'א ב ג ד'],
+      ['parents', 'ההורים\nדוד בן-חיים כהן', `ההורים<br>${ib('דוד <span style="white-space:nowrap">בן-חיים</span> כהן')}`],
+      ['names', 'א ב ג\nעב״ג\nד ה ו', `א ב ג${sm('עב״ג')}ד ה ו`],
+      ['names', 'א ב ג\nד\nעב״ג', `${ib('א ב ג')}<br>ד${sm('עב״ג')}`],
+    ];
+    for (const [cls, src, want] of cases) assert.equal(para(cls, { [cls === 'parents' ? 'parents' : cls]: src }), want, src);
   });
 });
 
