@@ -495,7 +495,7 @@ var Core = (function () {
   function starField(c) {
     return STAR_FIELD.map(function (s) {
       return fr("left:" + s.x + "%;top:" + s.y + "%;width:" + u(s.w) + ";height:" + u(s.h) +
-        ";opacity:" + s.o, star(c, "100%"));
+        ";opacity:" + s.o, star(c, "100%"), "st");
     }).join("");
   }
 
@@ -672,7 +672,8 @@ var Core = (function () {
   }
 
   // Room each frame keeps free for the text, in frame units (top, sides, bottom), and where
-  // the mark sits clear of its lines (top, right; 4.2 and 5 when not given). The inner area's
+  // the mark sits clear of its lines (top, right; 4.2 and 5 when not given; solid: set at line
+  // height 1, so that it stands between the ribbon's outer line and its bar). The inner area's
   // padding and the mark's place never come closer to the edge than this, however far the
   // text scale or the fit shrink the card unit: otherwise a shrunk card, or the low landscape
   // card, runs its text over the frame.
@@ -685,7 +686,7 @@ var Core = (function () {
     band: { pad: [4, 7.4, 6], mark: [4.2, 8.2] },
     jerusalem: { pad: [4, 4, 13.5] },
     stars: { pad: [4.4, 4.4, 4.4] },
-    ribbon: { pad: [9.2, 4.4, 9.2] },
+    ribbon: { pad: [9.2, 4.4, 9.2], solid: true },
     medallion: { pad: [4, 4, 4] }
   };
 
@@ -727,7 +728,7 @@ var Core = (function () {
     return '<div class="' + cls + '" data-u="' + fu + '" data-sc="' + sc + '" style="' + style + '">' +
       '<div style="position:absolute;inset:0;--u:' + fu + '">' + frameHTML(d.frame, p, box) + "</div>" +
       (inv.bsd === false ? "" : '<span class="bsd" style="top:' + floor(4.2, fu, mark[0]) + ";right:" +
-        floor(5, fu, mark[1]) + '">בס״ד</span>') +
+        floor(5, fu, mark[1]) + (room.solid ? ";line-height:1" : "") + '">בס״ד</span>') +
       '<div class="in" style="' + pad + '">' + h + "</div></div>";
   }
 
@@ -743,8 +744,95 @@ var Core = (function () {
     return false;
   }
 
+  // The line boxes of the text inside el.
+  function lineRects(el, out) {
+    var walker = el.ownerDocument.createTreeWalker(el, 4), range = el.ownerDocument.createRange();
+    for (var n = walker.nextNode(); n; n = walker.nextNode()) {
+      if (!/\S/.test(n.data)) continue;
+      range.selectNodeContents(n);
+      var rs = range.getClientRects();
+      for (var i = 0; i < rs.length; i++) if (rs[i].width > 0.5) out.push(rs[i]);
+    }
+    return out;
+  }
+
+  // The curved lines of the frame that text must keep off, read from the drawn frame
+  // layer: rings (a border radius of 50%) and rounded tops (the arch). Lengths are in the
+  // page's pixels, so a card drawn scaled (a gallery thumbnail) is measured alike.
+  function curves(card) {
+    var layer = card.firstElementChild, out = [];
+    if (!layer || layer.classList.contains("in") || !card.offsetWidth) return out;
+    var zoom = card.getBoundingClientRect().width / card.offsetWidth;
+    for (var e = layer.firstElementChild; e; e = e.nextElementSibling) {
+      var cs = getComputedStyle(e), rad = cs.borderTopLeftRadius;
+      if (!parseFloat(rad)) continue;
+      var b = e.getBoundingClientRect(), bw = (parseFloat(cs.borderTopWidth) || 0) * zoom;
+      if (rad === "50%") {
+        out.push({ ring: true, cx: b.left + b.width / 2, cy: b.top + b.height / 2, r: b.width / 2, bw: bw });
+      } else {
+        out.push({ ring: false, left: b.left + bw, right: b.right - bw, top: b.top + bw, r: parseFloat(rad) * zoom - bw });
+      }
+    }
+    return out;
+  }
+
+  // Whether a line box crosses a curve, with a clearance of gap pixels: a ring's line box
+  // lies wholly inside its inner edge or wholly outside it; under a rounded top every
+  // corner of the box lies inside the curve.
+  function crossesCurve(r, c, gap) {
+    var pts = [[r.left, r.top], [r.right, r.top], [r.left, r.bottom], [r.right, r.bottom]];
+    var i, dx, dy;
+    if (c.ring) {
+      var far = 0;
+      for (i = 0; i < 4; i++) far = Math.max(far, Math.hypot(pts[i][0] - c.cx, pts[i][1] - c.cy));
+      dx = Math.max(r.left, Math.min(c.cx, r.right)) - c.cx;
+      dy = Math.max(r.top, Math.min(c.cy, r.bottom)) - c.cy;
+      return !(far <= c.r - c.bw - gap || Math.hypot(dx, dy) >= c.r + gap);
+    }
+    var cy = c.top + c.r, mid = (c.left + c.right) / 2;
+    for (i = 0; i < 4; i++) {
+      var x = pts[i][0], y = pts[i][1];
+      if (y >= cy) continue;
+      var cx = x < mid ? Math.min(c.left + c.r, mid) : Math.max(c.right - c.r, mid);
+      if ((x < mid ? x < cx : x > cx) && Math.hypot(x - cx, y - cy) > c.r - gap) return true;
+      if (y < c.top + gap) return true;
+    }
+    return false;
+  }
+
+  // Whether any line of the inner area's text crosses one of the curves.
+  function offCurves(inner, cs, gap) {
+    if (!cs.length) return false;
+    var lines = lineRects(inner, []);
+    for (var i = 0; i < lines.length; i++) {
+      for (var j = 0; j < cs.length; j++) if (crossesCurve(lines[i], cs[j], gap)) return true;
+    }
+    return false;
+  }
+
+  // Stars stand at fixed places: each one whose box meets a line of text (the mark's
+  // included) is hidden once the text is laid out.
+  function clearStars(card) {
+    var stars = card.querySelectorAll(".st");
+    if (!stars.length) return;
+    var lines = lineRects(card.querySelector(".in"), []);
+    var mark = card.querySelector(".bsd");
+    if (mark) lineRects(mark, lines);
+    for (var i = 0; i < stars.length; i++) {
+      var s = stars[i].getBoundingClientRect();
+      for (var j = 0; j < lines.length; j++) {
+        var r = lines[j];
+        if (r.left < s.right && s.left < r.right && r.top < s.bottom && s.top < r.bottom) {
+          stars[i].style.visibility = "hidden";
+          break;
+        }
+      }
+    }
+  }
+
   // Shrinks the text of a card already in the page until its inner area no longer
-  // overflows in height or width, in at most 24 steps of 0.96; returns the factor.
+  // overflows in height or width and no line crosses a curve of the frame, in at most
+  // 24 steps of 0.96; then hides the stars that meet the text. Returns the factor.
   function fit(root) {
     if (!root) return 1;
     var card = root.classList && root.classList.contains("cd") ? root : root.querySelector && root.querySelector(".cd");
@@ -753,12 +841,14 @@ var Core = (function () {
     if (!inner) return 1;
     var unit = card.getAttribute("data-u");
     var sc = Number(card.getAttribute("data-sc")) || 1;
+    var cs = curves(card), gap = card.getBoundingClientRect().width / 100;
     var k = 1;
     for (var i = 0; i < 24; i++) {
-      if (!overflows(inner)) break;
+      if (!overflows(inner) && !offCurves(inner, cs, gap)) break;
       k *= 0.96;
       card.style.setProperty("--u", "calc(" + unit + " * " + (sc * k).toFixed(4) + ")");
     }
+    clearStars(card);
     return k;
   }
 

@@ -83,7 +83,7 @@ test.before(async () => {
       for (const el of cd.firstElementChild.children) {
         const cs = getComputedStyle(el);
         const box = rel(el.getBoundingClientRect());
-        if (!box.width) continue;
+        if (!box.width || cs.visibility === "hidden") continue;
         const bw = parseFloat(cs.borderTopWidth);
         const round = cs.borderTopLeftRadius === "50%";
         if (round) {
@@ -179,6 +179,45 @@ test.before(async () => {
 test.after(async () => {
   assert.deepEqual(page.errors, []);
   await browser.close();
+});
+
+test("text stays inside each frame's text area in every size", async () => {
+  const bad = await page.evaluate(([wordings, sizes]) => {
+    const out = [];
+    for (const f of Core.FRAMES) {
+      for (const size of sizes) {
+        for (const [name, fields] of Object.entries(wordings)) {
+          const cd = window.drawFit(Object.assign({ design: f.id + "-navy", size }, fields));
+          for (const x of window.faults(cd)) out.push(`${f.id} ${size} ${name}: ${x}`);
+        }
+      }
+    }
+    return out;
+  }, [WORDINGS, SIZES]);
+  assert.deepEqual(bad, []);
+});
+
+test("the fit hides just the stars that meet a line of text", async () => {
+  const r = await page.evaluate(() => {
+    const out = [];
+    for (const [type, size] of [["mt-birth", "wide"], ["wedding", "sq"], ["wedding", "a5"]]) {
+      const cd = window.drawFit({ type, size, design: "stars-navy" });
+      const lines = window.lineBoxes(cd, cd.querySelector(".in")).concat(window.lineBoxes(cd, cd.querySelector(".bsd")));
+      const c = cd.getBoundingClientRect();
+      let hidden = 0, wrong = 0;
+      for (const s of cd.querySelectorAll(".st")) {
+        const b = s.getBoundingClientRect();
+        const box = { left: b.left - c.left, right: b.right - c.left, top: b.top - c.top, bottom: b.bottom - c.top };
+        const meets = lines.some((l) => l.left < box.right && box.left < l.right && l.top < box.bottom && box.top < l.bottom);
+        const off = getComputedStyle(s).visibility === "hidden";
+        hidden += off;
+        if (meets !== off) wrong++;
+      }
+      out.push([type, size, hidden > 0 || size === "a5", wrong]);
+    }
+    return out;
+  });
+  assert.deepEqual(r, [["mt-birth", "wide", true, 0], ["wedding", "sq", true, 0], ["wedding", "a5", true, 0]]);
 });
 
 test("short blocks end in no lone word when there are words to share", async () => {
