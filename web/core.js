@@ -673,7 +673,8 @@ var Core = (function () {
 
   // Room each frame keeps free for the text, in frame units (top, sides, bottom), and where
   // the mark sits clear of its lines (top, right; 4.2 and 5 when not given; solid: set at line
-  // height 1, so that it stands between the ribbon's outer line and its bar). The inner area's
+  // height 1, so that it stands between the ribbon's outer line and its bar; the vine's mark
+  // stands beside its top spray, clear of the stem and leaves). The inner area's
   // padding and the mark's place never come closer to the edge than this, however far the
   // text scale or the fit shrink the card unit: otherwise a shrunk card, or the low landscape
   // card, runs its text over the frame.
@@ -682,7 +683,7 @@ var Core = (function () {
     corners: { pad: [5.8, 12, 5.8], mark: [5.6, 13] },
     arch: { pad: [10, 8.6, 7.6] },
     deco: { pad: [9, 5.8, 9], mark: [5.6, 6] },
-    vine: { pad: [9, 12, 9] },
+    vine: { pad: [9, 12, 9], mark: [4.2, 31.5] },
     band: { pad: [4, 7.4, 6], mark: [4.2, 8.2] },
     jerusalem: { pad: [4, 4, 13.5] },
     stars: { pad: [4.4, 4.4, 4.4] },

@@ -220,6 +220,36 @@ test("the fit hides just the stars that meet a line of text", async () => {
   assert.deepEqual(r, [["mt-birth", "wide", true, 0], ["wedding", "sq", true, 0], ["wedding", "a5", true, 0]]);
 });
 
+test("the mark keeps a clear unit from the vine's stems, leaves and dots in every size", async () => {
+  const bad = await page.evaluate((sizes) => {
+    const out = [];
+    for (const size of sizes) {
+      for (const scale of [1, 1.3]) {
+        const cd = window.drawFit({ type: "wedding", design: "vine-navy", size, scale });
+        const unit = cd.getBoundingClientRect().width / 100;
+        const m = cd.querySelector(".bsd").getBoundingClientRect();
+        const near = (x, y) => x > m.left - unit && x < m.right + unit && y > m.top - unit && y < m.bottom + unit;
+        for (const svg of cd.querySelectorAll(".vn svg")) {
+          const stem = svg.querySelector("path");
+          const ctm = stem.getScreenCTM();
+          for (let l = 0; l <= stem.getTotalLength(); l += 1) {
+            const p = new DOMPoint(stem.getPointAtLength(l).x, stem.getPointAtLength(l).y).matrixTransform(ctm);
+            if (near(p.x, p.y)) { out.push(`${size} ${scale}: the stem passes the mark`); break; }
+          }
+          for (const part of svg.querySelectorAll("path:not(:first-child), circle")) {
+            const r = part.getBoundingClientRect();
+            if (r.left < m.right + unit && m.left - unit < r.right && r.top < m.bottom + unit && m.top - unit < r.bottom) {
+              out.push(`${size} ${scale}: a leaf or dot by the mark`);
+            }
+          }
+        }
+      }
+    }
+    return out;
+  }, SIZES);
+  assert.deepEqual(bad, []);
+});
+
 test("short blocks end in no lone word when there are words to share", async () => {
   const bad = await page.evaluate(([wordings, sizes]) => {
     const out = [];
