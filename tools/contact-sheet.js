@@ -5,10 +5,13 @@
 //
 //   node tools/contact-sheet.js [--out FILE] [--width PX] [--frames a,b] [--pals a,b]
 //                               [--zoom N] [--clip X,Y,W,H] [--core FILE] [--no-fonts]
+//                               [--wording FILE]
 //
 // --width is the width of one card in CSS pixels (default 220); --frames and --pals limit
 // the sheet to some frames or colour sets; --zoom is the device pixel ratio of the picture;
-// --clip keeps one rectangle of the sheet (CSS pixels), to look at a detail closely.
+// --clip keeps one rectangle of the sheet (CSS pixels), to look at a detail closely;
+// --wording names a JSON file {"inv": {...}, "notice": {...}} of fields laid over the
+// default invitation and notice, to see the cards with wording of one's own.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -34,6 +37,7 @@ function options(argv) {
       o.clip = { x, y, width, height };
     } else if (a === "--core") o.core = next();
     else if (a === "--no-fonts") o.fonts = false;
+    else if (a === "--wording") o.wording = JSON.parse(fs.readFileSync(next(), "utf8"));
     else throw new Error("unknown option " + a);
   }
   if (!(o.width > 40) || !(o.zoom > 0)) throw new Error("bad --width or --zoom");
@@ -45,7 +49,7 @@ function options(argv) {
 function page(o) {
   const core = fs.readFileSync(o.core, "utf8");
   const fonts = o.fonts ? fs.readFileSync(path.join(root, "web/base/fonts-linux.css"), "utf8") : "";
-  const conf = JSON.stringify({ width: o.width, frames: o.frames || null, pals: o.pals || null })
+  const conf = JSON.stringify({ width: o.width, frames: o.frames || null, pals: o.pals || null, wording: o.wording || {} })
     .replace(/</g, "\\u003c");
   return `<!DOCTYPE html><html lang="he" dir="rtl"><head><meta charset="utf-8">
 <style>${fonts}</style><style id="cards"></style>
@@ -72,6 +76,8 @@ h2{margin:18px 0 6px;font-size:15px}
   inv.date = "2025-09-23";
   var notice = Core.blank("mt-birth");
   notice.date = "2025-10-07";
+  Object.assign(inv, conf.wording.inv || {});
+  Object.assign(notice, conf.wording.notice || {});
   var html = "";
   Core.FRAMES.forEach(function (f) {
     if (conf.frames && conf.frames.indexOf(f.id) < 0) return;

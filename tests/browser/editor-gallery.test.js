@@ -109,7 +109,17 @@ describe("the fit of the thumbnails", () => {
       const out = Core.DESIGNS.map((d, i) => {
         scratch.innerHTML = Core.render(Object.assign({}, inv, { size: "a5", design: d.id }), { w: "420px", h: "596px", unit: "4.2px" });
         const k = Core.fit(scratch);
-        return { i, k, same: cards[i].isEqualNode(scratch.firstElementChild) };
+        // The gallery fits one card a frame and gives the others its factor; which stars the
+        // text hides is settled only on a fitted card, so star visibility is left out here.
+        const bare = (cd) => {
+          const c = cd.cloneNode(true);
+          c.querySelectorAll(".st").forEach((s) => {
+            s.style.removeProperty("visibility");
+            s.setAttribute("style", s.style.cssText);
+          });
+          return c;
+        };
+        return { i, k, same: bare(cards[i]).isEqualNode(bare(scratch.firstElementChild)) };
       });
       scratch.remove();
       return out;

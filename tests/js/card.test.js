@@ -187,8 +187,64 @@ test('names with their connector lines', async (t) => {
       ['עב״ג!\nשרה', 'עב״ג!<br>שרה'],
       ['<b>\nעב״ג', `&lt;b&gt;${sm('עב״ג')}`],
       ['משה\n\nשרה', 'משה<br><br>שרה'],
+      ['בן-חיים\nמשה', '<span style="white-space:nowrap">בן-חיים</span><br>משה'],
     ];
     for (const [src, want] of cases) assert.equal(names(src), want, src);
+  });
+});
+
+test('runs that a line break must not split', async (t) => {
+  const nw = (s) => `<span style="white-space:nowrap">${s}</span>`;
+  const para = (cls, f) => inner(elements(innerArea(withText(f))).find((e) => hasClass(e, cls)));
+
+  await t.test('each run is held whole and its characters stay as written', () => {
+    const cases = [
+      ['יהונתן אליעזר בן-חיים', `יהונתן אליעזר ${nw('בן-חיים')}`],
+      ['בני\u05BEברק', nw('בני\u05BEברק')],
+      ['לפרטים (054-1234567)', `לפרטים ${nw('(054-1234567)')}`],
+      ['טלפון 054 123 4567.', `טלפון ${nw('054 123 4567')}.`],
+      ['בשעה 19:00 - 20:00', `בשעה ${nw('19:00 - 20:00')}`],
+      ['19:00\u201322:30', nw('19:00\u201322:30')],
+      ['ביום 23 / 9 / 2025', `ביום ${nw('23 / 9 / 2025')}`],
+      ['במרחק 3 ק״מ מהעיר', `במרחק ${nw('3 ק״מ')} מהעיר`],
+      ['דמי השתתפות ₪ 50', `דמי השתתפות ${nw('₪ 50')}`],
+      ['<ערב>-&"א"', nw('&lt;ערב&gt;-&amp;&quot;א&quot;')],
+      ['בן-חיים\n054-1234567', `${nw('בן-חיים')}<br>${nw('054-1234567')}`],
+    ];
+    for (const [src, want] of cases) assert.equal(para('intro', { intro: src }), want, src);
+  });
+
+  await t.test('runs the browser would not break anyway, and plain words, gain no span', () => {
+    const cases = ['קבלת פנים בשעה 19:00 · החופה בשעה 20:00', 'ביום 23.9.2025', 'רחוב הרצל 12, קומה 3, ירושלים',
+      'בשעה 20:00', '5 שעותיים', '-', 'חתן -'];
+    for (const src of cases) assert.equal(para('time', { time: src }), src.replace(/"/g, '&quot;'), src);
+  });
+
+  await t.test('names and every text paragraph hold their runs; connector lines stay as they are', () => {
+    const f = { names: 'יהונתן בן-חיים\nהי״ו', place: 'אולם בית-שמש', address: 'רח׳ הרצל 5, בני-ברק',
+      parents: 'סבא-רבא', closing: 'ל-ט', top: 'ב-ה', sub: 'א-ב', dateText: 'יום ג׳ 10-11' };
+    assert.equal(para('names', f), `יהונתן ${nw('בן-חיים')}<span class="sm">הי״ו</span>`);
+    const want = { place: `אולם ${nw('בית-שמש')}`, addr: `רח׳ הרצל 5, ${nw('בני-ברק')}`, parents: nw('סבא-רבא'),
+      closing: nw('ל-ט'), hd: nw('ב-ה'), sub: nw('א-ב'), when: `יום ג׳ ${nw('10-11')}` };
+    for (const [cls, html] of Object.entries(want)) assert.equal(para(cls, f), html, cls);
+  });
+});
+
+test('lines of a text of several lines', async (t) => {
+  const ib = (s) => `<span style="display:inline-block">${s}</span>`;
+  const sm = (s) => `<span class="sm">${s}</span>`;
+  const para = (cls, f) => inner(elements(innerArea(withText(f))).find((e) => hasClass(e, cls)));
+
+  await t.test('each line of three words or more stands in an inline block; a text of one line does not', () => {
+    const cases = [
+      ['intro', 'בשבח והודיה להשי״ת\nהננו מתכבדים להזמינכם', `${ib('בשבח והודיה להשי״ת')}<br>${ib('הננו מתכבדים להזמינכם')}`],
+      ['intro', 'א ב\nג ד ה', `א ב<br>${ib('ג ד ה')}`],
+      ['intro', 'א ב ג ד', 'א ב ג ד'],
+      ['parents', 'ההורים\nדוד בן-חיים כהן', `ההורים<br>${ib('דוד <span style="white-space:nowrap">בן-חיים</span> כהן')}`],
+      ['names', 'א ב ג\nעב״ג\nד ה ו', `א ב ג${sm('עב״ג')}ד ה ו`],
+      ['names', 'א ב ג\nד\nעב״ג', `${ib('א ב ג')}<br>ד${sm('עב״ג')}`],
+    ];
+    for (const [cls, src, want] of cases) assert.equal(para(cls, { [cls === 'parents' ? 'parents' : cls]: src }), want, src);
   });
 });
 

@@ -287,6 +287,7 @@ test('stars: the fixed star field', async (t) => {
 
   await t.test('each holds the star in the accent, 100% of its box, without a namespace', () => {
     for (const { el } of stars('stars-olive')) {
+      assert.equal(el.attrs.class, 'fr st');
       const svg = elements(el)[0];
       assert.deepEqual(svg.attrs, { viewBox: '0 0 24 24', width: '100%', height: '100%' });
       const p = elements(svg)[0].attrs;

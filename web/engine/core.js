@@ -495,7 +495,7 @@ var Core = (function () {
   function starField(c) {
     return STAR_FIELD.map(function (s) {
       return fr("left:" + s.x + "%;top:" + s.y + "%;width:" + u(s.w) + ";height:" + u(s.h) +
-        ";opacity:" + s.o, star(c, "100%"));
+        ";opacity:" + s.o, star(c, "100%"), "st");
     }).join("");
   }
 
@@ -548,17 +548,19 @@ var Core = (function () {
 
   // --- card drawing ---
 
-  // The card style sheet, one rule a line; n u is written as calc(var(--u) * n).
+  // The card style sheet, one rule a line; n u is written as calc(var(--u) * n). The top
+  // line, opening, names, sub line, closing and signature are balanced so that no line is
+  // left with one word; past a few lines the browser keeps the natural breaks.
   var CARD_CSS = [
     ".cd{position:relative;overflow:hidden;box-sizing:border-box;display:flex;flex-direction:column;align-items:center;justify-content:center;text-align:center;direction:rtl;-webkit-print-color-adjust:exact;print-color-adjust:exact}",
     ".cd *{box-sizing:border-box;margin:0}",
     ".cd .in{position:relative;z-index:2;overflow:hidden;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.6) + ";width:100%;height:100%;padding:" + u(13) + " " + u(12) + "}",
     ".cd .bsd{position:absolute;top:" + u(4.2) + ";right:" + u(5) + ";font-size:" + u(2.6) + ";z-index:3;opacity:.9}",
-    ".cd .hd{font-size:" + u(3.6) + ";letter-spacing:.02em;color:var(--acc);font-family:var(--tf)}",
-    ".cd .intro{font-size:" + u(3.5) + ";line-height:1.45}",
-    ".cd .names{font-family:var(--tf);font-weight:700;font-size:" + u(8.2) + ";line-height:1.18;color:var(--acc)}",
+    ".cd .hd{font-size:" + u(3.6) + ";letter-spacing:.02em;color:var(--acc);font-family:var(--tf);text-wrap:balance}",
+    ".cd .intro{font-size:" + u(3.5) + ";line-height:1.45;text-wrap:balance}",
+    ".cd .names{font-family:var(--tf);font-weight:700;font-size:" + u(8.2) + ";line-height:1.18;color:var(--acc);text-wrap:balance}",
     ".cd .names .sm{display:block;font-size:.42em;font-weight:400;color:var(--ink);margin:.15em 0}",
-    ".cd .sub{font-size:" + u(3.8) + ";font-style:italic}",
+    ".cd .sub{font-size:" + u(3.8) + ";font-style:italic;text-wrap:balance}",
     ".cd .rule{width:" + u(30) + ";height:" + u(2.4) + ";display:flex;align-items:center;gap:" + u(1.4) + ";color:var(--acc)}",
     '.cd .rule:before,.cd .rule:after{content:"";flex:1;height:1px;background:currentColor;opacity:.75}',
     ".cd .rule i{width:" + u(1.6) + ";height:" + u(1.6) + ";transform:rotate(45deg);background:currentColor;flex:none}",
@@ -567,8 +569,8 @@ var Core = (function () {
     ".cd .time{font-size:" + u(3.3) + "}",
     ".cd .place{font-size:" + u(3.7) + ";font-weight:700;color:var(--acc)}",
     ".cd .addr{font-size:" + u(3) + ";opacity:.9}",
-    ".cd .closing{font-family:var(--tf);font-size:" + u(4.2) + ";color:var(--acc)}",
-    ".cd .parents{font-size:" + u(3.3) + ";line-height:1.45;font-weight:700}",
+    ".cd .closing{font-family:var(--tf);font-size:" + u(4.2) + ";color:var(--acc);text-wrap:balance}",
+    ".cd .parents{font-size:" + u(3.3) + ";line-height:1.45;font-weight:700;text-wrap:balance}",
     ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.05;color:var(--acc)}",
     ".cd.notice .names{font-size:" + u(6.2) + "}",
     ".cd.notice .closing{font-size:" + u(3.6) + ";font-style:italic;color:var(--ink)}",
@@ -584,21 +586,75 @@ var Core = (function () {
     return CARD_CSS.join("\n");
   }
 
-  // A text for markup: escaped, each line break a <br>.
+  // Runs of text that must not be broken across lines: a time or a time range, a date in
+  // figures, a phone number, a number with its unit, and any word joined by a hyphen, a
+  // dash or a maqaf. Alternatives are tried in this order at each place.
+  var UNITS = "ש״ח|ש\"ח|ק״מ|ק\"מ|ק״ג|ק\"ג|ס״מ|ס\"מ|מ״ר|מ\"ר|מטר|דקות|דקה|שעות|שעה|ימים|אחוז|%|₪|km|kg|m";
+  var KEEP = new RegExp([
+    "\\d{1,2}:\\d{2}(?:\\s*[-\u2013\u2014\u05BE]\\s*\\d{1,2}:\\d{2})?",
+    "\\d{1,2}\\s?[./]\\s?\\d{1,2}\\s?[./]\\s?\\d{2,4}",
+    "[+(]*\\d[\\d()\\-\u2013 ]{5,}\\d\\)?",
+    "₪\\s?\\d[\\d,.]*",
+    "\\d[\\d,.]*\\s(?:" + UNITS + ")(?![\u0590-\u05FFA-Za-z\\d])",
+    "\\S+[-\u2013\u2014\u05BE]\\S+"
+  ].join("|"), "g");
+  // What a run needs for the browser to be able to break it: a space, a slash or a dash.
+  var BREAKABLE = /[\s\/\-\u2013\u2014\u05BE]/;
+
+  // Escaped text with each unbreakable run that could otherwise break held in a no-wrap
+  // span; the characters themselves stay as the user wrote them.
+  function keep(s) {
+    s = s == null ? "" : String(s);
+    var out = "", at = 0, m;
+    KEEP.lastIndex = 0;
+    while ((m = KEEP.exec(s))) {
+      if (!BREAKABLE.test(m[0])) continue;
+      out += esc(s.slice(at, m.index)) + '<span style="white-space:nowrap">' + esc(m[0]) + "</span>";
+      at = KEEP.lastIndex;
+    }
+    return out + esc(s.slice(at));
+  }
+
+  // Lines of markup joined by <br>. The browser does not balance a block that holds a
+  // forced break, so in a text of several lines each line that may wrap (three words or
+  // more) stands in an inline block of its own, which it balances by itself.
+  function joinLines(lines, words) {
+    if (lines.length > 1) {
+      lines = lines.map(function (l, i) {
+        return words[i] >= 3 ? '<span style="display:inline-block">' + l + "</span>" : l;
+      });
+    }
+    return lines.join("<br>");
+  }
+
+  function wordCount(s) {
+    return s.split(/\s+/).filter(Boolean).length;
+  }
+
+  // A text for markup: escaped, unbreakable runs kept whole, each line break a <br>.
   function br(s) {
-    return esc(s).replace(/\n/g, "<br>");
+    var lines = (s == null ? "" : String(s)).split("\n");
+    return joinLines(lines.map(keep), lines.map(wordCount));
   }
 
   // Lines of the names that are only a connector are drawn small between the names.
   var CONNECTORS = ["עב״ג", 'עב"ג', "הי״ו", 'הי"ו', "נ״י", 'נ"י', "שיחי'", "שתחי'"];
 
   function namesHTML(s) {
-    var lines = (s == null ? "" : String(s)).split("\n").map(function (line) {
-      return CONNECTORS.indexOf(line.trim()) >= 0 ? '<span class="sm">' + esc(line) + "</span>" : esc(line);
+    // A connector is a block of its own: no line break before or after it. The lines
+    // between connectors are joined like any other text.
+    var out = "", run = [];
+    function flush() {
+      if (run.length) out += joinLines(run.map(keep), run.map(wordCount));
+      run = [];
+    }
+    (s == null ? "" : String(s)).split("\n").forEach(function (line) {
+      if (CONNECTORS.indexOf(line.trim()) < 0) return run.push(line);
+      flush();
+      out += '<span class="sm">' + esc(line) + "</span>";
     });
-    // A connector is a block of its own: no line break before or after it.
-    return lines.join("<br>").split('<br><span class="sm">').join('<span class="sm">')
-      .split("</span><br>").join("</span>");
+    flush();
+    return out;
   }
 
   function design(id) {
@@ -616,7 +672,9 @@ var Core = (function () {
   }
 
   // Room each frame keeps free for the text, in frame units (top, sides, bottom), and where
-  // the mark sits clear of its lines (top, right; 4.2 and 5 when not given). The inner area's
+  // the mark sits clear of its lines (top, right; 4.2 and 5 when not given; solid: set at line
+  // height 1, so that it stands between the ribbon's outer line and its bar; the vine's mark
+  // stands beside its top spray, clear of the stem and leaves). The inner area's
   // padding and the mark's place never come closer to the edge than this, however far the
   // text scale or the fit shrink the card unit: otherwise a shrunk card, or the low landscape
   // card, runs its text over the frame.
@@ -625,11 +683,11 @@ var Core = (function () {
     corners: { pad: [5.8, 12, 5.8], mark: [5.6, 13] },
     arch: { pad: [10, 8.6, 7.6] },
     deco: { pad: [9, 5.8, 9], mark: [5.6, 6] },
-    vine: { pad: [9, 12, 9] },
+    vine: { pad: [9, 12, 9], mark: [4.2, 31.5] },
     band: { pad: [4, 7.4, 6], mark: [4.2, 8.2] },
     jerusalem: { pad: [4, 4, 13.5] },
     stars: { pad: [4.4, 4.4, 4.4] },
-    ribbon: { pad: [9.2, 4.4, 9.2] },
+    ribbon: { pad: [9.2, 4.4, 9.2], solid: true },
     medallion: { pad: [4, 4, 4] }
   };
 
@@ -671,7 +729,7 @@ var Core = (function () {
     return '<div class="' + cls + '" data-u="' + fu + '" data-sc="' + sc + '" style="' + style + '">' +
       '<div style="position:absolute;inset:0;--u:' + fu + '">' + frameHTML(d.frame, p, box) + "</div>" +
       (inv.bsd === false ? "" : '<span class="bsd" style="top:' + floor(4.2, fu, mark[0]) + ";right:" +
-        floor(5, fu, mark[1]) + '">בס״ד</span>') +
+        floor(5, fu, mark[1]) + (room.solid ? ";line-height:1" : "") + '">בס״ד</span>') +
       '<div class="in" style="' + pad + '">' + h + "</div></div>";
   }
 
@@ -681,25 +739,128 @@ var Core = (function () {
     card.style.setProperty("--u", "calc(" + card.getAttribute("data-u") + " * " + (sc * k).toFixed(4) + ")");
   }
 
+  // Whether the text of an inner area runs past it: below its bottom, or a block wider than
+  // its content box (a word that cannot wrap widens its paragraph past the padding).
+  function overflows(inner) {
+    if (inner.scrollHeight - inner.clientHeight > 1) return true;
+    var cs = getComputedStyle(inner);
+    var room = inner.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight);
+    for (var c = inner.firstElementChild; c; c = c.nextElementSibling) {
+      if (c.offsetWidth > room + 1) return true;
+    }
+    return false;
+  }
+
+  // The line boxes of the text inside el.
+  function lineRects(el, out) {
+    var walker = el.ownerDocument.createTreeWalker(el, 4), range = el.ownerDocument.createRange();
+    for (var n = walker.nextNode(); n; n = walker.nextNode()) {
+      if (!/\S/.test(n.data)) continue;
+      range.selectNodeContents(n);
+      var rs = range.getClientRects();
+      for (var i = 0; i < rs.length; i++) if (rs[i].width > 0.5) out.push(rs[i]);
+    }
+    return out;
+  }
+
+  // The curved lines of the frame that text must keep off, read from the drawn frame
+  // layer: rings (a border radius of 50%) and rounded tops (the arch). Lengths are in the
+  // page's pixels, so a card drawn scaled (a gallery thumbnail) is measured alike.
+  function curves(card) {
+    var layer = card.firstElementChild, out = [];
+    if (!layer || layer.classList.contains("in") || !card.offsetWidth) return out;
+    var zoom = card.getBoundingClientRect().width / card.offsetWidth;
+    for (var e = layer.firstElementChild; e; e = e.nextElementSibling) {
+      var cs = getComputedStyle(e), rad = cs.borderTopLeftRadius;
+      if (!parseFloat(rad)) continue;
+      var b = e.getBoundingClientRect(), bw = (parseFloat(cs.borderTopWidth) || 0) * zoom;
+      if (rad === "50%") {
+        out.push({ ring: true, cx: b.left + b.width / 2, cy: b.top + b.height / 2, r: b.width / 2, bw: bw });
+      } else {
+        out.push({ ring: false, left: b.left + bw, right: b.right - bw, top: b.top + bw, r: parseFloat(rad) * zoom - bw });
+      }
+    }
+    return out;
+  }
+
+  // Whether a line box crosses a curve, with a clearance of gap pixels: a ring's line box
+  // lies wholly inside its inner edge or wholly outside it; under a rounded top every
+  // corner of the box lies inside the curve.
+  function crossesCurve(r, c, gap) {
+    var pts = [[r.left, r.top], [r.right, r.top], [r.left, r.bottom], [r.right, r.bottom]];
+    var i, dx, dy;
+    if (c.ring) {
+      var far = 0;
+      for (i = 0; i < 4; i++) far = Math.max(far, Math.hypot(pts[i][0] - c.cx, pts[i][1] - c.cy));
+      dx = Math.max(r.left, Math.min(c.cx, r.right)) - c.cx;
+      dy = Math.max(r.top, Math.min(c.cy, r.bottom)) - c.cy;
+      return !(far <= c.r - c.bw - gap || Math.hypot(dx, dy) >= c.r + gap);
+    }
+    var cy = c.top + c.r, mid = (c.left + c.right) / 2;
+    for (i = 0; i < 4; i++) {
+      var x = pts[i][0], y = pts[i][1];
+      if (y >= cy) continue;
+      var cx = x < mid ? Math.min(c.left + c.r, mid) : Math.max(c.right - c.r, mid);
+      if ((x < mid ? x < cx : x > cx) && Math.hypot(x - cx, y - cy) > c.r - gap) return true;
+      if (y < c.top + gap) return true;
+    }
+    return false;
+  }
+
+  // Whether any line of the inner area's text crosses one of the curves.
+  function offCurves(inner, cs, gap) {
+    if (!cs.length) return false;
+    var lines = lineRects(inner, []);
+    for (var i = 0; i < lines.length; i++) {
+      for (var j = 0; j < cs.length; j++) if (crossesCurve(lines[i], cs[j], gap)) return true;
+    }
+    return false;
+  }
+
+  // Stars stand at fixed places: each one whose box meets a line of text (the mark's
+  // included) is hidden once the text is laid out.
+  function clearStars(card) {
+    var stars = card.querySelectorAll(".st");
+    if (!stars.length) return;
+    var lines = lineRects(card.querySelector(".in"), []);
+    var mark = card.querySelector(".bsd");
+    if (mark) lineRects(mark, lines);
+    for (var i = 0; i < stars.length; i++) {
+      var s = stars[i].getBoundingClientRect();
+      for (var j = 0; j < lines.length; j++) {
+        var r = lines[j];
+        if (r.left < s.right && s.left < r.right && r.top < s.bottom && s.top < r.bottom) {
+          stars[i].style.visibility = "hidden";
+          break;
+        }
+      }
+    }
+  }
+
   // Shrinks the text of a card already in the page until its inner area no longer
-  // overflows, in at most 24 steps of 0.96; returns the factor. Given a factor k, the
-  // card is shrunk by it at once, unmeasured: cards that lay out alike need one fit.
+  // overflows in height or width and no line crosses a curve of the frame, in at most
+  // 24 steps of 0.96; then hides the stars that meet the text. Returns the factor. Given a
+  // factor k, the card is shrunk by it at once, unmeasured: cards that lay out alike need
+  // one fit.
   function fit(root, k) {
     if (!root) return 1;
     var card = root.classList && root.classList.contains("cd") ? root : root.querySelector && root.querySelector(".cd");
     if (!card) return 1;
     if (typeof k === "number") {
       if (k < 1) shrink(card, k);
+      clearStars(card);
       return k;
     }
     var inner = card.querySelector(".in");
     if (!inner) return 1;
+    var cs = curves(card), gap = card.getBoundingClientRect().width / 100;
     k = 1;
     for (var i = 0; i < 24; i++) {
-      if (inner.scrollHeight - inner.clientHeight <= 1) break;
+      if (!overflows(inner) && !offCurves(inner, cs, gap)) break;
       k *= 0.96;
       shrink(card, k);
     }
+    clearStars(card);
     return k;
   }
 
