@@ -1,6 +1,6 @@
 // Build tool: writes a C++ source that holds every given file as a byte array,
-// keyed by its file name, for the program's page assets. The folders of web/ are
-// not part of the key, so two files of one name anywhere under it stop the build.
+// keyed by its file name, for the program's page assets. The folders under web/ do
+// not enter the key, so two files of one name anywhere under it stop the build.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
@@ -41,9 +41,10 @@ int main(int argc, char** argv) {
     table += "    {\"" + name + "\", std::string_view(reinterpret_cast<const char*>(a" +
              std::to_string(i) + "), " + std::to_string(bytes.size()) + ")},\n";
   }
-  out += "}  // namespace\n\nconst std::map<std::string, std::string_view>& assets() {\n"
-         "  static const std::map<std::string, std::string_view> table = {\n" +
-         table + "  };\n  return table;\n}\n}  // namespace app\n";
+  out +=
+      "}  // namespace\n\nconst std::map<std::string, std::string_view>& assets() {\n"
+      "  static const std::map<std::string, std::string_view> table = {\n" +
+      table + "  };\n  return table;\n}\n}  // namespace app\n";
   std::string tmp = std::string(argv[1]) + ".tmp";
   {
     std::ofstream f(tmp, std::ios::binary);

@@ -3,12 +3,12 @@
 #include <map>
 #include <memory>
 
-#include "server/assets.h"
-#include "program/constants.h"
 #include "lib/base64.h"
 #include "lib/json.h"
 #include "lifecycle/instance.h"
 #include "platform/platform.h"
+#include "program/constants.h"
+#include "server/assets.h"
 
 namespace app {
 namespace {
@@ -73,7 +73,9 @@ std::string scriptSafe(std::string_view json) {
   return out;
 }
 
-std::string pngDataURL(std::string_view png) { return "data:image/png;base64," + base64::encode(png); }
+std::string pngDataURL(std::string_view png) {
+  return "data:image/png;base64," + base64::encode(png);
+}
 
 std::string fillPage(std::string_view tmpl, const std::optional<std::string>& data,
                      const std::optional<std::vector<std::string>>& parts) {
@@ -87,16 +89,15 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
   page = replaceAll(page, {{"__SIG__", std::string(asset("sig.html"))}});
   // json::strings also escapes ">" and "&"; that changes no value, and scriptSafe's
   // promise (no "</script>", no broken lines) holds all the same.
-  page = replaceAll(
-      page, {{"__TOKEN__", apiToken()},
-             {"__EMBLEM__", pngDataURL(asset("emblem.png"))},
-             {"__LOGO__", pngDataURL(asset("logo.png"))},
-             {"__TITLE__", kProductTitle},
-             {"__VERSION__", kVersion},
-             {"__APPID__", kAppId},
-             {"__SITE__", kSiteUrl},
-             {"__DATA__", data ? scriptSafe(*data) : "null"},
-             {"__PARTS__", parts ? scriptSafe(json::strings(*parts)) : "null"}});
+  page = replaceAll(page, {{"__TOKEN__", apiToken()},
+                           {"__EMBLEM__", pngDataURL(asset("emblem.png"))},
+                           {"__LOGO__", pngDataURL(asset("logo.png"))},
+                           {"__TITLE__", kProductTitle},
+                           {"__VERSION__", kVersion},
+                           {"__APPID__", kAppId},
+                           {"__SITE__", kSiteUrl},
+                           {"__DATA__", data ? scriptSafe(*data) : "null"},
+                           {"__PARTS__", parts ? scriptSafe(json::strings(*parts)) : "null"}});
   return withFontAliases(std::move(page));
 }
 

@@ -11,7 +11,7 @@ const { launchBrowser } = require("./lib/program.js");
 
 const root = process.env.VELITRUM_SOURCE || path.join(__dirname, "..", "..");
 const core = fs.readFileSync(path.join(root, "web", "engine", "core.js"), "utf8");
-const fonts = fs.readFileSync(path.join(root, "web", "fonts-linux.css"), "utf8");
+const fonts = fs.readFileSync(path.join(root, "web", "base", "fonts-linux.css"), "utf8");
 
 const PAGE = `<!DOCTYPE html><html lang="he" dir="rtl"><head><meta charset="utf-8">
 <style>${fonts}</style><style>html,body{margin:0;padding:0}</style><script>${core}</script>
