@@ -76,6 +76,12 @@ async function openPage(browser, prog, opts = {}) {
   const page = await context.newPage();
   page.errors = [];
   page.on("pageerror", (e) => page.errors.push(e.message));
+  // Writes of the work document still under way, so that closePage can let them land.
+  page.dataWrites = 0;
+  const isDataWrite = (r) => new URL(r.url()).pathname === "/api/data";
+  page.on("request", (r) => isDataWrite(r) && page.dataWrites++);
+  page.on("requestfinished", (r) => isDataWrite(r) && page.dataWrites--);
+  page.on("requestfailed", (r) => isDataWrite(r) && page.dataWrites--);
   if (opts.clock) {
     const { time, pauseAt } = opts.clock === true ? { time: 0, pauseAt: 1000 } : opts.clock;
     await page.clock.install({ time });
@@ -88,9 +94,15 @@ async function openPage(browser, prog, opts = {}) {
   return page;
 }
 
-// Closes a page's context once it has shown no uncaught error.
+// Closes a page's context once it has shown no uncaught error. A write of the work
+// document that the editor still holds back would go out as the page goes and could land
+// after the next test has stored a document of its own: it is sent first and waited for.
 async function closePage(page) {
   assert.deepEqual(page.errors, []);
+  if (!page.isClosed()) {
+    await page.evaluate(() => window.dispatchEvent(new Event("pagehide")));
+    await program.waitFor(() => page.dataWrites === 0, 5000);
+  }
   await page.context().close();
 }
 
