@@ -172,9 +172,11 @@ describe("racing windows", () => {
       const wins = [0, 0];
       for (let round = 0; round < 300; round++) {
         const bodies = [0, 1].map((w) => JSON.stringify({ round, window: w, pad: "ש".repeat((round * 37) % 4000) }));
-        const replies = await Promise.all(
-          [0, 1].map((w) => post(agents[w], "/api/data", bodies[w], { "X-Revision": String(revision) })),
-        );
+        // The window that sends first changes every round, so that each gets to lead.
+        const order = round % 2 ? [1, 0] : [0, 1];
+        const sent = order.map((w) => post(agents[w], "/api/data", bodies[w], { "X-Revision": String(revision) }));
+        const replies = [];
+        (await Promise.all(sent)).forEach((r, i) => (replies[order[i]] = r));
         const won = replies.map((r) => r.status === 200);
         assert.equal(won.filter(Boolean).length, 1, `round ${round}: ${JSON.stringify(replies)}`);
         const w = won.indexOf(true);
@@ -187,6 +189,7 @@ describe("racing windows", () => {
       const s = await p.api("/api/state");
       assert.equal(s.json.revision, revision);
       assert.equal(revision, 300);
+      assert.ok(wins[0] > 0 && wins[1] > 0, `both connections won some rounds: ${wins}`);
     } finally {
       for (const a of agents) a.destroy();
     }
