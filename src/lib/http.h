@@ -8,11 +8,12 @@
 namespace app {
 
 struct Request {
-  std::string method;  // as sent, e.g. "GET"
-  std::string path;    // the target before any "?"
-  std::string query;   // the target after the first "?", without it
-  std::string host;    // the Host header, exactly as received
-  std::string token;   // the X-Token header, empty when missing
+  std::string method;    // as sent, e.g. "GET"
+  std::string path;      // the target before any "?"
+  std::string query;     // the target after the first "?", without it
+  std::string host;      // the Host header, exactly as received
+  std::string token;     // the X-Token header, empty when missing
+  std::string revision;  // the X-Revision header, empty when missing
   std::string body;
   bool bodyTooLarge = false;  // the body ran past the limit; body holds no usable value
 };

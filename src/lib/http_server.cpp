@@ -57,6 +57,7 @@ class Session : public std::enable_shared_from_this<Session> {
     req_.query = q == std::string::npos ? "" : target.substr(q + 1);
     req_.host = std::string(h[http::field::host]);
     req_.token = std::string(h["X-Token"]);
+    req_.revision = std::string(h["X-Revision"]);
     keepAlive_ = h.keep_alive();
     if (auto refusal = routes_.screen(req_)) {
       keepAlive_ = false;  // the body stays unread, so the connection cannot be reused

@@ -1,7 +1,10 @@
 #include "routes/work_data.h"
 
+#include <cstdint>
+#include <cstdio>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "lib/day_stamp.h"
 #include "lib/json.h"
@@ -14,6 +17,8 @@ namespace app {
 namespace {
 
 constexpr const char* kSaveFailed = "השמירה לא הצליחה";
+constexpr const char* kSavedElsewhere =
+    "העבודה נשמרה בינתיים מחלון אחר. טענו את העבודה מחדש לפני שממשיכים";
 
 // "/api/draft" writes take this lock so that two at once never share "draft.json.tmp".
 std::mutex& draftLock() {
@@ -22,11 +27,75 @@ std::mutex& draftLock() {
 }
 
 // A stored document as the page gets it back: compacted and escaped, or null when the
-// file cannot be read or is not valid JSON.
-std::string storedValue(const std::string& path) {
-  std::optional<std::string> bytes = readFile(path);
-  if (!bytes || !json::valid(*bytes)) return "null";
-  return json::compact(*bytes);
+// file cannot be read or is not valid JSON. A file that was read and is not valid JSON is
+// set aside first, and noted in broken as {"file": name, "keptAs": its new name}; keptAs
+// is left out when the move failed (the file then stays, and no save replaces it).
+std::string storedValue(const StoredFile& file, const std::string& path, const char* name,
+                        std::vector<std::string>& broken) {
+  if (file.state == Stored::Valid) return json::compact(file.bytes);
+  if (file.state == Stored::Broken) {
+    std::map<std::string, std::string> record{{"file", json::quote(name)}};
+    if (Result<std::string> aside = setAside(path); aside.ok()) {
+      record["keptAs"] = json::quote(aside.value());
+    }
+    broken.push_back(json::object(record));
+  }
+  return "null";
+}
+
+// --- revisions ---------------------------------------------------------------------
+//
+// "data.rev" beside "data.json" holds "N SUM": the revision of the last save and the
+// FNV-1a sum of the bytes it wrote. The file is written after "data.json", so when the two
+// disagree (a stop between the writes, a document put back by hand, a file set aside) the
+// document changed after revision N was counted: its revision is N + 1. A missing or
+// unreadable counter counts as 0 with no document.
+
+std::string revisionPath() { return platform::joinPath(configDir(), "data.rev"); }
+
+// The sum of an absent document, which no 16-digit sum equals.
+constexpr const char* kNoDocument = "-";
+
+std::string documentSum(const std::string& bytes) {
+  std::uint64_t h = 14695981039346656037ull;
+  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  char text[17];
+  std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
+  return text;
+}
+
+std::string sumOf(const StoredFile& data) {
+  if (data.state == Stored::Absent) return kNoDocument;
+  if (data.state == Stored::Unreadable) return "?";  // unknown: counts as changed
+  return documentSum(data.bytes);
+}
+
+// Digits only, at most 18 of them: nothing when text is anything else.
+std::optional<std::uint64_t> parseRevision(const std::string& text) {
+  if (text.empty() || text.size() > 18) return std::nullopt;
+  std::uint64_t n = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<std::uint64_t>(c - '0');
+  }
+  return n;
+}
+
+// The revision of the document as it is now. Callers hold the data lock.
+std::uint64_t revisionOf(const StoredFile& data) {
+  std::uint64_t counted = 0;
+  std::string sum = kNoDocument;
+  if (std::optional<std::string> text = readFile(revisionPath())) {
+    std::size_t space = text->find(' ');
+    std::optional<std::uint64_t> n =
+        space == std::string::npos ? std::nullopt : parseRevision(text->substr(0, space));
+    if (n) {
+      counted = *n;
+      sum = text->substr(space + 1);
+      while (!sum.empty() && (sum.back() == '\n' || sum.back() == '\r')) sum.pop_back();
+    }
+  }
+  return sumOf(data) == sum ? counted : counted + 1;
 }
 
 std::string prefsValue(const Prefs& prefs) {
@@ -41,22 +110,51 @@ std::string prefsValue(const Prefs& prefs) {
 
 }  // namespace
 
+// The start-up state. Besides the members every page reads, it carries "revision", the
+// revision of "data.json" for "/api/data"'s X-Revision header, and, only when a stored file
+// was found broken and set aside, "broken" (a list of {"file", "keptAs"} records) and,
+// if there is a daily backup, "newestBackup" (its day stamp) for the page to offer.
 ApiResult stateRoute(const Request&) {
   Prefs prefs;
   {
     std::lock_guard<std::mutex> hold(prefsLock());
     prefs = loadPrefs();
   }
-  // No data lock: the safe write means a reader sees the old file or the new one.
   std::string folder = configDir();
-  return ApiResult::json(json::object({
-      {"data", storedValue(dataPath())},
+  std::vector<std::string> broken;
+  std::string draft;
+  {
+    // Under the draft lock so that a draft saved meanwhile is never the one set aside.
+    std::lock_guard<std::mutex> hold(draftLock());
+    std::string path = platform::joinPath(folder, "draft.json");
+    draft = storedValue(readStored(path), path, "draft.json", broken);
+  }
+  std::string data;
+  std::uint64_t revision = 0;
+  {
+    // The data lock keeps a save from landing between the look and the move, and the
+    // revision from being counted against another file than the one handed out.
+    std::lock_guard<std::mutex> hold(dataLock());
+    StoredFile file = readStored(dataPath());
+    data = storedValue(file, dataPath(), "data.json", broken);
+    // Counted on what is there after the move, as the next save will count it.
+    revision = revisionOf(file.state == Stored::Broken ? readStored(dataPath()) : file);
+  }
+  std::map<std::string, std::string> members{
+      {"data", data},
       {"docs", json::quote(outputDir())},
-      {"draft", storedValue(platform::joinPath(folder, "draft.json"))},
+      {"draft", draft},
       {"folder", json::quote(kProductTitle)},
       {"prefs", prefsValue(prefs)},
+      {"revision", std::to_string(revision)},
       {"version", json::quote(kVersion)},
-  }));
+  };
+  if (!broken.empty()) {
+    members["broken"] = json::array(broken);
+    if (std::optional<std::string> day = newestBackupDay())
+      members["newestBackup"] = json::quote(*day);
+  }
+  return ApiResult::json(json::object(members));
 }
 
 ApiResult acceptRoute(const Request&) {
@@ -67,19 +165,49 @@ ApiResult acceptRoute(const Request&) {
   return saved.ok() ? ApiResult::done() : ApiResult::fail(saved.error());
 }
 
+// Makes way for a save: a broken file is set aside first; a file that cannot be read, or
+// cannot be moved, is never replaced, and the save fails.
+Status makeWay(const StoredFile& file, const std::string& path) {
+  if (file.state == Stored::Unreadable) return Status::failed(path + " cannot be read");
+  if (file.state == Stored::Broken) {
+    if (Result<std::string> aside = setAside(path); !aside.ok())
+      return Status::failed(aside.error());
+  }
+  return Status::done();
+}
+
 ApiResult draftRoute(const Request& req) {
   std::optional<std::string> value = decodeValue(req);
   if (!value) return ApiResult::fail(kBadInput);
   std::lock_guard<std::mutex> hold(draftLock());
-  Status saved = writeFileSafe(platform::joinPath(configDir(), "draft.json"), *value);
+  std::string path = platform::joinPath(configDir(), "draft.json");
+  if (Status way = makeWay(readStored(path), path); !way.ok()) return ApiResult::fail(way.error());
+  Status saved = writeFileSafe(path, *value);
   return saved.ok() ? ApiResult::done() : ApiResult::fail(saved.error());
 }
 
+// A save may name, in the X-Revision header, the revision it was based on: it is refused
+// when the document has been saved since. Without the header it saves as it always did.
+// The reply is {"ok": true, "revision": the new revision}.
 ApiResult dataRoute(const Request& req) {
   std::optional<std::string> value = decodeValue(req);
   if (!value) return ApiResult::fail(kBadInput);
+  std::optional<std::uint64_t> base;
+  if (!req.revision.empty()) {
+    base = parseRevision(req.revision);
+    if (!base) return ApiResult::fail(kBadInput);
+  }
   std::lock_guard<std::mutex> hold(dataLock());
+  StoredFile current = readStored(dataPath());
+  if (!makeWay(current, dataPath()).ok()) return ApiResult::fail(kSaveFailed);
+  if (current.state == Stored::Broken) current = readStored(dataPath());
+  std::uint64_t revision = revisionOf(current);
+  if (base && *base != revision) return ApiResult::fail(kSavedElsewhere);
   if (!writeFileSafe(dataPath(), *value).ok()) return ApiResult::fail(kSaveFailed);
+  // A counter that fails to be written still disagrees with the new document's sum, so the
+  // document reads as revision + 1 all the same.
+  static_cast<void>(
+      writeFileSafe(revisionPath(), std::to_string(revision + 1) + " " + documentSum(*value)));
   // The day's first save is also its backup; only a clear "nothing there" makes one.
   std::string backup = platform::joinPath(backupDir(), "data-" + today() + ".json");
   if (pathAbsent(backup)) {
@@ -87,7 +215,8 @@ ApiResult dataRoute(const Request& req) {
     static_cast<void>(writeFileSafe(backup, *value));
     trimBackups();
   }
-  return ApiResult::done();
+  return ApiResult::json(
+      json::object({{"ok", "true"}, {"revision", std::to_string(revision + 1)}}));
 }
 
 std::mutex& dataLock() {

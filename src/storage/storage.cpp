@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "lib/day_stamp.h"
 #include "lib/json.h"
 #include "lib/utf8.h"
 #include "platform/platform.h"
@@ -104,6 +105,43 @@ std::optional<std::string> readFile(const std::string& path) {
   }
 }
 
+StoredFile readStored(const std::string& path) {
+  if (pathAbsent(path)) return {};
+  std::optional<std::string> bytes = readFile(path);
+  if (!bytes) return {Stored::Unreadable, {}};
+  Stored state = json::valid(*bytes) ? Stored::Valid : Stored::Broken;
+  return {state, std::move(*bytes)};
+}
+
+Result<std::string> setAside(const std::string& path) {
+  fs::path target = fsPath(path);
+  std::string folder = pathText(target.parent_path());
+  std::string aside = freePath(folder, pathText(target.filename()) + ".broken-" + today(), "");
+  if (aside.empty()) return Result<std::string>::failed("no free name beside " + path);
+  if (Status moved = platform::renameReplace(path, aside); !moved.ok()) {
+    return Result<std::string>::failed(moved);
+  }
+  platform::syncFolder(folder.empty() ? "." : folder);
+  return pathText(fsPath(aside).filename());
+}
+
+std::optional<std::string> newestBackupDay() {
+  std::error_code ec;
+  fs::directory_iterator it(fsPath(backupDir()), ec), end;
+  const std::string prefix = "data-", suffix = ".json";
+  std::optional<std::string> newest;
+  for (; !ec && it != end; it.increment(ec)) {
+    std::string n = pathText(it->path().filename());
+    if (n.size() <= prefix.size() + suffix.size() || n.compare(0, prefix.size(), prefix) != 0 ||
+        n.compare(n.size() - suffix.size(), suffix.size(), suffix) != 0) {
+      continue;
+    }
+    std::string day = n.substr(prefix.size(), n.size() - prefix.size() - suffix.size());
+    if (!newest || day > *newest) newest = day;
+  }
+  return newest;
+}
+
 Status writeFileSafe(const std::string& path, const std::string& bytes) {
   fs::path target = fsPath(path);
   fs::path folder = target.parent_path();
@@ -197,8 +235,11 @@ Result<std::string> writeNewFile(const std::string& folder, const std::string& b
 
 Prefs loadPrefs() {
   Prefs prefs;
-  std::optional<std::string> text = readFile(prefsPath());
-  if (!text || !json::valid(*text)) return prefs;
+  StoredFile file = readStored(prefsPath());
+  // Kept for whoever wants to look at it; a failed move leaves defaults all the same.
+  if (file.state == Stored::Broken) static_cast<void>(setAside(prefsPath()));
+  if (file.state != Stored::Valid) return prefs;
+  const std::string* text = &file.bytes;
   rapidjson::Document doc;
   doc.Parse<rapidjson::kParseIterativeFlag>(text->data(), text->size());
   if (doc.HasParseError() || !doc.IsObject()) return prefs;

@@ -39,7 +39,9 @@ std::string backupDir();
 std::string outputDir();
 
 // The preferences from "prefs.json". A missing, unreadable or invalid file reads as the
-// defaults; a member of the wrong kind is skipped. Never fails.
+// defaults; a member of the wrong kind is skipped. A file that was read whole and is not
+// valid JSON is first set aside (setAside), so that the next save cannot replace it.
+// Never fails.
 Prefs loadPrefs();
 
 // The text of "prefs.json" for prefs: one space of indent per level, a line break after
@@ -90,6 +92,28 @@ bool pathAbsent(const std::string& path);
 
 // The whole content of a file, or nothing when it cannot be read.
 std::optional<std::string> readFile(const std::string& path);
+
+// What a look at a stored JSON file ("data.json", "draft.json", "prefs.json") found.
+enum class Stored {
+  Absent,      // the file system says clearly that nothing is there
+  Valid,       // read whole, valid JSON; bytes holds it
+  Broken,      // read whole, not valid JSON (empty, cut short, junk); bytes holds it
+  Unreadable,  // something is there that could not be read: a folder, no permission, an
+               // I/O error, or a check that failed; it may be fine, so it is left alone
+};
+struct StoredFile {
+  Stored state = Stored::Absent;
+  std::string bytes;
+};
+StoredFile readStored(const std::string& path);
+
+// Moves a broken file aside, beside itself, to the first free name of
+// name + ".broken-" + today's day stamp (then " (2)", " (3)", …), so that an earlier one is
+// never replaced, and flushes the rename to disk. Returns the new file name (no folder).
+Result<std::string> setAside(const std::string& path);
+
+// The day stamp of the newest daily backup ("data-" + day + ".json"), or nothing.
+std::optional<std::string> newestBackupDay();
 
 // The prefs lock: held around every load, and every load, change and save, of "prefs.json"
 // (the state, accept and announcement routes).

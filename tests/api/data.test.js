@@ -63,6 +63,7 @@ describe("start-up state", () => {
       draft: null,
       folder: "Velitrum",
       prefs: { accepted: false },
+      revision: 0,
       version: "1.0.0",
     });
     assert.ok(fs.statSync(output).isDirectory());
@@ -73,7 +74,7 @@ describe("start-up state", () => {
     const doc = '{ "items" : [ {"n": "<b>&amp;</b>", "x": 1.50e+2, "h": "\\u05d0 \\"q\\""} ],\n\t"cur": "a\u2028b" }';
     let r = await p.api("/api/data", doc + "  and what follows is dropped");
     assert.equal(r.status, 200);
-    assert.equal(r.text, '{"ok":true}\n');
+    assert.equal(r.text, '{"ok":true,"revision":1}\n');
     assert.equal(read(path.join(config, "data.json")), doc, "the exact bytes sent");
     r = await p.api("/api/draft", " [1, {\"a\" : null}] ");
     assert.equal(r.status, 200);
@@ -87,13 +88,14 @@ describe("start-up state", () => {
     assert.ok(!/[<>&\u2028]/.test(r.text));
   });
 
-  it("reads broken or unreadable files as null and leaves them alone", async () => {
+  it("reads broken files as null and keeps them aside, and leaves valid ones alone", async () => {
     const cases = [
-      ["{\"items\": [", "[1] [2]"],
-      ["", "nul"],
-      ["null", "null"],
+      ["{\"items\": [", "[1] [2]", true],
+      ["", "nul", true],
+      ["null", "null", false],
     ];
-    for (const [data, draft] of cases) {
+    for (const [data, draft, broken] of cases) {
+      clearSettings();
       fs.mkdirSync(config, { recursive: true });
       fs.writeFileSync(path.join(config, "data.json"), data);
       fs.writeFileSync(path.join(config, "draft.json"), draft);
@@ -101,13 +103,27 @@ describe("start-up state", () => {
       assert.equal(r.status, 200);
       assert.equal(r.json.data, null, data);
       assert.equal(r.json.draft, null, draft);
-      assert.equal(read(path.join(config, "data.json")), data);
-      assert.equal(read(path.join(config, "draft.json")), draft);
+      if (broken) {
+        const aside = `.broken-${today()}`;
+        assert.deepEqual(r.json.broken, [
+          { file: "draft.json", keptAs: "draft.json" + aside },
+          { file: "data.json", keptAs: "data.json" + aside },
+        ]);
+        assert.equal(read(path.join(config, "data.json" + aside)), data);
+        assert.equal(read(path.join(config, "draft.json" + aside)), draft);
+        assert.ok(!fs.existsSync(path.join(config, "data.json")));
+      } else {
+        assert.equal(r.json.broken, undefined);
+        assert.equal(read(path.join(config, "data.json")), data);
+        assert.equal(read(path.join(config, "draft.json")), draft);
+      }
     }
-    fs.rmSync(path.join(config, "data.json"));
-    fs.mkdirSync(path.join(config, "data.json"));
+    clearSettings();
+    fs.mkdirSync(path.join(config, "data.json"), { recursive: true });
     const r = await p.api("/api/state");
     assert.equal(r.json.data, null, "a folder in the place of the file");
+    assert.equal(r.json.broken, undefined, "a folder is no broken file");
+    assert.ok(fs.statSync(path.join(config, "data.json")).isDirectory());
   });
 
   it("a save of null stores the four letters and reads back as null", async () => {
@@ -155,7 +171,7 @@ describe("saving the work document", () => {
     assert.equal(read(path.join(config, "data.json")), '{"n": 2}');
     assert.deepEqual(fs.readdirSync(backups), [`data-${today()}.json`]);
     assert.equal(read(path.join(backups, `data-${today()}.json`)), '{"n": 1}');
-    assert.deepEqual(fs.readdirSync(config).sort(), ["backups", "data.json"], "no .tmp left");
+    assert.deepEqual(fs.readdirSync(config).sort(), ["backups", "data.json", "data.rev"], "no .tmp left");
   });
 
   it("trims the backups to the 40 newest when the day's backup is made", async () => {
@@ -203,10 +219,12 @@ describe("saving the work document", () => {
     const docs = [];
     for (let i = 0; i < 16; i++) docs.push(JSON.stringify({ n: i, pad: "x".repeat(100000 + i) }));
     const replies = await Promise.all(docs.map((d) => p.api("/api/data", d)));
-    for (const r of replies) assert.equal(r.text, '{"ok":true}\n');
+    for (const r of replies) assert.equal(r.json.ok, true, r.text);
+    const revisions = replies.map((r) => r.json.revision).sort((a, b) => a - b);
+    assert.deepEqual(revisions, docs.map((_, i) => i + 1), "each save its own revision");
     assert.ok(docs.includes(read(path.join(config, "data.json"))));
     assert.ok(docs.includes(read(path.join(backups, `data-${today()}.json`))));
-    assert.deepEqual(fs.readdirSync(config).sort(), ["backups", "data.json"]);
+    assert.deepEqual(fs.readdirSync(config).sort(), ["backups", "data.json", "data.rev"]);
   });
 });
 

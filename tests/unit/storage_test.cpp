@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <optional>
 #include <regex>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/day_stamp.h"
 #include "program/patterns.h"
 #include "server/guard.h"
 #include "support.h"
@@ -257,6 +259,107 @@ TEST_F(Profile, AcceptedOnlyFileIsSavedBackWithoutSeen) {
 }
 
 // --- trimBackups --------------------------------------------------------------------------
+
+// --- stored files that cannot be used ---------------------------------------------------
+
+// Only a file read whole that is not JSON counts as broken; what could not be read at all
+// may be fine and is told apart.
+TEST_F(Profile, ReadStoredCases) {
+  using app::Stored;
+  fs::path file = config / "data.json";
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    Stored state;
+    std::string bytes;
+  } cases[] = {
+      {"nothing there", [] {}, Stored::Absent, ""},
+      {"valid", [&] { put(file, " {\"a\": [1]} "); }, Stored::Valid, " {\"a\": [1]} "},
+      {"null", [&] { put(file, "null"); }, Stored::Valid, "null"},
+      {"empty", [&] { put(file, ""); }, Stored::Broken, ""},
+      {"cut short", [&] { put(file, "{\"items\": [{\"n\": 1}, {\"n\""); }, Stored::Broken,
+       "{\"items\": [{\"n\": 1}, {\"n\""},
+      {"binary junk", [&] { put(file, std::string("\0\xff\x01PK\x03", 6)); }, Stored::Broken,
+       std::string("\0\xff\x01PK\x03", 6)},
+      {"two values", [&] { put(file, "[1] [2]"); }, Stored::Broken, "[1] [2]"},
+      {"a folder", [&] { fs::create_directories(file / "x"); }, Stored::Unreadable, ""},
+      {"a link to nothing",
+       [&] {
+         fs::create_directories(config);
+         fs::create_symlink(config / "gone", file);
+       },
+       Stored::Unreadable, ""},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(config);
+    c.make();
+    app::StoredFile got = app::readStored(file.string());
+    EXPECT_EQ(got.state, c.state) << c.what;
+    EXPECT_EQ(got.bytes, c.bytes) << c.what;
+  }
+}
+
+TEST_F(Profile, ReadStoredLeavesAFileItMayNotReadAsUnreadable) {
+  fs::path file = config / "data.json";
+  put(file, "{\"n\":");
+  fs::permissions(file, fs::perms::none);
+  if (std::ifstream(file)) GTEST_SKIP() << "permissions do not stop this user";
+  EXPECT_EQ(app::readStored(file.string()).state, app::Stored::Unreadable);
+  fs::permissions(file, fs::perms::owner_all);
+}
+
+TEST_F(Profile, SetAsideNeverReplacesAnEarlierOne) {
+  app::setDayStamp([] { return std::string("2024-03-09"); });
+  fs::path file = config / "data.json";
+  std::vector<std::string> got;
+  for (const char* bytes : {"{\"first\"", "", "second"}) {
+    put(file, bytes);
+    auto aside = app::setAside(file.string());
+    ASSERT_TRUE(aside.ok()) << aside.error();
+    got.push_back(aside.value());
+    EXPECT_EQ(slurp(config / aside.value()), bytes);
+    EXPECT_FALSE(fs::exists(file));
+  }
+  app::setDayStamp(nullptr);
+  EXPECT_EQ(got, (std::vector<std::string>{"data.json.broken-2024-03-09",
+                                           "data.json.broken-2024-03-09 (2)",
+                                           "data.json.broken-2024-03-09 (3)"}));
+  EXPECT_EQ(slurp(config / got[0]), "{\"first\"");
+  EXPECT_FALSE(app::setAside(file.string()).ok()) << "nothing left to move";
+}
+
+// A broken preferences file is kept aside and the defaults are used; the next save writes
+// a good file without touching the one kept. Files that are fine or unreadable stay.
+TEST_F(Profile, BrokenPrefsAreSetAside) {
+  app::setDayStamp([] { return std::string("2024-03-09"); });
+  put(config / "prefs.json", "{\"accepted\": true, \"seen\": {\"a\": tr");
+  app::Prefs p = app::loadPrefs();
+  EXPECT_FALSE(p.Accepted);
+  EXPECT_FALSE(fs::exists(config / "prefs.json"));
+  EXPECT_EQ(slurp(config / "prefs.json.broken-2024-03-09"),
+            "{\"accepted\": true, \"seen\": {\"a\": tr");
+  p.Accepted = true;
+  ASSERT_TRUE(app::savePrefs(p).ok());
+  EXPECT_TRUE(app::loadPrefs().Accepted);
+  EXPECT_EQ(names(config),
+            (std::vector<std::string>{"prefs.json", "prefs.json.broken-2024-03-09"}));
+
+  fs::remove_all(config);
+  fs::create_directories(config / "prefs.json");
+  EXPECT_FALSE(app::loadPrefs().Accepted);
+  EXPECT_EQ(names(config), (std::vector<std::string>{"prefs.json"}));
+  app::setDayStamp(nullptr);
+}
+
+TEST_F(Profile, NewestBackupDay) {
+  EXPECT_FALSE(app::newestBackupDay()) << "no backups folder";
+  fs::path dir = config / "backups";
+  for (const char* n : {"data-2024-01-05.json", "data-2023-12-31.json", "data-2024-01-04.json",
+                        "data-2025-01-01.json.tmp", "other-2026-01-01.json", "data-.json"}) {
+    put(dir / n, "{}");
+  }
+  EXPECT_EQ(app::newestBackupDay().value_or("(none)"), "2024-01-05");
+}
 
 using testing_support::day;
 

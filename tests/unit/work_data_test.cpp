@@ -1,11 +1,15 @@
 // The work-document save: the first save of each day is that day's backup, backups are
 // trimmed to forty, a failed backup check or write leaves the save good, a failed save
-// keeps the old document, and bad bodies change nothing.
+// keeps the old document, and bad bodies change nothing. Broken stored files are set aside
+// before anything can replace them, and a save based on an older revision is refused.
 #include "routes/work_data.h"
 
 #include <gtest/gtest.h>
+#include <rapidjson/document.h>
 
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -33,13 +37,34 @@ class DataSave : public testing_support::Profile {
     app::setDayStamp(nullptr);
     Profile::TearDown();
   }
-  app::ApiResult save(const std::string& body) {
+  app::ApiResult call(const std::string& path, const std::string& body,
+                      const std::string& revision = "") {
     app::Request r;
     r.method = "POST";
-    r.path = "/api/data";
+    r.path = path;
     r.body = body;
-    return table.api.at("/api/data")(r);
+    r.revision = revision;
+    return table.api.at(path)(r);
   }
+  app::ApiResult save(const std::string& body, const std::string& revision = "") {
+    return call("/api/data", body, revision);
+  }
+  // The start-up state as parsed JSON.
+  rapidjson::Document state() {
+    rapidjson::Document d;
+    app::ApiResult r = call("/api/state", "");
+    d.Parse(r.value.value_or("").c_str());
+    return d;
+  }
+  // The revision a reply or the state names; -1 when it names none.
+  static long long revisionIn(const std::string& json) {
+    rapidjson::Document d;
+    d.Parse(json.c_str());
+    return !d.HasParseError() && d.IsObject() && d.HasMember("revision") && d["revision"].IsUint64()
+               ? static_cast<long long>(d["revision"].GetUint64())
+               : -1;
+  }
+  long long stateRevision() { return revisionIn(call("/api/state", "").value.value_or("")); }
   fs::path backup(const std::string& d) { return config / "backups" / ("data-" + d + ".json"); }
 
   app::RouteTable table;
@@ -93,6 +118,156 @@ TEST_F(DataSave, BadBodiesChangeNothing) {
     EXPECT_EQ(r.error.value_or(""), app::kBadInput) << body;
   }
   EXPECT_FALSE(fs::exists(config));
+}
+
+constexpr const char* kSavedElsewhere =
+    "העבודה נשמרה בינתיים מחלון אחר. טענו את העבודה מחדש לפני שממשיכים";
+
+// The state sets broken files aside under names that say so, tells which, and offers the
+// newest backup; a following save writes a new file and leaves the kept one alone.
+TEST_F(DataSave, StateSetsBrokenFilesAsideAndSaysSo) {
+  const std::string cut = "{\"items\": [{\"n\": 1}, {\"n\": 2}, {\"n";
+  put(config / "data.json", cut);
+  put(config / "draft.json", "");
+  put(config / "data.json.broken-2024-03-09", "an earlier one");
+  put(backup("2024-03-01"), "{}");
+  put(backup("2024-03-07"), "{}");
+
+  rapidjson::Document s = state();
+  ASSERT_TRUE(s.IsObject());
+  EXPECT_TRUE(s["data"].IsNull());
+  EXPECT_TRUE(s["draft"].IsNull());
+  ASSERT_TRUE(s.HasMember("broken") && s["broken"].IsArray());
+  std::map<std::string, std::string> kept;
+  for (const auto& b : s["broken"].GetArray())
+    kept[b["file"].GetString()] = b["keptAs"].GetString();
+  EXPECT_EQ(kept,
+            (std::map<std::string, std::string>{{"data.json", "data.json.broken-2024-03-09 (2)"},
+                                                {"draft.json", "draft.json.broken-2024-03-09"}}));
+  EXPECT_STREQ(s["newestBackup"].GetString(), "2024-03-07");
+  EXPECT_EQ(slurp(config / "data.json.broken-2024-03-09 (2)"), cut);
+  EXPECT_EQ(slurp(config / "data.json.broken-2024-03-09"), "an earlier one");
+  EXPECT_FALSE(fs::exists(config / "data.json"));
+
+  // The page starts empty and saves on the revision the state handed out.
+  ASSERT_TRUE(s["revision"].IsUint64());
+  auto r = save("{\"n\": 3}", std::to_string(s["revision"].GetUint64()));
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(slurp(config / "data.json"), "{\"n\": 3}");
+  EXPECT_EQ(slurp(config / "data.json.broken-2024-03-09 (2)"), cut);
+  rapidjson::Document again = state();
+  EXPECT_FALSE(again.HasMember("broken")) << "nothing broken now";
+  EXPECT_FALSE(again.HasMember("newestBackup"));
+}
+
+// What cannot be read at all is neither moved nor replaced; a valid file is never moved.
+TEST_F(DataSave, FilesThatCannotBeReadStayAndAreNotReplaced) {
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+    bool saves;
+  } cases[] = {
+      {"a folder", [&] { fs::create_directories(config / "data.json" / "inner"); }, false},
+      {"a link to nothing",
+       [&] {
+         fs::create_directories(config);
+         fs::create_symlink(config / "gone", config / "data.json");
+       },
+       false},
+      {"valid", [&] { put(config / "data.json", "[1]"); }, true},
+      {"null", [&] { put(config / "data.json", "null"); }, true},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(config);
+    c.make();
+    rapidjson::Document s = state();
+    EXPECT_FALSE(s.HasMember("broken")) << c.what;
+    std::vector<std::string> before = names(config);
+    EXPECT_EQ(before, std::vector<std::string>{"data.json"}) << c.what;
+    auto r = save("{\"new\": 1}");
+    EXPECT_EQ(!r.error, c.saves) << c.what;
+    if (!c.saves) {
+      EXPECT_EQ(r.error.value_or(""), "השמירה לא הצליחה") << c.what;
+      EXPECT_FALSE(fs::is_regular_file(config / "data.json")) << c.what;
+      EXPECT_FALSE(fs::exists(backup(today))) << c.what;
+    }
+  }
+}
+
+// A save over a broken file that the state never saw still keeps the old bytes aside.
+TEST_F(DataSave, SaveSetsABrokenDocumentAsideFirst) {
+  put(config / "data.json", "{\"items\": [");
+  put(config / "draft.json", "\x01\x02");
+  ASSERT_FALSE(save("{}").error);
+  ASSERT_FALSE(call("/api/draft", "[]").error);
+  EXPECT_EQ(slurp(config / "data.json.broken-2024-03-09"), "{\"items\": [");
+  EXPECT_EQ(slurp(config / "draft.json.broken-2024-03-09"), "\x01\x02");
+  EXPECT_EQ(slurp(config / "data.json"), "{}");
+  EXPECT_EQ(slurp(config / "draft.json"), "[]");
+}
+
+// Each step: the revision named (empty for none), and whether the save goes through; the
+// revision every reply and the state then name follow one counter.
+TEST_F(DataSave, RevisionsRefuseSavesBasedOnOlderWork) {
+  EXPECT_EQ(stateRevision(), 0) << "nothing saved yet";
+  struct Step {
+    const char* revision;
+    bool saved;
+  } steps[] = {
+      {"0", true},   // the first save, based on the empty start
+      {"1", true},   // based on the last save
+      {"1", false},  // another window still on revision 1
+      {"0", false},  // older still
+      {"7", false},  // a revision never handed out
+      {"", true},    // a save naming none saves as before
+      {"3", true},
+  };
+  long long expected = 0;
+  std::string last;
+  for (const auto& st : steps) {
+    std::string body = "{\"step\": \"" + std::string(st.revision) +
+                       "\", \"at\": " + std::to_string(expected) + "}";
+    auto r = save(body, st.revision);
+    if (st.saved) {
+      ASSERT_FALSE(r.error) << st.revision << ": " << *r.error;
+      ++expected;
+      last = body;
+      EXPECT_EQ(revisionIn(r.value.value_or("")), expected) << st.revision;
+    } else {
+      EXPECT_EQ(r.error.value_or(""), kSavedElsewhere) << st.revision;
+    }
+    EXPECT_EQ(stateRevision(), expected) << st.revision;
+    EXPECT_EQ(slurp(config / "data.json"), last) << st.revision;
+  }
+  for (const char* bad : {"x", "-1", "1.0", " 4", "99999999999999999999"}) {
+    EXPECT_EQ(save("{}", bad).error.value_or(""), app::kBadInput) << bad;
+  }
+  EXPECT_EQ(slurp(config / "data.json"), last);
+}
+
+// The counter is on disk beside the document, so it outlives the process; a document
+// changed behind its back (put back by hand, set aside, a stop between the two writes)
+// counts as a newer revision, so no page based on what was there before can replace it.
+TEST_F(DataSave, RevisionFollowsTheDocumentOnDisk) {
+  put(config / "data.json", "{\"older\": true}");
+  EXPECT_EQ(stateRevision(), 1) << "a document from before revisions were kept";
+  ASSERT_FALSE(save("{\"a\": 1}", "1").error);
+  ASSERT_FALSE(save("{\"a\": 2}", "2").error);
+  EXPECT_EQ(stateRevision(), 3);
+
+  put(config / "data.json", "{\"put back\": 1}");
+  EXPECT_EQ(stateRevision(), 4);
+  EXPECT_EQ(save("{}", "3").error.value_or(""), kSavedElsewhere);
+  EXPECT_EQ(slurp(config / "data.json"), "{\"put back\": 1}");
+
+  fs::remove(config / "data.json");
+  EXPECT_EQ(stateRevision(), 4) << "a missing document after a save is a change too";
+  ASSERT_FALSE(save("{}", "4").error);
+  EXPECT_EQ(stateRevision(), 5);
+
+  fs::remove(config / "data.rev");
+  EXPECT_EQ(stateRevision(), 1) << "a lost counter starts again, refusing the old numbers";
+  EXPECT_EQ(save("[]", "5").error.value_or(""), kSavedElsewhere);
 }
 
 }  // namespace
