@@ -12,6 +12,7 @@ const path = require("node:path");
 const zlib = require("node:zlib");
 const { execFileSync, spawnSync } = require("node:child_process");
 const { start, waitFor } = require("../lib/program");
+const { crc32 } = require("../lib/crc32.js");
 
 const BAD_INPUT = "המידע שנשלח לא תקין";
 const WORD_FAILED = "שמירת קובץ ה-Word לא הצליחה";
@@ -42,16 +43,6 @@ after(async () => {
 
 // --- pictures ---------------------------------------------------------------------
 
-const CRC_TABLE = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-function crc32(buf) {
-  let c = 0xffffffff;
-  for (const b of buf) c = CRC_TABLE[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
 
 // A PNG of one colour, width by height pixels.
 function png(width, height, [r, g, b]) {

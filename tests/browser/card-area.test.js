@@ -5,18 +5,9 @@
 // line. The geometry is read from the drawn frame, not from the engine's own tables.
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
 const { launchBrowser } = require("./lib/program.js");
 
-const root = process.env.VELITRUM_SOURCE || path.join(__dirname, "..", "..");
-const core = fs.readFileSync(path.join(root, "web", "engine", "core.js"), "utf8");
-const fonts = fs.readFileSync(path.join(root, "web", "base", "fonts-linux.css"), "utf8");
-
-const PAGE = `<!DOCTYPE html><html lang="he" dir="rtl"><head><meta charset="utf-8">
-<style>${fonts}</style><style>html,body{margin:0;padding:0}</style><script>${core}</script>
-<script>document.head.appendChild(document.createElement("style")).textContent = Core.cardCSS();</script>
-</head><body><div id="host"></div></body></html>`;
+const { openCardPage } = require("./lib/card-page.js");
 
 const LONG_NAME = "יהונתן אליעזר בן-חיים כהן";
 const PHONE = "(054-1234567)";
@@ -38,10 +29,7 @@ let page;
 
 test.before(async () => {
   browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
-  page.errors = [];
-  page.on("pageerror", (e) => page.errors.push(e.message));
-  await page.setContent(PAGE);
+  page = await openCardPage(browser);
   await page.evaluate(() => document.fonts.ready);
   await page.evaluate(() => {
     // Draws and fits a card in its image box; returns the card.

@@ -1,31 +1,19 @@
 "use strict";
 // The card engine in a real browser: the style sheet as Chromium reads it, the text fit,
 // frames that keep their place, text that stays clear of the frame lines, and the Linux
-// font faces. The page is built here from web/engine/core.js and web/base/fonts-linux.css.
+// font faces, on a page of the card engine alone (tests/browser/lib/card-page.js).
 const test = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
-const path = require("node:path");
 const { launchBrowser } = require("./lib/program.js");
 
-const root = process.env.VELITRUM_SOURCE || path.join(__dirname, "..", "..");
-const core = fs.readFileSync(path.join(root, "web", "engine", "core.js"), "utf8");
-const fonts = fs.readFileSync(path.join(root, "web", "base", "fonts-linux.css"), "utf8");
-
-const PAGE = `<!DOCTYPE html><html lang="he" dir="rtl"><head><meta charset="utf-8">
-<style>${fonts}</style><style>html,body{margin:0;padding:0}</style><script>${core}</script>
-<script>document.head.appendChild(document.createElement("style")).textContent = Core.cardCSS();</script>
-</head><body><div id="host"></div></body></html>`;
+const { openCardPage } = require("./lib/card-page.js");
 
 let browser;
 let page;
 
 test.before(async () => {
   browser = await launchBrowser();
-  page = await browser.newPage({ viewport: { width: 1000, height: 800 } });
-  page.errors = [];
-  page.on("pageerror", (e) => page.errors.push(e.message));
-  await page.setContent(PAGE);
+  page = await openCardPage(browser);
   // Draws an invitation (members laid over a blank of its type) into #host; returns nothing.
   await page.evaluate(() => {
     window.draw = (fields, box) => {

@@ -9,8 +9,11 @@
 #include <vector>
 
 #include "lib/base64.h"
+#include "support.h"
 
 namespace {
+
+using testing_support::occurrences;
 
 using docx::Build;
 using docx::DocBlock;
@@ -42,13 +45,6 @@ DocRun picture(const std::string& kind, const std::string& bytes, std::int64_t w
   r.w = w;
   r.h = h;
   return r;
-}
-
-std::size_t count(const std::string& hay, const std::string& needle) {
-  std::size_t n = 0;
-  for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
-    ++n;
-  return n;
 }
 
 TEST(XmlText, EscapesAndReplaces) {
@@ -341,7 +337,8 @@ TEST(TableXML, ColumnsAndWidths) {
     // Every row has a cell in every column, with the column's width.
     for (std::size_t k = 0; k < c.cols.size(); ++k) {
       auto same = std::count(c.cols.begin(), c.cols.end(), c.cols[k]);
-      EXPECT_EQ(count(xml, "<w:tcW w:w=\"" + c.cols[k] + "\""), c.rowCells.size() * same) << xml;
+      EXPECT_EQ(occurrences(xml, "<w:tcW w:w=\"" + c.cols[k] + "\""), c.rowCells.size() * same)
+          << xml;
     }
   }
 }
@@ -356,7 +353,7 @@ TEST(TableXML, AShortRowIsFilledWithEmptyCells) {
                      cellPara("b") + "</w:tc>" + tc + cellPara("") + "</w:tc></w:tr>"),
             std::string::npos)
       << xml;
-  EXPECT_EQ(count(xml, "<w:tc>"), 6u);
+  EXPECT_EQ(occurrences(xml, "<w:tc>"), 6u);
 }
 
 TEST(TableXML, RowsKeepHeadHeightBorderAndShade) {
@@ -372,15 +369,15 @@ TEST(TableXML, RowsKeepHeadHeightBorderAndShade) {
   EXPECT_NE(xml.find(cellPara("1", "", true)), std::string::npos);
   EXPECT_NE(xml.find(cellPara("2", "", true)), std::string::npos);
   EXPECT_NE(xml.find(cellPara("3")), std::string::npos);
-  EXPECT_EQ(count(xml, "<w:keepNext/>"), 2u);
-  EXPECT_EQ(count(xml, "<w:tblHeader/>"), 1u);
+  EXPECT_EQ(occurrences(xml, "<w:keepNext/>"), 2u);
+  EXPECT_EQ(occurrences(xml, "<w:tblHeader/>"), 1u);
   EXPECT_NE(xml.find("<w:cantSplit/><w:tblHeader/></w:trPr><w:tc><w:tcPr><w:tcW w:w=\"10200\" "
                      "w:type=\"dxa\"/></w:tcPr>" +
                      cellPara("1", "", true)),
             std::string::npos);
-  EXPECT_EQ(count(xml, "<w:trHeight"), 0u);
-  EXPECT_EQ(count(xml, "w:val=\"dashed\""), 6u);
-  EXPECT_EQ(count(xml, "<w:shd "), 1u);
+  EXPECT_EQ(occurrences(xml, "<w:trHeight"), 0u);
+  EXPECT_EQ(occurrences(xml, "w:val=\"dashed\""), 6u);
+  EXPECT_EQ(occurrences(xml, "<w:shd "), 1u);
   EXPECT_NE(xml.find("<w:shd w:val=\"clear\" w:color=\"auto\" w:fill=\"abcdef\"/>"),
             std::string::npos);
 
@@ -389,10 +386,10 @@ TEST(TableXML, RowsKeepHeadHeightBorderAndShade) {
   b.keep = false;
   b.head = false;
   xml = docx::tableXML(b);
-  EXPECT_EQ(count(xml, "w:val=\"single\""), 6u);
-  EXPECT_EQ(count(xml, "<w:trHeight w:val=\"31680\" w:hRule=\"atLeast\"/>"), 3u);
-  EXPECT_EQ(count(xml, "<w:keepNext/>"), 0u);
-  EXPECT_EQ(count(xml, "<w:tblHeader/>"), 0u);
+  EXPECT_EQ(occurrences(xml, "w:val=\"single\""), 6u);
+  EXPECT_EQ(occurrences(xml, "<w:trHeight w:val=\"31680\" w:hRule=\"atLeast\"/>"), 3u);
+  EXPECT_EQ(occurrences(xml, "<w:keepNext/>"), 0u);
+  EXPECT_EQ(occurrences(xml, "<w:tblHeader/>"), 0u);
 }
 
 TEST(TableXML, CellParagraphs) {

@@ -18,6 +18,8 @@
 
 namespace {
 
+using testing_support::occurrences;
+
 using docx::DocBlock;
 using docx::DocCell;
 using docx::DocRun;
@@ -68,13 +70,6 @@ DocRun picture(const std::string& kind, const std::string& bytes) {
   return r;
 }
 
-std::size_t count(const std::string& hay, const std::string& needle) {
-  std::size_t n = 0;
-  for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
-    ++n;
-  return n;
-}
-
 TEST(MakeDocx, AnEmptyDocumentHasEveryPartAndOnlyTheSectionInItsBody) {
   std::vector<ZipEntry> entries = build({});
   ASSERT_EQ(entries.size(), 7u);
@@ -99,7 +94,7 @@ TEST(MakeDocx, AnEmptyDocumentHasEveryPartAndOnlyTheSectionInItsBody) {
           "</w:body></w:document>");
   // No pictures: no image relationships, but both picture types declared.
   const std::string& rels = part(entries, "word/_rels/document.xml.rels");
-  EXPECT_EQ(count(rels, "<Relationship "), 2u);
+  EXPECT_EQ(occurrences(rels, "<Relationship "), 2u);
   EXPECT_NE(rels.find("Id=\"rStyles\""), std::string::npos);
   EXPECT_NE(rels.find("Id=\"rFoot\""), std::string::npos);
   const std::string& types = part(entries, "[Content_Types].xml");
@@ -117,8 +112,8 @@ TEST(MakeDocx, LandscapeTurnsThePageAndWidensEveryTable) {
   const std::string& doc = part(entries, "word/document.xml");
   EXPECT_NE(doc.find("<w:pgSz w:w=\"16838\" w:h=\"11906\" w:orient=\"landscape\"/><w:pgMar "),
             std::string::npos);
-  EXPECT_EQ(count(doc, "<w:tblW w:w=\"15130\" w:type=\"dxa\"/>"), 2u);
-  EXPECT_EQ(count(doc, "<w:gridCol w:w=\"7565\"/>"), 4u);
+  EXPECT_EQ(occurrences(doc, "<w:tblW w:w=\"15130\" w:type=\"dxa\"/>"), 2u);
+  EXPECT_EQ(occurrences(doc, "<w:gridCol w:w=\"7565\"/>"), 4u);
   // The build after it is portrait again.
   entries = build({table});
   EXPECT_NE(part(entries, "word/document.xml").find("<w:pgSz w:w=\"11906\" w:h=\"16838\"/>"),
@@ -342,7 +337,7 @@ TEST(MakeDocx, TwoDocumentsBuiltAtOnceNumberTheirPicturesApart) {
         }
       }
       const std::string& rels = part(entries, "word/_rels/document.xml.rels");
-      if (count(rels, "Id=\"img") != static_cast<std::size_t>(pictures)) {
+      if (occurrences(rels, "Id=\"img") != static_cast<std::size_t>(pictures)) {
         failures[side].push_back(who + ": relationships " + rels);
       }
     }
@@ -380,8 +375,8 @@ TEST(MakeDocx, TenThousandBlocks) {
   const std::string& doc = part(entries, "word/document.xml");
   // Per four blocks: a paragraph, a heading, four cell paragraphs and the one after the
   // table, and a page break.
-  EXPECT_EQ(count(doc, "<w:p>"), 2500u * 8);
-  EXPECT_EQ(count(doc, "<w:tbl>"), 2500u);
+  EXPECT_EQ(occurrences(doc, "<w:p>"), 2500u * 8);
+  EXPECT_EQ(occurrences(doc, "<w:tbl>"), 2500u);
   EXPECT_NE(doc.find("פסקה 9996"), std::string::npos);
 }
 

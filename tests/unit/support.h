@@ -103,6 +103,14 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// How many times needle stands in hay, overlapping ones counted.
+inline std::size_t occurrences(const std::string& hay, const std::string& needle) {
+  std::size_t n = 0;
+  for (std::size_t at = hay.find(needle); at != std::string::npos; at = hay.find(needle, at + 1))
+    ++n;
+  return n;
+}
+
 // Writes a file, making its folders first.
 inline void put(const std::filesystem::path& p, const std::string& text) {
   std::filesystem::create_directories(p.parent_path());
