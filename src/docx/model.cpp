@@ -4,19 +4,15 @@
 
 #include <string_view>
 
+#include "lib/json.h"
+
 namespace docx {
 namespace {
 
 using Value = rapidjson::Value;
 
 bool keyIs(const Value& key, std::string_view want) {
-  std::string_view k(key.GetString(), key.GetStringLength());
-  if (k.size() != want.size()) return false;
-  for (std::size_t i = 0; i < k.size(); ++i) {
-    char c = k[i] >= 'A' && k[i] <= 'Z' ? static_cast<char>(k[i] - 'A' + 'a') : k[i];
-    if (c != want[i]) return false;
-  }
-  return true;
+  return app::json::sameKey(std::string_view(key.GetString(), key.GetStringLength()), want);
 }
 
 // Each reader fills out from v and returns false on a value of the wrong kind. A null

@@ -25,6 +25,10 @@ std::string strings(const std::vector<std::string>& texts);
 // inside a script element, so every JSON text put into a page escapes them.
 std::size_t escapeLineSeparator(std::string& out, std::string_view text, std::size_t i);
 
+// True when two object keys are the same but for the letter case of ASCII letters: records
+// are read with their member names matched so.
+bool sameKey(std::string_view a, std::string_view b);
+
 // True when text is exactly one JSON value, with nothing but white space around it.
 bool valid(std::string_view text);
 

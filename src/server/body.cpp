@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include "lib/json.h"
+
 namespace app {
 namespace {
 
@@ -88,17 +90,6 @@ std::string keyText(std::string_view written) {
   return doc.IsString() ? std::string(doc.GetString(), doc.GetStringLength()) : std::string();
 }
 
-bool equalFold(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i], y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-  }
-  return true;
-}
-
 // Fills one field from one member's exact bytes; false on a value of the wrong kind.
 bool fill(const Field& field, std::string_view raw) {
   if (auto* out = std::get_if<std::optional<std::string>*>(&field.out)) {
@@ -167,7 +158,7 @@ bool decodeRecord(const std::string& json, const std::vector<Field>& fields) {
   for (const auto& m : members(json, i)) {
     std::string key = keyText(m.key);
     for (const auto& f : fields) {
-      if (equalFold(key, f.key) && !fill(f, m.value)) return false;
+      if (json::sameKey(key, f.key) && !fill(f, m.value)) return false;
     }
   }
   return true;

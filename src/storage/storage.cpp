@@ -47,9 +47,7 @@ bool isDeviceName(const std::u32string& name) {
 // --- preferences -------------------------------------------------------------------
 
 bool keyIs(const rapidjson::Value& key, std::string_view want) {
-  std::string_view k(key.GetString(), key.GetStringLength());
-  return std::equal(k.begin(), k.end(), want.begin(), want.end(),
-                    [](char a, char b) { return (a >= 'A' && a <= 'Z' ? a - 'A' + 'a' : a) == b; });
+  return json::sameKey(std::string_view(key.GetString(), key.GetStringLength()), want);
 }
 
 std::string prefsPath() { return platform::joinPath(configDir(), "prefs.json"); }
