@@ -1,6 +1,5 @@
 #include "routes/backups.h"
 
-#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <system_error>
@@ -22,24 +21,14 @@ constexpr const char* kNotFound = "לא נמצא";
 
 ApiResult backupsRoute(const Request&) {
   std::string dir = backupDir();
-  std::vector<std::string> names;
-  std::error_code ec;
-  fs::directory_iterator it(fsPath(dir), ec), end;
-  for (; !ec && it != end; it.increment(ec)) names.push_back(pathText(it->path().filename()));
-  if (ec) names.clear();  // a folder that cannot be listed lists nothing
-  std::sort(names.begin(), names.end());
-  const std::string prefix = "data-", suffix = ".json";
+  std::vector<std::string> days = backupDays();
   std::vector<std::string> entries;
-  for (auto n = names.rbegin(); n != names.rend(); ++n) {
-    if (n->size() < prefix.size() + suffix.size() || n->compare(0, prefix.size(), prefix) != 0 ||
-        n->compare(n->size() - suffix.size(), suffix.size(), suffix) != 0) {
-      continue;
-    }
-    std::string day = n->substr(prefix.size(), n->size() - prefix.size() - suffix.size());
+  for (auto day = days.rbegin(); day != days.rend(); ++day) {
     std::error_code sizeEc;
-    std::uintmax_t size = fs::file_size(fsPath(platform::joinPath(dir, *n)), sizeEc);
+    std::uintmax_t size =
+        fs::file_size(fsPath(platform::joinPath(dir, "data-" + *day + ".json")), sizeEc);
     if (sizeEc) size = 0;
-    entries.push_back(json::object({{"day", json::quote(day)}, {"size", std::to_string(size)}}));
+    entries.push_back(json::object({{"day", json::quote(*day)}, {"size", std::to_string(size)}}));
   }
   return ApiResult::json(json::array(entries));
 }

@@ -123,19 +123,29 @@ Result<std::string> setAside(const std::string& path) {
   return pathText(fsPath(aside).filename());
 }
 
-std::optional<std::string> newestBackupDay() {
+std::vector<std::string> backupDays() {
+  std::vector<std::string> names;
   std::error_code ec;
   fs::directory_iterator it(fsPath(backupDir()), ec), end;
+  for (; !ec && it != end; it.increment(ec)) names.push_back(pathText(it->path().filename()));
+  if (ec) return {};  // a folder that cannot be listed lists nothing
+  std::sort(names.begin(), names.end());
   const std::string prefix = "data-", suffix = ".json";
-  std::optional<std::string> newest;
-  for (; !ec && it != end; it.increment(ec)) {
-    std::string n = pathText(it->path().filename());
-    if (n.size() <= prefix.size() + suffix.size() || n.compare(0, prefix.size(), prefix) != 0 ||
+  std::vector<std::string> days;
+  for (const std::string& n : names) {
+    if (n.size() < prefix.size() + suffix.size() || n.compare(0, prefix.size(), prefix) != 0 ||
         n.compare(n.size() - suffix.size(), suffix.size(), suffix) != 0) {
       continue;
     }
-    std::string day = n.substr(prefix.size(), n.size() - prefix.size() - suffix.size());
-    if (!newest || day > *newest) newest = day;
+    days.push_back(n.substr(prefix.size(), n.size() - prefix.size() - suffix.size()));
+  }
+  return days;
+}
+
+std::optional<std::string> newestBackupDay() {
+  std::optional<std::string> newest;
+  for (const std::string& day : backupDays()) {
+    if (!day.empty() && (!newest || day > *newest)) newest = day;
   }
   return newest;
 }

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "lib/result.h"
 
@@ -111,6 +112,11 @@ StoredFile readStored(const std::string& path);
 // name + ".broken-" + today's day stamp (then " (2)", " (3)", …), so that an earlier one is
 // never replaced, and flushes the rename to disk. Returns the new file name (no folder).
 Result<std::string> setAside(const std::string& path);
+
+// The days of the daily backups: the part between "data-" and ".json" of every such file
+// name in the backups folder, in the byte order of the names (oldest first for day
+// stamps). Empty when the folder cannot be listed.
+std::vector<std::string> backupDays();
 
 // The day stamp of the newest daily backup ("data-" + day + ".json"), or nothing.
 std::optional<std::string> newestBackupDay();
