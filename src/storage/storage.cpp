@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <system_error>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "lib/utf8.h"
 #include "platform/platform.h"
 #include "program/constants.h"
+#include "program/patterns.h"
 
 namespace app {
 namespace fs = std::filesystem;
@@ -145,7 +147,8 @@ std::vector<std::string> backupDays() {
 std::optional<std::string> newestBackupDay() {
   std::optional<std::string> newest;
   for (const std::string& day : backupDays()) {
-    if (!day.empty() && (!newest || day > *newest)) newest = day;
+    // Only a real day stamp: the backup read takes nothing else, so nothing else is offered.
+    if (std::regex_match(day, patterns::dayStamp()) && (!newest || day > *newest)) newest = day;
   }
   return newest;
 }

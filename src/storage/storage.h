@@ -118,7 +118,7 @@ Result<std::string> setAside(const std::string& path);
 // stamps). Empty when the folder cannot be listed.
 std::vector<std::string> backupDays();
 
-// The day stamp of the newest daily backup ("data-" + day + ".json"), or nothing.
+// The newest day stamp among the daily backups' days, or nothing.
 std::optional<std::string> newestBackupDay();
 
 // The prefs lock: held around every load, and every load, change and save, of "prefs.json"
