@@ -537,10 +537,12 @@ var Core = (function () {
         return inset(3, 0.4, a) + fr(bar + "top:" + u(7)) + fr(bar + "bottom:" + u(7));
       }
       case "medallion": {
-        var ring = "left:50%;top:50%;transform:translate(-50%,-50%);border-radius:50%;";
+        // The rings are 86 and 80 u across, but never taller than the card leaves room for
+        // inside its inset line (the wide size is only 62.5 u tall).
+        var ring = "left:50%;top:50%;transform:translate(-50%,-50%);border-radius:50%;aspect-ratio:1;width:auto;";
         return inset(3, "1px", s) +
-          fr(ring + "width:" + u(86) + ";height:" + u(86) + ";border:" + u(0.45) + " solid " + a + ";opacity:.55") +
-          fr(ring + "width:" + u(80) + ";height:" + u(80) + ";border:1px dashed " + a + ";opacity:.5");
+          fr(ring + "height:min(" + u(86) + ",calc(100% - " + u(9) + "));border:" + u(0.45) + " solid " + a + ";opacity:.55") +
+          fr(ring + "height:min(" + u(80) + ",calc(100% - " + u(15) + "));border:1px dashed " + a + ";opacity:.5");
       }
     }
     return "";
