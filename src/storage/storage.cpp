@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/day_stamp.h"
+#include "lib/ids.h"
 #include "lib/json.h"
 #include "lib/utf8.h"
 #include "platform/platform.h"
@@ -228,18 +229,51 @@ std::string freePath(const std::string& folder, const std::string& base, const s
   return pathAbsent(candidate) ? candidate : std::string();
 }
 
-Result<std::string> writeNewFile(const std::string& folder, const std::string& base,
-                                 const std::string& ext, const std::string& bytes) {
-  // freePath reserves nothing: when another writer takes the name first, the exclusive
-  // creation fails and the next free name is tried.
-  for (int attempt = 0; attempt < 8; ++attempt) {
+Result<std::string> makePartialFile(const std::string& folder, const std::string& ext) {
+  // A name no user file has; a clash with another run's name only means another try.
+  Status made = Status::failed("no partial file");
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    std::string path = platform::joinPath(folder, ".velitrum-" + newID() + ".part" + ext);
+    made = platform::writeFileNew(path, "");
+    if (made.ok()) return path;
+    if (pathAbsent(path)) break;  // not a clash: the folder refuses new files
+  }
+  return Result<std::string>::failed(made);
+}
+
+Result<std::string> placeNewFile(const std::string& partial, const std::string& folder,
+                                 const std::string& base, const std::string& ext) {
+  for (int attempt = 0; attempt < kPlaceTries; ++attempt) {
     std::string path = freePath(folder, base, ext);
     if (path.empty()) return Result<std::string>::failed("no free name in " + folder);
-    Status written = platform::writeFileNew(path, bytes);
-    if (written.ok()) return path;
-    if (pathAbsent(path)) return Result<std::string>::failed(written);
+    bool taken = false;
+    Status moved = platform::renameNoReplace(partial, path, taken);
+    if (moved.ok()) return path;
+    if (!taken) {
+      return Result<std::string>::failed("rename " + partial + " " + path + ": " + moved.error());
+    }
+    // The free name was taken between the look and the rename: look again.
   }
   return Result<std::string>::failed("every free name was taken meanwhile in " + folder);
+}
+
+Result<std::string> writeNewFile(const std::string& folder, const std::string& base,
+                                 const std::string& ext, const std::string& bytes) {
+  std::string partial;
+  Status written = Status::failed("no partial file");
+  for (int attempt = 0; attempt < 4 && !written.ok(); ++attempt) {
+    partial = platform::joinPath(folder, ".velitrum-" + newID() + ".part" + ext);
+    // Exclusive creation; a file left half-written (a full disk) is removed again.
+    written = platform::writeFileNew(partial, bytes);
+    if (!written.ok() && pathAbsent(partial)) return Result<std::string>::failed(written);
+  }
+  if (!written.ok()) return Result<std::string>::failed(written);
+  Result<std::string> placed = placeNewFile(partial, folder, base, ext);
+  if (!placed.ok()) {
+    std::error_code ec;
+    fs::remove(fsPath(partial), ec);  // the bytes are still the caller's; the file is ours
+  }
+  return placed;
 }
 
 // --- preferences -----------------------------------------------------------------------
