@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -117,13 +118,19 @@ StoredFile readStored(const std::string& path) {
 Result<std::string> setAside(const std::string& path) {
   fs::path target = fsPath(path);
   std::string folder = pathText(target.parent_path());
-  std::string aside = freePath(folder, pathText(target.filename()) + ".broken-" + today(), "");
-  if (aside.empty()) return Result<std::string>::failed("no free name beside " + path);
-  if (Status moved = platform::renameReplace(path, aside); !moved.ok()) {
-    return Result<std::string>::failed(moved);
+  // Never over an earlier copy, even one set aside between the look and the move.
+  for (int attempt = 0; attempt < kPlaceTries; ++attempt) {
+    std::string aside = freePath(folder, pathText(target.filename()) + ".broken-" + today(), "");
+    if (aside.empty()) return Result<std::string>::failed("no free name beside " + path);
+    bool taken = false;
+    Status moved = platform::renameNoReplace(path, aside, taken);
+    if (moved.ok()) {
+      platform::syncFolder(folder.empty() ? "." : folder);
+      return pathText(fsPath(aside).filename());
+    }
+    if (!taken) return Result<std::string>::failed(moved);
   }
-  platform::syncFolder(folder.empty() ? "." : folder);
-  return pathText(fsPath(aside).filename());
+  return Result<std::string>::failed("every free name beside " + path + " was taken meanwhile");
 }
 
 std::vector<std::string> backupDays() {
@@ -229,7 +236,33 @@ std::string freePath(const std::string& folder, const std::string& base, const s
   return pathAbsent(candidate) ? candidate : std::string();
 }
 
+namespace {
+
+// A partial file's name: ".velitrum-", 20 hexadecimal digits, ".part" and an extension.
+bool isPartialName(const std::string& name) {
+  static const std::regex partial(R"(\.velitrum-[0-9a-f]{20}\.part\.[a-z]{1,9})");
+  return std::regex_match(name, partial);
+}
+
+// Partial files left by a run that never ended (the program was killed while the browser
+// wrote) are removed once they are an hour old: no run takes that long.
+void removeStalePartials(const std::string& folder) {
+  std::error_code ec;
+  auto now = fs::file_time_type::clock::now();
+  fs::directory_iterator it(fsPath(folder), ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    if (!isPartialName(pathText(it->path().filename()))) continue;
+    std::error_code statEc;
+    if (!it->is_regular_file(statEc) || statEc) continue;
+    auto written = fs::last_write_time(it->path(), statEc);
+    if (!statEc && now - written > std::chrono::hours(1)) fs::remove(it->path(), statEc);
+  }
+}
+
+}  // namespace
+
 Result<std::string> makePartialFile(const std::string& folder, const std::string& ext) {
+  removeStalePartials(folder);
   // A name no user file has; a clash with another run's name only means another try.
   Status made = Status::failed("no partial file");
   for (int attempt = 0; attempt < 4; ++attempt) {
@@ -259,6 +292,7 @@ Result<std::string> placeNewFile(const std::string& partial, const std::string& 
 
 Result<std::string> writeNewFile(const std::string& folder, const std::string& base,
                                  const std::string& ext, const std::string& bytes) {
+  removeStalePartials(folder);
   std::string partial;
   Status written = Status::failed("no partial file");
   for (int attempt = 0; attempt < 4 && !written.ok(); ++attempt) {

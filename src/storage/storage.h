@@ -87,7 +87,9 @@ std::string freePath(const std::string& folder, const std::string& base, const s
 // writeNewFile does all three for bytes held in memory.
 
 // folder + ".velitrum-" + 20 random hexadecimal digits + ".part" + ext, created
-// exclusively and empty. Returns its path; fails with the system's error.
+// exclusively and empty. Returns its path; fails with the system's error. Partial files
+// in folder over an hour old, left by a run that never ended, are removed first (here
+// and in writeNewFile): only files of that name, which no user file has.
 Result<std::string> makePartialFile(const std::string& folder, const std::string& ext);
 
 // Moves the whole file partial to freePath(folder, base, ext) without ever replacing a file:
@@ -131,8 +133,9 @@ struct StoredFile {
 StoredFile readStored(const std::string& path);
 
 // Moves a broken file aside, beside itself, to the first free name of
-// name + ".broken-" + today's day stamp (then " (2)", " (3)", …), so that an earlier one is
-// never replaced, and flushes the rename to disk. Returns the new file name (no folder).
+// name + ".broken-" + today's day stamp (then " (2)", " (3)", …) with a rename that never
+// replaces, so that an earlier one is never lost, and flushes the rename to disk. Returns the new
+// file name (no folder).
 Result<std::string> setAside(const std::string& path);
 
 // The days of the daily backups: the part between "data-" and ".json" of every such file

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -231,6 +232,44 @@ TEST_F(Profile, PartialFilesAreNewAndOfTheRunsOwn) {
     EXPECT_EQ(fs::file_size(p), 0u);
   }
   EXPECT_FALSE(app::makePartialFile((out / "none").string(), ".png").ok());
+}
+
+// Only partial files of runs that never ended go, and only when an hour old: never a
+// file of the user's, whatever it is named.
+TEST_F(Profile, StalePartialFilesAloneAreRemoved) {
+  const fs::path out = root / "out";
+  fs::create_directories(out);
+  const std::string id = "0123456789abcdef0123";
+  struct Case {
+    std::string name;
+    bool old, folder, stays;
+  } cases[] = {
+      {".velitrum-" + id + ".part.png", true, false, false},
+      {".velitrum-" + id + ".part.docx", true, false, false},
+      {".velitrum-" + id.substr(1) + "f.part.pdf", false, false, true},  // fresh: a run's own
+      {"Velitrum.png.part.png", true, false, true},
+      {".velitrum-" + id + ".part.png.keep", true, false, true},
+      {".velitrum-0123456789ABCDEF0123.part.png", true, false, true},
+      {"x.velitrum-" + id + ".part.png", true, false, true},
+      {".velitrum-" + id.substr(2) + "ab.part.png", true, true, true},  // a folder
+  };
+  for (const auto& c : cases) {
+    fs::path f = out / c.name;
+    if (c.folder)
+      fs::create_directories(f);
+    else
+      put(f, "x");
+    if (c.old) fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  }
+  auto made = app::makePartialFile(out.string(), ".png");
+  ASSERT_TRUE(made.ok()) << made.error();
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(out / c.name), c.stays) << c.name;
+  fs::remove(made.value());
+  put(out / cases[0].name, "x");
+  fs::last_write_time(out / cases[0].name,
+                      fs::file_time_type::clock::now() - std::chrono::hours(2));
+  ASSERT_TRUE(app::writeNewFile(out.string(), "a", ".csv", "new").ok());
+  EXPECT_FALSE(fs::exists(out / cases[0].name)) << "writeNewFile sweeps too";
 }
 
 TEST_F(Profile, PlaceNewFileTakesTheFirstFreeNameWithoutReplacing) {
