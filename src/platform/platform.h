@@ -77,6 +77,18 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
 bool runWithLimit(const std::string& program, const std::vector<std::string>& args,
                   std::chrono::milliseconds limit);
 
+// How a run with a time limit ended.
+enum class RunEnd {
+  NotStarted,  // the program could not be started
+  Exited,      // it ended by itself with exit status 0
+  Failed,      // it ended by itself with another status, or died of a signal
+  TimedOut,    // the limit passed first and it was killed
+};
+
+// runWithLimit, telling how the run ended.
+RunEnd runBounded(const std::string& program, const std::vector<std::string>& args,
+                  std::chrono::milliseconds limit);
+
 // --- randomness and files -----------------------------------------------------
 
 // Fills out with bytes from the system's cryptographic random source. False on failure.
@@ -98,6 +110,12 @@ void syncFolder(const std::string& path);
 // Renames from to to, replacing an existing file. Fails with the system's description of
 // the error.
 Status renameReplace(const std::string& from, const std::string& to);
+
+// Renames from to to only while nothing has the name to, in one step (Linux: renameat2
+// with RENAME_NOREPLACE, or a hard link where the file system lacks it; Windows: MoveFileExW
+// without MOVEFILE_REPLACE_EXISTING), so that no file is ever replaced. taken is set when
+// the failure is that the name is in use. Fails with the system's description of the error.
+Status renameNoReplace(const std::string& from, const std::string& to, bool& taken);
 
 // --- the maker's site ----------------------------------------------------------
 

@@ -199,12 +199,13 @@ bool waitForExit(pid_t pid, std::chrono::milliseconds limit) {
 // After the limit, or after it ended, the whole group is killed, so no helper it left
 // behind outlives the run. Returns the wait status, or -1 when it could not start.
 int runGroup(const std::string& program, const std::vector<std::string>& args,
-             std::chrono::milliseconds limit, bool quiet) {
+             std::chrono::milliseconds limit, bool quiet, bool* timedOut = nullptr) {
   SpawnSetup setup;
   if (!setup.prepare(POSIX_SPAWN_SETPGROUP, quiet)) return -1;
   pid_t pid = setup.spawn(program, args);
   if (pid < 0) return -1;
-  waitForExit(pid, limit);
+  bool ended = waitForExit(pid, limit);
+  if (timedOut) *timedOut = !ended;
   kill(-pid, SIGKILL);  // the leader is alive or a zombie: the group id is still its own
   int status = 0;
   reap(pid, &status);
@@ -431,6 +432,16 @@ bool runWithLimit(const std::string& program, const std::vector<std::string>& ar
   return runGroup(program, args, limit, false) >= 0;
 }
 
+RunEnd runBounded(const std::string& program, const std::vector<std::string>& args,
+                  std::chrono::milliseconds limit) {
+  if (limit.count() < 0) limit = std::chrono::milliseconds(0);
+  bool timedOut = false;
+  int status = runGroup(program, args, limit, false, &timedOut);
+  if (status < 0) return RunEnd::NotStarted;
+  if (timedOut) return RunEnd::TimedOut;
+  return exitedCleanly(status) ? RunEnd::Exited : RunEnd::Failed;
+}
+
 // --- randomness and files -----------------------------------------------------
 
 bool randomBytes(std::uint8_t* out, std::size_t count) {
@@ -513,6 +524,29 @@ void syncFolder(const std::string& path) {
 Status renameReplace(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return Status::failed(errorText(errno));
   return Status::done();
+}
+
+Status renameNoReplace(const std::string& from, const std::string& to, bool& taken) {
+  taken = false;
+  int err = 0;
+#ifdef SYS_renameat2
+  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /* NOREPLACE */) == 0)
+    return Status::done();
+  err = errno;
+#else
+  err = EINVAL;
+#endif
+  // A file system (or kernel) without the flag: a hard link also refuses a name in use, and
+  // the old name goes once the new one holds the file.
+  if (err == EINVAL || err == ENOSYS) {
+    if (link(from.c_str(), to.c_str()) == 0) {
+      unlink(from.c_str());
+      return Status::done();
+    }
+    err = errno;
+  }
+  taken = err == EEXIST;
+  return Status::failed(errorText(err));
 }
 
 // --- the maker's site ----------------------------------------------------------

@@ -535,4 +535,61 @@ Result<std::string> httpsGet(const std::string& url, std::chrono::milliseconds l
   return body;
 }
 
+
+// --- runs that tell how they ended, and renames that never replace ---------------
+
+RunEnd runBounded(const std::string& program, const std::vector<std::string>& args,
+                  std::chrono::milliseconds limit) {
+  // As runWithLimit: the child and its helpers in one Job object, killed as a whole.
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+    info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info);
+  }
+  PROCESS_INFORMATION pi;
+  if (!startProcess(program, args, true, CREATE_SUSPENDED, pi)) {
+    if (job) CloseHandle(job);
+    return RunEnd::NotStarted;
+  }
+  bool inJob = job && AssignProcessToJobObject(job, pi.hProcess);
+  ResumeThread(pi.hThread);
+  CloseHandle(pi.hThread);
+
+  long long ms = std::max<long long>(0, limit.count());
+  DWORD wait = static_cast<DWORD>(std::min<long long>(ms, INFINITE - 1));
+  bool ended = WaitForSingleObject(pi.hProcess, wait) == WAIT_OBJECT_0;
+  DWORD code = 1;
+  if (ended && !GetExitCodeProcess(pi.hProcess, &code)) code = 1;
+
+  if (inJob) {
+    TerminateJobObject(job, 1);
+    for (int i = 0; i < 100; ++i) {
+      JOBOBJECT_BASIC_ACCOUNTING_INFORMATION acct{};
+      if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &acct, sizeof acct,
+                                     nullptr) ||
+          acct.ActiveProcesses == 0)
+        break;
+      Sleep(20);
+    }
+  } else {
+    TerminateProcess(pi.hProcess, 1);
+  }
+  WaitForSingleObject(pi.hProcess, 5000);
+  CloseHandle(pi.hProcess);
+  if (job) CloseHandle(job);
+  if (!ended) return RunEnd::TimedOut;
+  return code == 0 ? RunEnd::Exited : RunEnd::Failed;
+}
+
+Status renameNoReplace(const std::string& from, const std::string& to, bool& taken) {
+  taken = false;
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when the name is in use.
+  if (MoveFileExW(widen(from).c_str(), widen(to).c_str(), MOVEFILE_WRITE_THROUGH))
+    return Status::done();
+  DWORD err = GetLastError();
+  taken = err == ERROR_ALREADY_EXISTS || err == ERROR_FILE_EXISTS;
+  return Status::failed(errorText(err));
+}
+
 }  // namespace platform
