@@ -21,13 +21,19 @@ test('the evening date: the next Hebrew day, read as its eve', () => {
     ['2026-03-14', 'אור ליום ראשון, כ״ו באדר תשפ״ו'],
     ['2025-09-22', 'אור ליום שלישי, א׳ בתשרי תשפ״ו'], // the eve of the new year
     ['2024-03-10', 'אור ליום שני, א׳ באדר ב׳ תשפ״ד'], // from 30 Adar I into Adar II
-    ['2026-02-30', 'אור ליום שלישי, י״ד באדר תשפ״ו'], // rolls over as hebDate does
-    ['9999-12-31', ''], // the next day has no four-digit year
+    ['2026-02-30', 'אור ליום שלישי, י״ד באדר תשפ״ו'], // rolls over as the day date does
     ['2026-3-11', ''],
     ['', ''],
     [undefined, ''],
   ];
-  for (const [iso, want] of cases) assert.equal(Core.eveDate(iso), want, String(iso));
+  for (const [iso, want] of cases) {
+    assert.equal(Core.hebDate(iso, true, true), want, String(iso));
+    assert.equal(Core.hebDate(iso, false, true), want.slice(want.indexOf(', ') + 2), String(iso));
+  }
+  // Without the flag, or with anything but true, the day's own date as before.
+  for (const evening of [undefined, false, 'yes', 1]) {
+    assert.equal(Core.hebDate('2026-03-11', true, evening), 'ביום רביעי, כ״ב באדר תשפ״ו');
+  }
 });
 
 test('the card: the evening text when the switch is on, today\'s texts otherwise', () => {

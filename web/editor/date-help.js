@@ -55,7 +55,7 @@ var DateHelp = (function () {
       return list.map(function (p) {
         var fill = evening ? HebrewCalendar.isoOf(HebrewCalendar.dayOf(p.iso) - 1) : p.iso, chosen = fill === inv.date;
         return '<div class="prop' + (chosen ? " on" : "") + '"><div><b>' + esc(p.what) + ":</b> " +
-          esc(evening ? Core.eveDate(fill) : Core.hebDate(fill, true)) + " · " + esc(Core.gregDate(fill)) +
+          esc(Core.hebDate(fill, true, evening)) + " · " + esc(Core.gregDate(fill)) +
           (p.note ? "<small>" + esc(p.note) + "</small>" : "") + "</div>" +
           '<button type="button" class="btn' + (chosen ? "" : " btn--gold") + '" data-iso="' + esc(fill) + '"' + (chosen ? " disabled" : "") + ">" +
           (chosen ? "✓ נקבע" : "לקבוע תאריך זה") + "</button></div>";
@@ -64,7 +64,7 @@ var DateHelp = (function () {
 
     function refresh() {
       var inv = editor.inv();
-      if (inv.date) $("dateText").placeholder = inv.evening === true ? Core.eveDate(inv.date) : Core.hebDate(inv.date, true);
+      if (inv.date) $("dateText").placeholder = Core.hebDate(inv.date, true, inv.evening === true);
       var key = [inv.date, inv.evening === true, inv.type, abroad, inv.birth, inv.birthEve === true].join("|");
       if (key === shownKey) return;
       shownKey = key;
