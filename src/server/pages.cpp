@@ -84,6 +84,8 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
                                        {"__BASEJS__", std::string(asset("base.js"))},
                                        {"__EDITORCSS__", std::string(asset("editor.css"))},
                                        {"__EDITORJS__", std::string(asset("editor.js"))},
+                                       {"__DATEHELP__", std::string(asset("hebrew-calendar.js")) +
+                                                            std::string(asset("date-help.js"))},
                                        {"__KEEPALIVE__", std::string(asset("keepalive.js"))},
                                        {"__CORE__", std::string(asset("core.js"))}});
   page = replaceAll(page, {{"__SIG__", std::string(asset("sig.html"))}});

@@ -9,6 +9,7 @@
 #include "routes/exports.h"
 #include "routes/news.h"
 #include "routes/outputs.h"
+#include "routes/preferences.h"
 #include "routes/work_data.h"
 #include "server/guard.h"
 #include "server/jobs.h"
@@ -46,6 +47,7 @@ RouteTable routeTable(std::function<void()> quit) {
       // the work data
       {"/api/state", stateRoute},
       {"/api/accept", acceptRoute},
+      {"/api/abroad", abroadRoute},
       {"/api/draft", draftRoute},
       {"/api/data", dataRoute},
       // the daily backups

@@ -326,6 +326,8 @@ Prefs loadPrefs() {
   for (const auto& m : doc.GetObject()) {
     if (keyIs(m.name, "accepted")) {
       if (m.value.IsBool()) prefs.Accepted = m.value.GetBool();
+    } else if (keyIs(m.name, "abroad")) {
+      if (m.value.IsBool()) prefs.Abroad = m.value.GetBool();
     } else if (keyIs(m.name, "seen") && m.value.IsObject()) {
       prefs.Seen.clear();
       for (const auto& s : m.value.GetObject()) {
@@ -341,6 +343,7 @@ Prefs loadPrefs() {
 std::string prefsText(const Prefs& prefs) {
   std::string out = "{\n \"accepted\": ";
   out += prefs.Accepted ? "true" : "false";
+  if (prefs.Abroad) out += ",\n \"abroad\": true";
   if (!prefs.Seen.empty()) {
     out += ",\n \"seen\": {\n";
     bool first = true;

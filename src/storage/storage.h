@@ -20,6 +20,7 @@ namespace app {
 struct Prefs {
   bool Accepted = false;             // the terms were accepted in the first-run dialog
   std::map<std::string, bool> Seen;  // dismissed announcement ids, each mapped to true
+  bool Abroad = false;               // the calendar of the date help is that of abroad
 };
 
 // The most daily backups kept.
@@ -46,7 +47,8 @@ std::string outputDir();
 Prefs loadPrefs();
 
 // The text of "prefs.json" for prefs: one space of indent per level, a line break after
-// every opening brace and every member, "seen" sorted and left out when empty.
+// every opening brace and every member, "seen" sorted and left out when empty, "abroad"
+// written only when true.
 std::string prefsText(const Prefs& prefs);
 
 // Writes "prefs.json" through writeFileSafe. Fails with the system's error.

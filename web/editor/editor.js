@@ -125,6 +125,7 @@
     place(pv, Core.render(inv, { w: W + "px", h: H + "px", unit: W / 100 + "px" }));
     var k = shown.k = Core.fit(pv);
     setText($("scaleV"), pct(scaleOf(inv)) + (k < 0.995 ? SHRUNK : ""));
+    if (dateHelp) dateHelp.drawn();
   }
 
   function redrawSoon() {
@@ -195,6 +196,14 @@
     draw();
     persist();
   }
+
+  // The date help under the date field (date-help.js, loaded before this script): told of
+  // the start-up state and of every redraw; it edits the invitation through these.
+  var dateHelp = window.DateHelp ? DateHelp.attach({
+    inv: function () { return inv; },
+    edited: edited,
+    refill: function () { fill(); persist(); }
+  }) : null;
 
   FIELDS.forEach(function (k) {
     $(k).addEventListener("input", function () {
@@ -483,6 +492,7 @@
     }).join("");
 
   Base.start(ABOUT, {}).then(function (state) {
+    if (dateHelp) dateHelp.start(state);
     var data = state && state.data;
     if (data && typeof data === "object" && Array.isArray(data.items)) {
       D = data;

@@ -62,13 +62,15 @@ var Core = (function () {
   // phrase when withDay is set. The calendar conversion is the browser's own
   // (Intl with the Hebrew calendar) at noon local time of that day, so time zones and
   // daylight saving never move it to a neighbouring day. "" for a malformed date or
-  // an engine that cannot give the Hebrew calendar.
-  function hebDate(iso, withDay) {
+  // an engine that cannot give the Hebrew calendar. evening: the event is after sunset,
+  // so the date is the next Hebrew day's, led by the phrase for the evening before it
+  // ("אור ליום חמישי, כ״ג באדר תשפ״ו").
+  function hebDate(iso, withDay, evening) {
     var p = dateParts(iso);
     if (!p) return "";
     // setFullYear keeps years below 100 as written; the Date constructor would add 1900.
     var noon = new Date(2000, 0, 1, 12, 0, 0, 0);
-    noon.setFullYear(p.y, p.m - 1, p.d);
+    noon.setFullYear(p.y, p.m - 1, evening === true ? p.d + 1 : p.d);
     var parts;
     try {
       var fmt = new Intl.DateTimeFormat("he-u-ca-hebrew", { day: "numeric", month: "long", year: "numeric" });
@@ -85,6 +87,7 @@ var Core = (function () {
     var text = gem(+v.day) + " " + "ב" + v.month + " " + gem(+v.year);
     if (!withDay) return text;
     var wd = noon.getDay();
+    if (evening === true) return "אור ל" + (wd === 6 ? "שבת קודש" : "יום " + DAYS[wd]) + ", " + text;
     return (wd === 6 ? SHABBAT : "ביום " + DAYS[wd] + ", ") + text;
   }
 
@@ -709,7 +712,7 @@ var Core = (function () {
     var style = "width:" + esc(box.w) + ";height:" + esc(box.h) + ";--u:calc(" + esc(box.unit) + " * " + sc + ");--acc:" + p.acc +
       ";--ink:" + p.ink + ";--tf:" + f.t + ";background:" + bg + ";color:" + p.ink + ";font-family:" + f.b;
 
-    var when = has(inv.dateText) ? String(inv.dateText) : has(inv.date) ? hebDate(inv.date, true) : "";
+    var when = has(inv.dateText) ? String(inv.dateText) : has(inv.date) ? hebDate(inv.date, true, inv.evening === true) : "";
     var civil = inv.greg === true && has(inv.date) ? gregDate(inv.date) : "";
     var h = "";
     if (has(inv.top)) h += para("hd", br(inv.top));
