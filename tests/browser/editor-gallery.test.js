@@ -185,3 +185,40 @@ describe("choosing a design", () => {
     assert.deepEqual(t, ["טקסט חדש", 0]);
   });
 });
+
+describe("where the gallery opens", () => {
+  // The focused item once the dialog has set its focus, and whether it lies wholly inside
+  // the grid's visible part.
+  async function focused(page) {
+    await page.waitForFunction(() => document.activeElement?.classList.contains("gi"));
+    return page.evaluate(() => {
+      const it = document.activeElement, g = document.getElementById("gal").getBoundingClientRect(), r = it.getBoundingClientRect();
+      return { d: it.dataset.d, on: it.classList.contains("on"), inView: r.top >= g.top - 1 && r.bottom <= g.bottom + 1 };
+    });
+  }
+
+  test("scrolled to the current design, with the focus on it, at the end of the grid as at its start", async () => {
+    const page = await prog.open();
+    for (const [frame, pal] of [["medallion", "plum"], ["ribbon", "sky"], ["classic", "navy"]]) {
+      await page.selectOption("#frame", frame);
+      await page.click(`#dots [data-p="${pal}"]`);
+      await openGallery(page);
+      assert.deepEqual(await focused(page), { d: `${frame}-${pal}`, on: true, inView: true });
+      await page.keyboard.press("Enter"); // the focused design is the one chosen
+      assert.equal(await page.isHidden("#galDlg"), true);
+      await P.waitFor(() => readData()?.cur?.design === `${frame}-${pal}`, 5000);
+    }
+    await closePage(page);
+  });
+
+  test("under a frame tab that does not hold the current design, the first design takes the focus", async () => {
+    const page = await prog.open();
+    await openGallery(page);
+    await page.click('#ftabs [data-f="ribbon"]');
+    await closeGallery(page);
+    await page.selectOption("#frame", "medallion");
+    await openGallery(page);
+    assert.deepEqual(await focused(page), { d: "ribbon-" + Core.PAL[0].id, on: false, inView: true });
+    await closePage(page);
+  });
+});
