@@ -4,6 +4,7 @@
 "use strict";
 const { describe, it, beforeEach } = require("node:test");
 const assert = require("node:assert/strict");
+const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const path = require("node:path");
 const { makeDirs, useProgram, waitFor, sleep, writeStandIn, FOLDER_HANDLER } = require("../lib/program");
@@ -22,6 +23,19 @@ describe("the window's language", () => {
     assert.equal(window.at(-1), "--window-size=1400,900");
     assert.equal(window.at(-2), "--lang=he");
     assert.deepEqual(fs.readFileSync(path.join(dirs.calls, "chromium-language"), "utf8").trim().split("\n"), ["he"]);
+  });
+
+  it("the real browser, given the same switch and variable, speaks Hebrew and writes dates day first", () => {
+    const window = p.calls("chromium").find((a) => a.some((x) => x.startsWith("--app=")));
+    const lang = window.find((x) => x.startsWith("--lang="));
+    const language = fs.readFileSync(path.join(dirs.calls, "chromium-language"), "utf8").trim();
+    const page = "data:text/html,<script>document.write(navigator.language+'|'+new Intl.DateTimeFormat().format(new Date(2027,2,11)))</script>";
+    const out = execFileSync(
+      "/usr/bin/chromium",
+      [...(process.getuid() === 0 ? ["--no-sandbox"] : []), "--headless=new", "--disable-gpu", `--user-data-dir=${path.join(dirs.root, "lang-profile")}`, lang, "--dump-dom", page],
+      { env: { PATH: "/usr/bin:/bin", HOME: dirs.home, LANG: "en_US.UTF-8", LANGUAGE: language }, encoding: "utf8", timeout: 60000, stdio: ["ignore", "pipe", "ignore"] },
+    );
+    assert.match(out, /<body>he(-IL)?\|11\.3\.2027<\/body>/);
   });
 });
 
