@@ -211,6 +211,44 @@ describe("where the gallery opens", () => {
     await closePage(page);
   });
 
+  test("arrow keys move the focus through the grid, right to left and by rows, without choosing", async () => {
+    const page = await prog.open();
+    await page.selectOption("#frame", "stars");
+    await openGallery(page);
+    const start = Core.DESIGNS.findIndex((d) => d.id === "stars-" + Core.PAL[0].id);
+    await page.waitForFunction((id) => document.activeElement?.dataset.d === id, Core.DESIGNS[start].id);
+    const cols = await page.$$eval("#gal > .gi", (is) => is.filter((i) => i.offsetTop === is[0].offsetTop).length);
+    assert.ok(cols > 1 && cols < 120, `${cols} columns`);
+    // [key, index of the design focused after it], each from the one before.
+    const at = (i) => Core.DESIGNS[i].id;
+    const STEPS = [
+      ["ArrowLeft", start + 1],
+      ["ArrowRight", start],
+      ["ArrowDown", start + cols],
+      ["ArrowUp", start],
+      ["End", 119],
+      ["ArrowLeft", 119], // no further than the last
+      ["ArrowDown", 119],
+      ["Home", 0],
+      ["ArrowRight", 0],
+      ["ArrowUp", 0],
+    ];
+    for (const [key, want] of STEPS) {
+      await page.keyboard.press(key);
+      const g = await page.evaluate(() => {
+        const el = document.activeElement, r = el.getBoundingClientRect(), gal = document.getElementById("gal").getBoundingClientRect();
+        return { d: el.dataset.d, inView: r.top >= gal.top - 1 && r.bottom <= gal.bottom + 1 };
+      });
+      assert.deepEqual(g, { d: at(want), inView: true }, key);
+    }
+    assert.equal(await page.isVisible("#galDlg"), true, "moving chooses nothing");
+    assert.deepEqual(await page.$$eval("#gal .on", (is) => is.map((i) => i.dataset.d)), [at(start)]);
+    await page.keyboard.press("Space");
+    assert.equal(await page.isHidden("#galDlg"), true);
+    assert.equal(await page.inputValue("#frame"), Core.DESIGNS[0].frame);
+    await closePage(page);
+  });
+
   test("under a frame tab that does not hold the current design, the first design takes the focus", async () => {
     const page = await prog.open();
     await openGallery(page);

@@ -362,11 +362,32 @@
     var it = e.target.closest(".gi");
     if (it) choose(it.getAttribute("data-d"));
   });
+  // Arrow keys move the focus through the grid without choosing: the left arrow to the
+  // next design (the page reads right to left), the right arrow to the one before, down
+  // and up a row; Home and End to the ends. Enter or Space chooses.
+  function galleryStep(items, i, key) {
+    var cols = 0;
+    while (cols < items.length && items[cols].offsetTop === items[0].offsetTop) cols++;
+    var rtl = getComputedStyle($("gal")).direction === "rtl";
+    var by = { ArrowLeft: rtl ? 1 : -1, ArrowRight: rtl ? -1 : 1, ArrowDown: cols, ArrowUp: -cols }[key];
+    if (key === "Home") return 0;
+    if (key === "End") return items.length - 1;
+    if (!by) return -1;
+    return Math.min(items.length - 1, Math.max(0, i + by));
+  }
+
   $("gal").addEventListener("keydown", function (e) {
     var it = e.target.closest(".gi");
-    if (!it || (e.key !== "Enter" && e.key !== " ")) return;
+    if (!it || e.altKey || e.ctrlKey || e.metaKey) return;
+    if (e.key === "Enter" || e.key === " ") {
+      e.preventDefault();
+      choose(it.getAttribute("data-d"));
+      return;
+    }
+    var items = [].slice.call($("gal").children), to = galleryStep(items, items.indexOf(it), e.key);
+    if (to < 0) return;
     e.preventDefault();
-    choose(it.getAttribute("data-d"));
+    items[to].focus();
   });
 
   // ---- the saved list ----
