@@ -1,7 +1,7 @@
 // The platform layer on Linux and other POSIX systems. The Windows desktop has stand-ins
 // here: XDG folders for the profile folders, a Chromium-family browser found on PATH for
 // Edge (started in Hebrew), xdg-open for the shell's file handler, a file manager on D-Bus
-// for Explorer's selection, zenity or kdialog for the message box.
+// for Explorer's folders and selection, zenity or kdialog for the message box.
 #include "platform/platform.h"
 
 #include "output/browser_commands.h"
@@ -453,38 +453,61 @@ bool openApp(const std::string& url, int width, int height, bool fallback) {
 
 void openBrowser(const std::string& url) { spawnDetached("xdg-open", {url}, true); }
 
-void openFile(const std::string& path) { spawnDetached("xdg-open", {path}, true); }
+namespace {
 
-void selectInFolder(const std::string& path) {
-  // A file manager on the session bus can select the file (dbus-send, else GLib's gdbus).
-  if (!getEnv("DBUS_SESSION_BUS_ADDRESS").empty()) {
-    const std::string uri = fileUri(path);
-    const std::chrono::milliseconds limit(4000);
-    if (!findOnPath("dbus-send").empty()) {
-      int status =
-          runGroup("dbus-send",
-                   {"--session", "--print-reply", "--reply-timeout=3000",
-                    "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-                    "org.freedesktop.FileManager1.ShowItems", "array:string:" + uri, "string:"},
-                   limit, true);
-      if (exitedCleanly(status)) return;
-    } else if (!findOnPath("gdbus").empty()) {
-      // The address is percent-encoded, so it holds no quote that would end the array's text.
-      int status =
-          runGroup("gdbus",
-                   {"call", "--session", "--timeout=3", "--dest", "org.freedesktop.FileManager1",
-                    "--object-path", "/org/freedesktop/FileManager1", "--method",
-                    "org.freedesktop.FileManager1.ShowItems", "['" + uri + "']", ""},
-                   limit, true);
-      if (exitedCleanly(status)) return;
-    }
+// Asks a file manager on the session bus (dbus-send, else GLib's gdbus) to show a file
+// selected (method "ShowItems") or a folder opened ("ShowFolders"). True when one answered.
+bool askFileManager(const std::string& method, const std::string& path) {
+  if (getEnv("DBUS_SESSION_BUS_ADDRESS").empty()) return false;
+  const std::string uri = fileUri(path), member = "org.freedesktop.FileManager1." + method;
+  const std::chrono::milliseconds limit(4000);
+  if (!findOnPath("dbus-send").empty()) {
+    return exitedCleanly(
+        runGroup("dbus-send",
+                 {"--session", "--print-reply", "--reply-timeout=3000",
+                  "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", member,
+                  "array:string:" + uri, "string:"},
+                 limit, true));
   }
-  // Otherwise the folder is opened, but only when some program is set to handle folders:
-  // without one, xdg-open hands a folder to whatever handles text, a terminal editor even.
+  if (!findOnPath("gdbus").empty()) {
+    // The address is percent-encoded, so it holds no quote that would end the array's text.
+    return exitedCleanly(
+        runGroup("gdbus",
+                 {"call", "--session", "--timeout=3", "--dest", "org.freedesktop.FileManager1",
+                  "--object-path", "/org/freedesktop/FileManager1", "--method", member,
+                  "['" + uri + "']", ""},
+                 limit, true));
+  }
+  return false;
+}
+
+// Opens a folder with xdg-open, but only when some program is set to handle folders:
+// without one, xdg-open hands a folder to whatever handles text, a terminal editor even.
+void openFolderIfHandled(const std::string& folder) {
   std::string handler = outputOf("xdg-mime", {"query", "default", "inode/directory"},
                                  std::chrono::milliseconds(3000));
   if (handler.find_first_not_of(" \t\r\n") == std::string::npos) return;
-  spawnDetached("xdg-open", {folderOf(path)}, true);
+  spawnDetached("xdg-open", {folder}, true);
+}
+
+bool isFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void openFile(const std::string& path) {
+  // A folder goes to the file manager as Explorer would show it, never to some other program.
+  if (isFolder(path)) {
+    if (!askFileManager("ShowFolders", path)) openFolderIfHandled(path);
+    return;
+  }
+  spawnDetached("xdg-open", {path}, true);
+}
+
+void selectInFolder(const std::string& path) {
+  if (!askFileManager("ShowItems", path)) openFolderIfHandled(folderOf(path));
 }
 
 void messageBox(const std::string& text) {

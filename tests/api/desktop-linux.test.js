@@ -1,6 +1,7 @@
 // The Linux desktop as the running program meets it: its window starts in Hebrew whatever
-// the session's language, and a saved file is shown in its folder by a file manager on
-// the session bus, else by opening the folder only where some program handles folders.
+// the session's language, and a saved file (or the output folder) is shown by a file
+// manager on the session bus, else by opening the folder only where some program handles
+// folders.
 "use strict";
 const { describe, it, beforeEach } = require("node:test");
 const assert = require("node:assert/strict");
@@ -65,6 +66,23 @@ describe("showing a saved file in its folder", () => {
       assert.equal(bus.length, 1, "the bus is asked first");
       assert.ok(bus[0].includes("org.freedesktop.FileManager1.ShowItems"));
       assert.equal(bus[0].at(-2), "array:string:file://" + encodeURI(file).replace(/,/g, "%2C"));
+      if (c.opened) await waitFor(() => p.calls("xdg-open").length > 0);
+      else await sleep(400);
+      assert.deepEqual(p.calls("xdg-open"), c.opened ? [[dirs.output]] : []);
+      assert.deepEqual(p.calls("xdg-mime"), c.asked ? [["query", "default", "inode/directory"]] : []);
+    });
+  }
+
+  // The folder button: the output folder goes to the file manager in the same way.
+  for (const c of cases) {
+    it("the output folder: " + c.what, async () => {
+      desktop(c.busCode, c.handler);
+      const r = await p.api("/api/folder", {});
+      assert.equal(r.status, 200, r.text);
+      const bus = p.calls("dbus-send");
+      assert.equal(bus.length, 1, "the bus is asked first");
+      assert.ok(bus[0].includes("org.freedesktop.FileManager1.ShowFolders"));
+      assert.equal(bus[0].at(-2), "array:string:file://" + encodeURI(dirs.output));
       if (c.opened) await waitFor(() => p.calls("xdg-open").length > 0);
       else await sleep(400);
       assert.deepEqual(p.calls("xdg-open"), c.opened ? [[dirs.output]] : []);

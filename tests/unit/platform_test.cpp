@@ -324,36 +324,27 @@ TEST_F(PlatformTest, HandOffsPassPathsWithSpacesAsOneArgument) {
   }
 }
 
-// Showing a file in its folder: a file manager on the session bus first (dbus-send, else
-// gdbus); failing that, xdg-open on the folder only when xdg-mime names a program for
-// folders; else nothing at all.
-TEST_F(PlatformTest, SelectInFolderAsksTheBusThenOpensTheFolderOnlyWithAHandler) {
+// Showing a file in its folder, and opening a folder: a file manager on the session bus
+// first (dbus-send, else gdbus); failing that, xdg-open on the folder only when xdg-mime
+// names a program for folders; else nothing at all.
+TEST_F(PlatformTest, FolderHandOffsAskTheBusThenOpenTheFolderOnlyWithAHandler) {
   env_.set("PATH", bin_.string());
   const fs::path opened = root_ / "opened", bus = root_ / "bus", asked = root_ / "asked";
   recorder(bin_ / "xdg-open", opened);
-  const std::string file = (root_ / "my folder" / "כרטיס, חדש.png").string();
   const std::string folder = (root_ / "my folder").string();
-  const std::string uri = "file://" + root_.string() +
-                          "/my%20folder/%D7%9B%D7%A8%D7%98%D7%99%D7%A1%2C%20%D7%97%D7%93%D7%A9.png";
-  const std::vector<std::string> dbusSendArgs = {"--session",
-                                                 "--print-reply",
-                                                 "--reply-timeout=3000",
-                                                 "--dest=org.freedesktop.FileManager1",
-                                                 "/org/freedesktop/FileManager1",
-                                                 "org.freedesktop.FileManager1.ShowItems",
-                                                 "array:string:" + uri,
-                                                 "string:"};
-  const std::vector<std::string> gdbusArgs = {"call",
-                                              "--session",
-                                              "--timeout=3",
-                                              "--dest",
-                                              "org.freedesktop.FileManager1",
-                                              "--object-path",
-                                              "/org/freedesktop/FileManager1",
-                                              "--method",
-                                              "org.freedesktop.FileManager1.ShowItems",
-                                              "['" + uri + "']",
-                                              ""};
+  const std::string file = folder + "/כרטיס, חדש.png";
+  fs::create_directories(folder);
+  const std::string folderUri = "file://" + root_.string() + "/my%20folder";
+  const std::string fileUri =
+      folderUri + "/%D7%9B%D7%A8%D7%98%D7%99%D7%A1%2C%20%D7%97%D7%93%D7%A9.png";
+  struct HandOff {
+    const char* what;
+    void (*call)(const std::string&);
+    std::string arg, method, uri;
+  } handOffs[] = {
+      {"selectInFolder", platform::selectInFolder, file, "ShowItems", fileUri},
+      {"openFile on a folder", platform::openFile, folder, "ShowFolders", folderUri},
+  };
   const std::string nautilus = "org.gnome.Nautilus.desktop\n";
   struct Case {
     const char* what;
@@ -375,40 +366,61 @@ TEST_F(PlatformTest, SelectInFolderAsksTheBusThenOpensTheFolderOnlyWithAHandler)
       {"no bus, no xdg-mime", false, nullptr, 0, std::nullopt, 0, false, false, false},
       {"xdg-mime fails", false, nullptr, 0, nautilus, 3, false, true, false},
   };
-  for (const auto& c : cases) {
-    for (const fs::path& p :
-         {opened, bus, asked, bin_ / "dbus-send", bin_ / "gdbus", bin_ / "xdg-mime"})
-      fs::remove(p);
-    env_.set("DBUS_SESSION_BUS_ADDRESS",
-             c.session ? std::optional<std::string>("unix:path=/x") : std::nullopt);
-    if (c.busProgram) recorder(bin_ / c.busProgram, bus, c.busCode);
-    if (c.handler) {
-      recorder(bin_ / "xdg-mime", asked, c.mimeCode);
-      std::string body = slurp(bin_ / "xdg-mime");
-      std::string say = *c.handler;
-      std::string escaped;
-      for (char ch : say) escaped += ch == '\n' ? std::string("\\n") : std::string(1, ch);
-      body.insert(body.find('\n') + 1, "printf '" + escaped + "'\n");
-      writeFile(bin_ / "xdg-mime", body, kExec);
-    }
-    platform::selectInFolder(file);
-    if (c.wantOpened) {
-      ASSERT_TRUE(waitForFile(opened)) << c.what;
-      EXPECT_EQ(lines(slurp(opened)), std::vector<std::string>{folder}) << c.what;
-    } else {
-      std::this_thread::sleep_for(300ms);
-      EXPECT_FALSE(fs::exists(opened)) << c.what << ": no program is started on the folder";
-    }
-    EXPECT_EQ(fs::exists(bus), c.wantBus) << c.what;
-    if (c.wantBus) {
-      EXPECT_EQ(lines(slurp(bus)), std::string(c.busProgram) == "gdbus" ? gdbusArgs : dbusSendArgs)
-          << c.what;
-    }
-    EXPECT_EQ(fs::exists(asked), c.wantAsked) << c.what << ": xdg-mime is asked only after the bus";
-    if (c.wantAsked) {
-      EXPECT_EQ(lines(slurp(asked)),
-                (std::vector<std::string>{"query", "default", "inode/directory"}))
-          << c.what;
+  for (const auto& h : handOffs) {
+    const std::vector<std::string> dbusSendArgs = {"--session",
+                                                   "--print-reply",
+                                                   "--reply-timeout=3000",
+                                                   "--dest=org.freedesktop.FileManager1",
+                                                   "/org/freedesktop/FileManager1",
+                                                   "org.freedesktop.FileManager1." + h.method,
+                                                   "array:string:" + h.uri,
+                                                   "string:"};
+    const std::vector<std::string> gdbusArgs = {"call",
+                                                "--session",
+                                                "--timeout=3",
+                                                "--dest",
+                                                "org.freedesktop.FileManager1",
+                                                "--object-path",
+                                                "/org/freedesktop/FileManager1",
+                                                "--method",
+                                                "org.freedesktop.FileManager1." + h.method,
+                                                "['" + h.uri + "']",
+                                                ""};
+    for (const auto& c : cases) {
+      const std::string what = std::string(h.what) + ", " + c.what;
+      for (const fs::path& p :
+           {opened, bus, asked, bin_ / "dbus-send", bin_ / "gdbus", bin_ / "xdg-mime"})
+        fs::remove(p);
+      env_.set("DBUS_SESSION_BUS_ADDRESS",
+               c.session ? std::optional<std::string>("unix:path=/x") : std::nullopt);
+      if (c.busProgram) recorder(bin_ / c.busProgram, bus, c.busCode);
+      if (c.handler) {
+        recorder(bin_ / "xdg-mime", asked, c.mimeCode);
+        std::string body = slurp(bin_ / "xdg-mime"), escaped;
+        for (char ch : *c.handler) escaped += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+        body.insert(body.find('\n') + 1, "printf '" + escaped + "'\n");
+        writeFile(bin_ / "xdg-mime", body, kExec);
+      }
+      h.call(h.arg);
+      if (c.wantOpened) {
+        ASSERT_TRUE(waitForFile(opened)) << what;
+        EXPECT_EQ(lines(slurp(opened)), std::vector<std::string>{folder}) << what;
+      } else {
+        std::this_thread::sleep_for(300ms);
+        EXPECT_FALSE(fs::exists(opened)) << what << ": no program is started on the folder";
+      }
+      EXPECT_EQ(fs::exists(bus), c.wantBus) << what;
+      if (c.wantBus) {
+        EXPECT_EQ(lines(slurp(bus)),
+                  std::string(c.busProgram) == "gdbus" ? gdbusArgs : dbusSendArgs)
+            << what;
+      }
+      EXPECT_EQ(fs::exists(asked), c.wantAsked) << what << ": xdg-mime is asked only after the bus";
+      if (c.wantAsked) {
+        EXPECT_EQ(lines(slurp(asked)),
+                  (std::vector<std::string>{"query", "default", "inode/directory"}))
+            << what;
+      }
     }
   }
 }
