@@ -29,6 +29,11 @@ std::vector<std::string> appWindowArguments(const std::string& url, const std::s
       sandboxOff);
 }
 
+std::vector<std::string> withWindowLanguage(std::vector<std::string> args) {
+  args.insert(args.empty() ? args.end() : args.end() - 1, std::string("--lang=") + kWindowLanguage);
+  return args;
+}
+
 std::vector<std::string> pdfArguments(const std::string& profile, const std::string& partial,
                                       const std::string& url) {
   return withSandboxFlag(

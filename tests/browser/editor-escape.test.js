@@ -28,7 +28,7 @@ async function clean(page) {
   await P.sleep(300); // error events of broken images arrive late
   const state = await page.evaluate(() => ({
     ran: window.pwn || [],
-    made: document.querySelectorAll("#pv img, #pv script, #pv svg[onload], #pv iframe, #gal img, #gal script, #gal iframe, #gal svg[onload], #savedList img, #savedList svg, #savedList iframe, #savedList script, #askDlg img").length,
+    made: document.querySelectorAll("#pv img, #pv script, #pv svg[onload], #pv iframe, #gal img, #gal script, #gal iframe, #gal svg[onload], #savedList img, #savedList svg[onload], #savedList iframe, #savedList script, #askDlg img").length,
     scripts: document.scripts.length,
   }));
   assert.deepEqual(state, { ran: [], made: 0, scripts: 1 });

@@ -195,6 +195,7 @@ describe("the template", () => {
     }));
     assert.deepEqual(s.bar, [
       ["size", "", "גודל"],
+      ["sizeLine", "sizeline", "A5 · 148×210 מ״מ"],
       ["pngBtn", "btn btn--gold", "🖼️ שמירה כתמונה (לווטסאפ)"],
       ["pdfBtn", "btn", "📄 שמירה כ-PDF"],
       ["printBtn", "btn", "🖨️ הדפסה"],
@@ -425,29 +426,43 @@ describe("the preview", () => {
 });
 
 describe("the responsive rule", () => {
+  // Two columns down to 761 px, the form narrower below 1401 and 1101 px and the page one
+  // window high; one column below, with the stage pinned at the top.
   const WIDTHS = [
-    [1101, { oneColumn: false, line: true }],
-    [1100, { oneColumn: true, line: false }],
+    [1401, { oneColumn: false, form: 430, line: true }],
+    [1400, { oneColumn: false, form: 390, line: true }],
+    [1101, { oneColumn: false, form: 390, line: true }],
+    [1100, { oneColumn: false, form: 340, line: false }],
+    [761, { oneColumn: false, form: 340, line: false }],
+    [760, { oneColumn: true, line: false }],
   ];
   for (const [width, want] of WIDTHS) {
-    test(`at ${width} px the layout has ${want.oneColumn ? "one column" : "two columns, the form on the right"}`, async () => {
+    test(`at ${width} px the layout has ${want.oneColumn ? "one column, the stage pinned on top" : `two columns, a form ${want.form} px wide on the right`}`, async () => {
       const page = await prog.open({ viewport: { width, height: 800 } });
       const g = await page.evaluate(() => {
         const panel = document.getElementById("panel").getBoundingClientRect();
         const stage = document.querySelector(".stage").getBoundingClientRect();
         return {
-          oneColumn: panel.bottom <= stage.top,
+          oneColumn: panel.top >= stage.bottom,
           formRight: panel.left > stage.right,
+          form: Math.round(panel.width),
           line: getComputedStyle(document.querySelector(".brand p")).display !== "none",
-          pvHeight: document.getElementById("pv").getBoundingClientRect().height,
-          panelMax: getComputedStyle(document.getElementById("panel")).maxHeight,
+          pvBottom: document.getElementById("pv").getBoundingClientRect().bottom,
+          pinned: getComputedStyle(document.querySelector(".stage")).position,
+          pageScroll: document.documentElement.scrollHeight - innerHeight,
         };
       });
       assert.equal(g.oneColumn, want.oneColumn);
       assert.equal(g.formRight, !want.oneColumn);
       assert.equal(g.line, want.line);
-      assert.equal(Math.round(g.pvHeight), want.oneColumn ? 560 : 800 - 170);
-      assert.equal(g.panelMax, want.oneColumn ? "none" : 800 - 110 + "px");
+      if (want.oneColumn) {
+        assert.equal(g.pinned, "sticky");
+        assert.ok(g.pageScroll > 0, "the page itself scrolls under the pinned stage");
+      } else {
+        assert.equal(g.form, want.form);
+        assert.equal(g.pageScroll, 0);
+        assert.ok(g.pvBottom <= 800 && g.pvBottom > 760, `the preview reaches down to the window's foot (${g.pvBottom})`);
+      }
       await closePage(page);
     });
   }

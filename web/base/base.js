@@ -114,7 +114,9 @@ var Base = (function () {
     return pick || [].filter.call(box.querySelectorAll("button"), canFocus)[0] || null;
   }
 
-  function open(id) {
+  // Shows a dialog and, a moment later, focuses its first control, or the element that
+  // pick() returns when a pick is given and returns one.
+  function open(id, pick) {
     var o = $(id);
     if (!o) return;
     // An open of a dialog already shown keeps its one entry, so the stack
@@ -123,9 +125,34 @@ var Base = (function () {
     o.hidden = false;
     setTimeout(function () {
       if (o.hidden) return;
-      var el = firstFocusable(o);
+      var el = (typeof pick === "function" && pick()) || firstFocusable(o);
       if (el) el.focus();
     }, 30);
+  }
+
+  // Everything in a box that Tab can reach, in Tab's order (no positive tabindex is used).
+  var TABBABLE = 'a[href], button, input, select, textarea, [tabindex]:not([tabindex="-1"])';
+
+  function tabbable(box) {
+    return [].filter.call(box.querySelectorAll(TABBABLE), function (el) {
+      return el.tabIndex >= 0 && canFocus(el);
+    });
+  }
+
+  // Tab and Shift+Tab stay inside the dialog on top: past its last control they come
+  // round to its first, and back; from outside it they go into it.
+  function keepTabInside(e, overlay) {
+    var all = tabbable(overlay);
+    if (!all.length) {
+      e.preventDefault();
+      return;
+    }
+    var first = all[0], last = all[all.length - 1], at = document.activeElement;
+    var inside = overlay.contains(at);
+    if (!inside || (e.shiftKey && at === first) || (!e.shiftKey && at === last)) {
+      e.preventDefault();
+      (e.shiftKey ? last : first).focus();
+    }
   }
 
   function close(id) {
@@ -188,6 +215,11 @@ var Base = (function () {
   });
 
   document.addEventListener("keydown", function (e) {
+    if (e.key === "Tab" && !e.altKey && !e.ctrlKey && !e.metaKey) {
+      var over = shownOverlays();
+      if (over.length) keepTabInside(e, over[over.length - 1]);
+      return;
+    }
     if (e.key !== "Escape") return;
     var shown = shownOverlays();
     var top = shown[shown.length - 1];
@@ -201,10 +233,11 @@ var Base = (function () {
 
   // ---- about dialog ----
 
+  // On the first run the focus goes to the terms' checkbox, the one thing to do there.
   function showAbout(first) {
     $("firstRun").hidden = !first;
     $("aboutX").hidden = !!first;
-    open("about");
+    open("about", first ? function () { return $("agree"); } : null);
   }
 
   $("toastX").addEventListener("click", hideToast);

@@ -145,6 +145,46 @@
     });
   }
 
+  // A group of radio buttons (the type and colour buttons): the chosen one is marked and
+  // checked and is the group's one Tab stop; with none chosen the first one is.
+  function markRadio(box, attr, value) {
+    mark(box, attr, value);
+    var on = box.querySelector(".on") || box.firstElementChild;
+    [].forEach.call(box.children, function (b) {
+      b.setAttribute("aria-checked", b.classList.contains("on") ? "true" : "false");
+      b.tabIndex = b === on ? 0 : -1;
+    });
+  }
+
+  // Arrow keys move through a radio group and choose as they go, in the page's reading
+  // order: on a right-to-left page the left arrow goes on and the right arrow back; down
+  // and up go on and back too; Home and End go to the ends. Past an end they wrap round.
+  var STEPS = { ArrowLeft: 1, ArrowDown: 1, ArrowRight: -1, ArrowUp: -1 };
+
+  function radioKeys(box) {
+    box.addEventListener("keydown", function (e) {
+      var b = e.target.closest("[role=radio]");
+      if (!b || e.altKey || e.ctrlKey || e.metaKey) return;
+      var all = [].slice.call(box.children), i = all.indexOf(b), n = all.length, to;
+      var step = STEPS[e.key];
+      if (step && getComputedStyle(box).direction !== "rtl" && /Left|Right/.test(e.key)) step = -step;
+      if (step) to = (i + step + n) % n;
+      else if (e.key === "Home") to = 0;
+      else if (e.key === "End") to = n - 1;
+      else return;
+      e.preventDefault();
+      all[to].click();
+      // The click fills the form again, which marks the new choice the Tab stop.
+      all[to].focus();
+    });
+  }
+
+  // The output's size as a short line: paper in millimetres, images in pixels.
+  function sizeLine(id) {
+    var s = Core.size(id);
+    return s.mm ? String(s.id).toUpperCase() + " · " + s.w + "×" + s.h + " מ״מ" : s.w + "×" + s.h + " פיקסלים";
+  }
+
   function fill() {
     FIELDS.forEach(function (k) {
       $(k).value = text(inv[k]);
@@ -158,8 +198,9 @@
     $("scale").value = scaleOf(inv);
     setText($("scaleV"), pct(scaleOf(inv)));
     $("frame").value = frameOf(inv.design);
-    mark($("dots"), "data-p", palOf(inv.design));
-    mark($("types"), "data-t", inv.type);
+    markRadio($("dots"), "data-p", palOf(inv.design));
+    markRadio($("types"), "data-t", inv.type);
+    setText($("sizeLine"), sizeLine(inv.size));
     $("top").labels[0].firstChild.nodeValue = Core.type(inv.type).kind === "notice" ? "כותרת גדולה " : "שורה עליונה ";
     draw();
   }
@@ -221,6 +262,7 @@
   ["font", "align", "size"].forEach(function (k) {
     $(k).addEventListener("change", function () {
       inv[k] = this.value;
+      if (k === "size") setText($("sizeLine"), sizeLine(inv.size));
       edited();
     });
   });
@@ -304,9 +346,18 @@
     Base.toast("העיצוב נבחר. אפשר להחליף צבעים ומסגרת בכל רגע.");
   }
 
+  // The current design, scrolled into the middle of the grid, takes the focus; under a
+  // frame tab that does not hold it, the first design does.
+  function galleryFocus() {
+    var gal = $("gal"), it = gal.querySelector(".gi.on") || gal.firstElementChild;
+    if (!it) return null;
+    gal.scrollTop = it.offsetTop - gal.offsetTop - (gal.clientHeight - it.offsetHeight) / 2;
+    return it;
+  }
+
   // The dialog opens first: the thumbnails can only be fitted once they are laid out.
   $("galBtn").addEventListener("click", function () {
-    Base.open("galDlg");
+    Base.open("galDlg", galleryFocus);
     drawGallery();
   });
   $("ftabs").addEventListener("click", function (e) {
@@ -320,11 +371,32 @@
     var it = e.target.closest(".gi");
     if (it) choose(it.getAttribute("data-d"));
   });
+  // Arrow keys move the focus through the grid without choosing: the left arrow to the
+  // next design (the page reads right to left), the right arrow to the one before, down
+  // and up a row; Home and End to the ends. Enter or Space chooses.
+  function galleryStep(items, i, key) {
+    var cols = 0;
+    while (cols < items.length && items[cols].offsetTop === items[0].offsetTop) cols++;
+    var rtl = getComputedStyle($("gal")).direction === "rtl";
+    var by = { ArrowLeft: rtl ? 1 : -1, ArrowRight: rtl ? -1 : 1, ArrowDown: cols, ArrowUp: -cols }[key];
+    if (key === "Home") return 0;
+    if (key === "End") return items.length - 1;
+    if (!by) return -1;
+    return Math.min(items.length - 1, Math.max(0, i + by));
+  }
+
   $("gal").addEventListener("keydown", function (e) {
     var it = e.target.closest(".gi");
-    if (!it || (e.key !== "Enter" && e.key !== " ")) return;
+    if (!it || e.altKey || e.ctrlKey || e.metaKey) return;
+    if (e.key === "Enter" || e.key === " ") {
+      e.preventDefault();
+      choose(it.getAttribute("data-d"));
+      return;
+    }
+    var items = [].slice.call($("gal").children), to = galleryStep(items, items.indexOf(it), e.key);
+    if (to < 0) return;
     e.preventDefault();
-    choose(it.getAttribute("data-d"));
+    items[to].focus();
   });
 
   // ---- the saved list ----
@@ -343,6 +415,17 @@
     return s && !isNaN(t) ? t.toLocaleString("he-IL") : "";
   }
 
+  // A small picture of a saved card in its own proportions, drawn as the gallery draws:
+  // at 420 px wide, scaled into at most 60 by 84 px.
+  function savedThumb(item) {
+    var x = Object.assign(Core.blank(item.type), item); // an older item's missing members take their defaults
+    var s = Core.size(x.size), W = 420, H = Math.round(W * s.h / s.w);
+    var k = Math.min(60 / W, 84 / H);
+    return '<div class="svthumb" aria-hidden="true" style="width:' + Math.round(W * k) + "px;height:" + Math.round(H * k) +
+      'px"><div class="svcard" data-k="' + k + '">' +
+      Core.render(x, { w: W + "px", h: H + "px", unit: W / 100 + "px" }) + "</div></div>";
+  }
+
   function drawSaved() {
     var list = $("savedList");
     var rows = D.items.filter(function (x) { return x && typeof x === "object"; });
@@ -352,11 +435,17 @@
     }
     list.innerHTML = rows.map(function (x) {
       var id = esc(x.id);
-      return '<div class="sv"><div><b>' + esc(titleOf(x)) + "</b><small>" + esc(savedTime(x.saved)) + "</small></div>" +
+      return '<div class="sv">' + savedThumb(x) + "<div><b>" + esc(titleOf(x)) + "</b><small>" + esc(savedTime(x.saved)) + "</small></div>" +
         '<button type="button" class="btn btn--gold" data-o="' + id + '">פתיחה</button>' +
         '<button type="button" class="btn" data-c="' + id + '">שכפול</button>' +
         '<button type="button" class="x" data-del="' + id + '" aria-label="מחיקה" title="מחיקה">🗑</button></div>';
     }).join("");
+    // The pictures are fitted once laid out, that is with the dialog shown, and at their
+    // full size: scaled this far down, the measures of their lines are too coarse.
+    [].forEach.call(list.querySelectorAll(".svcard"), function (box) {
+      Core.fit(box);
+      box.style.transform = "scale(" + box.getAttribute("data-k") + ")";
+    });
   }
 
   $("saveBtn").addEventListener("click", function () {
@@ -370,8 +459,8 @@
   });
 
   $("savedBtn").addEventListener("click", function () {
-    drawSaved();
     Base.open("savedDlg");
+    drawSaved();
   });
 
   $("savedList").addEventListener("click", function (e) {
@@ -438,11 +527,18 @@
     if (all.indexOf("___") >= 0) Base.toast("שימו לב: נשארו בהזמנה מקומות ריקים (___).", null, true);
   }
 
+  // The last part of a path, whichever separator the program's system uses.
+  function baseName(p) {
+    return text(p).split(/[\\/]/).pop();
+  }
+
+  // The success message says on a second line which file was written.
   function output(path, busyText, done, body) {
     warnBlanks();
     Base.busy(busyText);
-    Base.api(path, body).then(function () {
-      Base.toast(done);
+    Base.api(path, body).then(function (reply) {
+      var name = baseName(reply && reply.path);
+      Base.toast(done + (name ? "\n" + name : ""));
     }, function (e) {
       Base.toast(e.message, null, true);
     }).then(function () {
@@ -476,13 +572,20 @@
   }
 
   $("cardcss").textContent = Core.cardCSS();
+  // The icon is left out of the name a screen reader reads.
   $("types").innerHTML = Core.TYPES.map(function (t) {
-    return '<button type="button" class="ty" data-t="' + esc(t.id) + '"><span>' + esc(t.ic) + "</span>" + esc(t.n) + "</button>";
+    return '<button type="button" class="ty" role="radio" aria-checked="false" tabindex="-1" data-t="' + esc(t.id) +
+      '"><span aria-hidden="true">' + esc(t.ic) + "</span>" + esc(t.n) + "</button>";
   }).join("");
   $("dots").innerHTML = Core.PAL.map(function (p) {
-    return '<button type="button" class="dot" data-p="' + esc(p.id) + '" title="' + esc(p.n) + '" aria-label="' + esc(p.n) +
+    return '<button type="button" class="dot" role="radio" aria-checked="false" tabindex="-1" data-p="' + esc(p.id) +
+      '" title="' + esc(p.n) + '" aria-label="' + esc(p.n) +
       '" style="background:' + esc(p.bg) + '"><i style="background:' + esc(p.acc) + '"></i></button>';
   }).join("");
+  // The colour buttons stand in rows of equal length: one row when few, else two.
+  $("dots").style.setProperty("--dot-cols", Core.PAL.length <= 8 ? Core.PAL.length : Math.ceil(Core.PAL.length / 2));
+  radioKeys($("types"));
+  radioKeys($("dots"));
   options($("frame"), Core.FRAMES);
   options($("font"), Core.FONTS);
   options($("size"), Core.SIZES);
