@@ -11,16 +11,18 @@ const path = require("node:path");
 const WINDOWS_DIR =
   process.env.VELITRUM_WINDOWS_DIR || path.join(__dirname, "..", "..", "build", "windows");
 
-// A new Wine prefix below a fresh temporary folder. Returns its handle: env (for every
-// program run in it), the Unix paths of drive C: and of the user's folders, and remove().
-function makePrefix() {
+// A new Wine prefix below a fresh temporary folder, for a Windows user named userName (a
+// Hebrew name with a space, so that every folder of the profile holds both). Returns its
+// handle: env (for every program run in it), the Unix paths of drive C: and of the user's
+// folders, and remove().
+function makePrefix({ userName = "דנה כהן" } = {}) {
   const root = fs.mkdtempSync(path.join(os.tmpdir(), "velitrum-wine-"));
   const home = path.join(root, "home");
   fs.mkdirSync(home);
   const env = {
     PATH: "/usr/bin:/bin",
     HOME: home,
-    USER: "velitrum",
+    USER: userName,
     WINEPREFIX: path.join(root, "prefix"),
     WINEARCH: "win64",
     WINEDEBUG: "-all",
@@ -80,3 +82,50 @@ async function wineRun(prefix, exe, args = [], extraEnv = {}, limitMs = 120000) 
 }
 
 module.exports = { WINDOWS_DIR, makePrefix, wine, wineRun };
+
+// Installs velitrum.exe in the prefix (below "C:\\Program Files\\Velitrum", as the
+// installer's folder would be, or at opts.folder) with the recording stand-in beside it
+// as rundll32.exe and explorer.exe, which the program then finds first on the executable
+// search path. Returns {exe, calls}: the Unix paths of the program and of the folder
+// where the stand-ins record their calls (program.js's calls() reads it).
+function installProgram(prefix, opts = {}) {
+  const folder = opts.folder || path.join(prefix.driveC, "Program Files", "Velitrum");
+  fs.mkdirSync(folder, { recursive: true });
+  const exe = path.join(folder, "velitrum.exe");
+  fs.copyFileSync(path.join(WINDOWS_DIR, "velitrum.exe"), exe);
+  for (const name of ["rundll32", "explorer"]) {
+    fs.copyFileSync(path.join(WINDOWS_DIR, "stand_in.exe"), path.join(folder, `${name}.exe`));
+  }
+  const calls = path.join(prefix.driveC, "calls");
+  fs.mkdirSync(calls, { recursive: true });
+  return { exe, calls };
+}
+
+// Starts the program in the prefix and waits until it answers on url;
+// returns program.js's handle of it (token, api, calls, stop).
+async function startProgram(prefix, installed, { url = "http://127.0.0.1:47924", env = {} } = {}) {
+  const { attach, holdPort, waitFor } = require("./program");
+  holdPort();
+  const child = launchProgram(prefix, installed, env);
+  await waitFor(async () => {
+    if (child.exitCode !== null) throw new Error(`the program ended at once: ${child.stderrText}`);
+    try {
+      // "/alive" rather than the page: an older instance that still holds the port
+      // serves a page too.
+      return (await fetch(url + "/alive")).status === 204;
+    } catch {
+      return false;
+    }
+  }, 60000, 100);
+  return attach(child, { calls: installed.calls, root: prefix.root }, url);
+}
+
+// Runs the program in the prefix without waiting for it, its stand-ins told where to
+// record.
+function launchProgram(prefix, installed, env = {}) {
+  return wine(prefix, installed.exe, [], { VELITRUM_CALLS: prefix.windowsPath(installed.calls), ...env });
+}
+
+module.exports.installProgram = installProgram;
+module.exports.startProgram = startProgram;
+module.exports.launchProgram = launchProgram;
