@@ -100,7 +100,7 @@ function(velitrum_windows_delivery)
   file(GLOB platform_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.cpp)
   list(FILTER platform_tests EXCLUDE REGEX "stand_in\\.cpp$")
   add_executable(platform_tests ${platform_tests})
-  target_link_libraries(platform_tests PRIVATE velitrum_core velitrum_site GTest::gtest_main)
+  target_link_libraries(platform_tests PRIVATE velitrum_core velitrum_site GTest::gtest_main version)
   # A recording stand-in for the programs the platform layer starts.
   add_executable(stand_in ${CMAKE_SOURCE_DIR}/tests/wine/stand_in.cpp)
 endfunction()

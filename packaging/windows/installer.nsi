@@ -2,7 +2,7 @@
 ; user's own programs folder; a Start-menu entry, an optional desktop shortcut, an
 ; uninstaller registered for the user. Pages in Hebrew; /S installs silently.
 ; Given by the build: VERSION, PROGRAM (velitrum.exe), ICON, OUTFILE.
-Unicode true
+Target amd64-unicode  ; a 64-bit installer for the 64-bit program
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 

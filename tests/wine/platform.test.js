@@ -1,6 +1,7 @@
 // The Windows platform layer's own tests (tests/wine/*_test.cpp, cross-built with
 // GoogleTest), run under Wine with the recording stand-in beside them as rundll32.exe and
-// explorer.exe, so the hand-offs reach it first on the executable search path.
+// explorer.exe, so the hand-offs reach it first on the executable search path, and with
+// velitrum.exe, whose resources they read.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -13,7 +14,9 @@ test("the platform layer's tests pass under Wine", async () => {
   try {
     const dir = path.join(prefix.driveC, "platform tests");
     fs.mkdirSync(dir);
-    fs.copyFileSync(path.join(WINDOWS_DIR, "platform_tests.exe"), path.join(dir, "platform_tests.exe"));
+    for (const exe of ["platform_tests.exe", "velitrum.exe"]) {
+      fs.copyFileSync(path.join(WINDOWS_DIR, exe), path.join(dir, exe));
+    }
     for (const name of ["stand_in", "rundll32", "explorer"]) {
       fs.copyFileSync(path.join(WINDOWS_DIR, "stand_in.exe"), path.join(dir, `${name}.exe`));
     }
