@@ -2,7 +2,8 @@
 // name is Hebrew, no Edge, and recording stand-ins for rundll32 and Explorer. One run of
 // the program serves the whole file: it takes the port over from an older version,
 // answers through the guard and the envelope, keeps work and backups in the user's
-// folders, hands a second copy over to itself, and finally ends by itself when idle.
+// folders, makes PDF and PNG files through a stand-in Edge once one is installed, hands a
+// second copy over to itself, and finally ends by itself when idle.
 "use strict";
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
@@ -55,7 +56,7 @@ before(async () => {
   docs = prefix.windowsPath(path.join(prefix.user, "Documents", "Velitrum"));
   older = olderVersion();
   await new Promise((resolve, reject) => older.server.once("error", reject).listen(PORT, "127.0.0.1", resolve));
-  p = await startProgram(prefix, installed);
+  p = await startProgram(prefix, installed, { env: { VELITRUM_STAND_IN_OUTPUT: "3000" } });
 });
 
 after(async () => {
@@ -201,6 +202,52 @@ describe("outputs without Edge", () => {
     assert.match(printed[1], new RegExp(`^${BASE}/kit\\?auto=1&job=[0-9a-f]{20}$`));
     const kit = await request(BASE, new URL(printed[1]).pathname + new URL(printed[1]).search);
     assert.equal(kit.status, 200, "the print page is served to the browser");
+  });
+});
+
+describe("outputs with a stand-in Edge", () => {
+  // Where Edge's installer puts it; the stand-in writes 3000 bytes where it is told to.
+  let edge;
+  before(() => {
+    edge = path.join(prefix.driveC, "Program Files (x86)", "Microsoft", "Edge", "Application");
+    fs.mkdirSync(edge, { recursive: true });
+    fs.copyFileSync(path.join(path.dirname(installed.exe), "explorer.exe"), path.join(edge, "msedge.exe"));
+  });
+  after(() => fs.rmSync(path.join(prefix.driveC, "Program Files (x86)", "Microsoft"), { recursive: true, force: true }));
+
+  const local = () => prefix.windowsPath(path.join(prefix.local, "ParvexVelitrum"));
+  const KIT = new RegExp(`^${BASE}/kit\\?job=[0-9a-f]{20}$`);
+
+  it("a PDF under a Hebrew name is printed to its partial file, moved into place and opened", async () => {
+    const r = await p.api("/api/pdf", { name: "הזמנה לחתונה", data: { inv: { size: "a4" } } });
+    const file = `${docs}\\הזמנה לחתונה.pdf`;
+    assert.deepEqual(r.json, { path: file });
+    assert.equal(fs.readFileSync(path.join(output, "הזמנה לחתונה.pdf"), "latin1"), "x".repeat(3000));
+    assert.ok(!fs.existsSync(path.join(output, "הזמנה לחתונה.pdf.part.pdf")));
+    const [args] = p.calls("msedge");
+    assert.deepEqual(args.slice(0, -1), [
+      "--headless=new", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
+      `--user-data-dir=${local()}\\print`, "--run-all-compositor-stages-before-draw",
+      "--virtual-time-budget=8000", `--print-to-pdf=${file}.part.pdf`,
+    ]);
+    assert.match(args.at(-1), KIT);
+    await waitFor(() => p.calls("rundll32").some((c) => c[1] === file));
+  });
+
+  it("a PNG of a story is shot at its size, moved into place and shown in Explorer", async () => {
+    const r = await p.api("/api/png", { name: "מזל טוב", data: { inv: { size: "story" }, image: true } });
+    const file = `${docs}\\מזל טוב.png`;
+    assert.deepEqual(r.json, { path: file });
+    assert.equal(fs.statSync(path.join(output, "מזל טוב.png")).size, 3000);
+    const args = p.calls("msedge").at(-1);
+    assert.deepEqual(args.slice(0, -1), [
+      "--headless=new", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
+      `--user-data-dir=${local()}\\shot`, "--force-device-scale-factor=1",
+      "--run-all-compositor-stages-before-draw", "--virtual-time-budget=6000",
+      "--window-size=1080,1920", `--screenshot=${file}.part.png`,
+    ]);
+    assert.match(args.at(-1), KIT);
+    await waitFor(() => p.calls("explorer").some((c) => c[0] === "/select," && c[1] === file));
   });
 });
 
