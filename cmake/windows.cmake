@@ -98,9 +98,18 @@ function(velitrum_windows_delivery)
   add_subdirectory(${gtest_src} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
 
   file(GLOB platform_tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/wine/*.cpp)
-  list(FILTER platform_tests EXCLUDE REGEX "stand_in\\.cpp$")
+  list(FILTER platform_tests EXCLUDE REGEX "(stand_in|trust_ca)\\.cpp$")
   add_executable(platform_tests ${platform_tests})
   target_link_libraries(platform_tests PRIVATE velitrum_core velitrum_site GTest::gtest_main version)
   # A recording stand-in for the programs the platform layer starts.
   add_executable(stand_in ${CMAKE_SOURCE_DIR}/tests/wine/stand_in.cpp)
+  # The program with the maker's site replaced by the tests' site on loopback port 47925,
+  # and a helper that makes Windows trust that site's CA.
+  velitrum_site(velitrum_test_site_addresses
+    "https://localhost:47925/apps" "https://localhost:47925/")
+  add_executable(velitrum-test-site WIN32 ${CMAKE_SOURCE_DIR}/src/main.cpp)
+  target_link_libraries(velitrum-test-site PRIVATE velitrum_core velitrum_test_site_addresses)
+  add_executable(trust_ca ${CMAKE_SOURCE_DIR}/tests/wine/trust_ca.cpp)
+  target_link_options(trust_ca PRIVATE -municode)
+  target_link_libraries(trust_ca PRIVATE crypt32)
 endfunction()

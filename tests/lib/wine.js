@@ -81,18 +81,17 @@ async function wineRun(prefix, exe, args = [], extraEnv = {}, limitMs = 120000) 
   return { code, signal, stdout: child.stdoutText, stderr: child.stderrText };
 }
 
-module.exports = { WINDOWS_DIR, makePrefix, wine, wineRun };
-
-// Installs velitrum.exe in the prefix (below "C:\\Program Files\\Velitrum", as the
-// installer's folder would be, or at opts.folder) with the recording stand-in beside it
-// as rundll32.exe and explorer.exe, which the program then finds first on the executable
-// search path. Returns {exe, calls}: the Unix paths of the program and of the folder
-// where the stand-ins record their calls (program.js's calls() reads it).
+// Installs velitrum.exe (or opts.exe, another build of it, under that name) in the prefix,
+// below "C:\\Program Files\\Velitrum" as the installer's folder would be, or at
+// opts.folder, with the recording stand-in beside it as rundll32.exe and explorer.exe,
+// which the program then finds first on the executable search path. Returns {exe, calls}:
+// the Unix paths of the program and of the folder where the stand-ins record their calls
+// (program.js's calls() reads it).
 function installProgram(prefix, opts = {}) {
   const folder = opts.folder || path.join(prefix.driveC, "Program Files", "Velitrum");
   fs.mkdirSync(folder, { recursive: true });
   const exe = path.join(folder, "velitrum.exe");
-  fs.copyFileSync(path.join(WINDOWS_DIR, "velitrum.exe"), exe);
+  fs.copyFileSync(opts.exe || path.join(WINDOWS_DIR, "velitrum.exe"), exe);
   for (const name of ["rundll32", "explorer"]) {
     fs.copyFileSync(path.join(WINDOWS_DIR, "stand_in.exe"), path.join(folder, `${name}.exe`));
   }
@@ -126,6 +125,4 @@ function launchProgram(prefix, installed, env = {}) {
   return wine(prefix, installed.exe, [], { VELITRUM_CALLS: prefix.windowsPath(installed.calls), ...env });
 }
 
-module.exports.installProgram = installProgram;
-module.exports.startProgram = startProgram;
-module.exports.launchProgram = launchProgram;
+module.exports = { WINDOWS_DIR, makePrefix, wine, wineRun, installProgram, startProgram, launchProgram };
