@@ -1,9 +1,10 @@
 // The Windows program under Wine, as a user's desktop would run it: a profile whose user
 // name is Hebrew, no Edge, and recording stand-ins for rundll32 and Explorer. One run of
 // the program serves the whole file: it takes the port over from an older version,
-// answers through the guard and the envelope, keeps work and backups in the user's
-// folders, makes PDF and PNG files through a stand-in Edge once one is installed, hands a
-// second copy over to itself, and finally ends by itself when idle.
+// answers through the guard and the envelope, keeps work, backups and exports (the Word
+// document among them) in the user's folders, makes PDF and PNG files through a stand-in
+// Edge once one is installed, hands a second copy over to itself, and finally ends by
+// itself when idle.
 "use strict";
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
@@ -11,6 +12,7 @@ const fs = require("node:fs");
 const http = require("node:http");
 const net = require("node:net");
 const path = require("node:path");
+const { execFileSync } = require("node:child_process");
 const { request, waitFor, PORT } = require("../lib/program");
 const { makePrefix, installProgram, startProgram, launchProgram } = require("../lib/wine");
 
@@ -178,6 +180,20 @@ describe("work in the user's folders", () => {
     r = await p.api("/api/folder", "{}");
     assert.equal(r.text, '{"ok":true}\n');
     await waitFor(() => p.calls("rundll32").some((c) => c.length === 2 && c[0] === SHELL && c[1] === docs));
+  });
+});
+
+describe("the Word document", () => {
+  it("is written under a Hebrew name in Documents and opened", async () => {
+    const doc = { blocks: [{ t: "p", runs: [{ text: "מזל טוב לדנה ורון" }] }] };
+    const r = await p.api("/api/docx", { name: "ברכה לחתונה", doc });
+    const file = `${docs}\\ברכה לחתונה.docx`;
+    assert.deepEqual(r.json, { path: file });
+    const unix = path.join(output, "ברכה לחתונה.docx");
+    assert.equal(fs.readFileSync(unix).subarray(0, 2).toString("latin1"), "PK");
+    const body = execFileSync("unzip", ["-p", unix, "word/document.xml"], { encoding: "utf8" });
+    assert.ok(body.includes("מזל טוב לדנה ורון"), body);
+    await waitFor(() => p.calls("rundll32").some((c) => c[1] === file));
   });
 });
 
