@@ -24,6 +24,7 @@ VIAddVersionKey /LANG=1037 "FileDescription" "${PRODUCT} Setup"
 VIAddVersionKey /LANG=1037 "FileVersion" "${VERSION}.0"
 VIAddVersionKey /LANG=1037 "ProductVersion" "${VERSION}.0"
 VIAddVersionKey /LANG=1037 "CompanyName" "Parvex"
+VIAddVersionKey /LANG=1037 "LegalCopyright" "Parvex"
 
 !include "MUI2.nsh"
 !define MUI_ICON "${ICON}"
@@ -76,9 +77,11 @@ Section "Uninstall"
   SetShellVarContext current
   Delete "$SMPROGRAMS\${PRODUCT}.lnk"
   Delete "$DESKTOP\${PRODUCT}.lnk"
-  Delete "$INSTDIR\velitrum.exe"
+  ; A copy still running (it ends by itself once its window has been closed a while)
+  ; keeps its file: Windows then removes it at the next start.
+  Delete /REBOOTOK "$INSTDIR\velitrum.exe"
   Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
+  RMDir /REBOOTOK "$INSTDIR"
   RMDir /r "$LOCALAPPDATA\${APP_ID}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
