@@ -51,7 +51,8 @@ function makePrefix({ userName = "דנה כהן" } = {}) {
     // Ends every program of the prefix and removes it.
     remove() {
       spawnSync("wineserver", ["--kill"], { env, timeout: 30000 });
-      fs.rmSync(root, { recursive: true, force: true });
+      spawnSync("wineserver", ["--wait"], { env, timeout: 30000 });
+      fs.rmSync(root, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
     },
   };
   return prefix;
