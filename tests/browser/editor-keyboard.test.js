@@ -28,7 +28,7 @@ async function tabWalk(page, stopId) {
       const el = document.activeElement, cs = getComputedStyle(el);
       const group = el.closest("[role=radiogroup]");
       return {
-        id: el.id || (group ? group.id + ">" + (el.dataset.t || el.dataset.p) : el.tagName + "." + el.className),
+        id: el.id || (group ? group.id + ">" + (el.dataset.t || el.dataset.p || el.dataset.place) : el.tagName + "." + el.className),
         group: group ? group.id : "",
         visible: (cs.outlineStyle !== "none" && parseFloat(cs.outlineWidth) > 0) || cs.borderTopColor === gold || cs.boxShadow !== "none",
       };
@@ -51,7 +51,7 @@ describe("Tab from the top of the page", () => {
     const stops = await tabWalk(page, "pngBtn");
     assert.equal(stops.at(-1).id, "pngBtn", "the image button is reached");
     console.log(`# Tab presses from the top to the image button: ${stops.length}`);
-    assert.deepEqual(stops.filter((s) => s.group).map((s) => s.id), ["types>wedding", "dots>" + Core.DESIGNS[0].pal]);
+    assert.deepEqual(stops.filter((s) => s.group).map((s) => s.id), ["types>wedding", "dots>" + Core.DESIGNS[0].pal, "calPlace>il"]);
     assert.deepEqual(stops.filter((s) => !s.visible).map((s) => s.id), [], "a stop without a visible focus");
     // The rest of the page too, round to the top again.
     const all = await tabWalk(page, "");
@@ -63,7 +63,7 @@ describe("Tab from the top of the page", () => {
     await page.click('#types [data-t="barmitzva"]');
     await page.click('#dots [data-p="teal"]');
     const stops = await tabWalk(page, "pngBtn");
-    assert.deepEqual(stops.filter((s) => s.group).map((s) => s.id), ["types>barmitzva", "dots>teal"]);
+    assert.deepEqual(stops.filter((s) => s.group).map((s) => s.id), ["types>barmitzva", "dots>teal", "calPlace>il"]);
   });
 });
 
@@ -92,10 +92,12 @@ describe("arrow keys in the radio groups", () => {
     ["dots", C[0], "ArrowUp", C.at(-1)],
     ["dots", C.at(-1), "ArrowLeft", C[0]],
     ["dots", C[3], "End", C.at(-1)],
+    ["calPlace", "il", "ArrowLeft", "abroad"],
+    ["calPlace", "il", "ArrowRight", "abroad"],
   ];
   for (const [group, from, key, to] of CASES) {
     test(`${group}: ${key} from ${from} chooses ${to}`, async () => {
-      const attr = group === "types" ? "data-t" : "data-p";
+      const attr = { types: "data-t", dots: "data-p", calPlace: "data-place" }[group];
       await page.click(`#${group} [${attr}="${from}"]`);
       await page.focus(`#${group} [${attr}="${from}"]`);
       await page.keyboard.press(key);
@@ -112,7 +114,7 @@ describe("arrow keys in the radio groups", () => {
       assert.deepEqual(g, { focused: to, on: [to], checked: [to], tabStops: [to], scroll: 0 });
       // The choice is the invitation's, as a click would make it.
       if (group === "dots") assert.equal(await page.$eval("#pv .cd", (c) => getComputedStyle(c).getPropertyValue("--acc").trim()), Core.PAL.find((p) => p.id === to).acc);
-      else assert.equal(await page.$eval("#top", (el) => el.labels[0].firstChild.nodeValue), Core.type(to).kind === "notice" ? "כותרת גדולה " : "שורה עליונה ");
+      else if (group === "types") assert.equal(await page.$eval("#top", (el) => el.labels[0].firstChild.nodeValue), Core.type(to).kind === "notice" ? "כותרת גדולה " : "שורה עליונה ");
     });
   }
 

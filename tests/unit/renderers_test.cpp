@@ -336,12 +336,15 @@ TEST_F(RenderersTest, RunsOfOneKindDoNotWaitBehindAHungOne) {
   std::ofstream(root_ / "fixture", std::ios::binary) << pngBytes(10, 10);
   browser(
       "for d in \"$@\"; do case \"$d\" in --user-data-dir=*) p=\"${d#*=}\";; esac; done\n"
+      // The profile is written down once the run has chosen to hang or not, so a test that
+      // waits for the list knows what each listed run does.
+      "h=0; /bin/grep -qx \"${p##*/}\" '" +
+      hang.string() +
+      "' && h=1\n"
       "echo \"$p\" >> '" +
       (root_ / "profiles").string() +
       "'\n"
-      "if /bin/grep -qx \"${p##*/}\" '" +
-      hang.string() +
-      "'; then /bin/sleep 300; fi\n"
+      "if [ $h = 1 ]; then /bin/sleep 300; fi\n"
       "/bin/cat '" +
       (root_ / "fixture").string() + "' > \"$out\"");
   auto shot = [&](const std::string& name, std::chrono::milliseconds limit) {

@@ -222,7 +222,7 @@ describe("outputs without Edge", () => {
 });
 
 describe("outputs with a stand-in Edge", () => {
-  // Where Edge's installer puts it; the stand-in writes 3000 bytes where it is told to.
+  // Where Edge's installer puts it; the stand-in writes a whole file of 3000 bytes where it is told to.
   let edge;
   before(() => {
     edge = path.join(prefix.driveC, "Program Files (x86)", "Microsoft", "Edge", "Application");
@@ -238,14 +238,17 @@ describe("outputs with a stand-in Edge", () => {
     const r = await p.api("/api/pdf", { name: "הזמנה לחתונה", data: { inv: { size: "a4" } } });
     const file = `${docs}\\הזמנה לחתונה.pdf`;
     assert.deepEqual(r.json, { path: file });
-    assert.equal(fs.readFileSync(path.join(output, "הזמנה לחתונה.pdf"), "latin1"), "x".repeat(3000));
-    assert.ok(!fs.existsSync(path.join(output, "הזמנה לחתונה.pdf.part.pdf")));
+    const made = fs.readFileSync(path.join(output, "הזמנה לחתונה.pdf"), "latin1");
+    assert.equal(made.length, 3000);
+    assert.ok(made.startsWith("%PDF-") && made.trimEnd().endsWith("%%EOF"));
+    assert.deepEqual(fs.readdirSync(output).filter((f) => f.includes(".part.")), []);
     const [args] = p.calls("msedge");
-    assert.deepEqual(args.slice(0, -1), [
+    assert.deepEqual(args.slice(0, -2), [
       "--headless=new", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
       `--user-data-dir=${local()}\\print`, "--run-all-compositor-stages-before-draw",
-      "--virtual-time-budget=8000", `--print-to-pdf=${file}.part.pdf`,
+      "--virtual-time-budget=8000",
     ]);
+    assert.ok(args.at(-2).startsWith(`--print-to-pdf=${docs}\\.velitrum-`) && args.at(-2).endsWith(".part.pdf"), args.at(-2));
     assert.match(args.at(-1), KIT);
     await waitFor(() => p.calls("rundll32").some((c) => c[1] === file));
   });
@@ -255,13 +258,15 @@ describe("outputs with a stand-in Edge", () => {
     const file = `${docs}\\מזל טוב.png`;
     assert.deepEqual(r.json, { path: file });
     assert.equal(fs.statSync(path.join(output, "מזל טוב.png")).size, 3000);
+    assert.deepEqual(fs.readdirSync(output).filter((f) => f.includes(".part.")), []);
     const args = p.calls("msedge").at(-1);
-    assert.deepEqual(args.slice(0, -1), [
+    assert.deepEqual(args.slice(0, -2), [
       "--headless=new", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
       `--user-data-dir=${local()}\\shot`, "--force-device-scale-factor=1",
       "--run-all-compositor-stages-before-draw", "--virtual-time-budget=6000",
-      "--window-size=1080,1920", `--screenshot=${file}.part.png`,
+      "--window-size=1080,1920",
     ]);
+    assert.ok(args.at(-2).startsWith(`--screenshot=${docs}\\.velitrum-`) && args.at(-2).endsWith(".part.png"), args.at(-2));
     assert.match(args.at(-1), KIT);
     await waitFor(() => p.calls("explorer").some((c) => c[0] === "/select," && c[1] === file));
   });

@@ -3,8 +3,9 @@
 // system splits its command line (CommandLineToArgvW), as one JSON array of UTF-8 texts
 // per line to the file named after itself in the folder %VELITRUM_CALLS%. Then it acts as
 // the test asks through the environment:
-//   VELITRUM_STAND_IN_OUTPUT=N  writes N bytes to the path of a --print-to-pdf= or
-//                               --screenshot= argument, as the browser would
+//   VELITRUM_STAND_IN_OUTPUT=N  writes a whole file of N bytes to the path of a
+//                               --print-to-pdf= argument (a PDF) or a --screenshot=
+//                               argument (a PNG of the --window-size), as the browser would
 //   VELITRUM_STAND_IN_CHILD=1   starts a copy of itself that writes its process id to
 //                               %VELITRUM_CALLS%\child-pid and waits forever
 //   VELITRUM_STAND_IN_WAIT=MS   waits MS milliseconds before it ends (-1: forever)
@@ -12,6 +13,7 @@
 
 #include <shellapi.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -65,6 +67,52 @@ std::wstring ownPath() {
   return std::wstring(buf, n);
 }
 
+std::uint32_t crc32(const std::string& bytes) {
+  std::uint32_t c = 0xffffffffu;
+  for (unsigned char b : bytes) {
+    c ^= b;
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+  }
+  return c ^ 0xffffffffu;
+}
+
+void put32(std::string& out, std::uint32_t v) {
+  for (int shift = 24; shift >= 0; shift -= 8) out += static_cast<char>((v >> shift) & 0xff);
+}
+
+// One PNG chunk: length, type, data and the CRC of type and data.
+std::string chunk(const std::string& type, const std::string& data) {
+  std::string out;
+  put32(out, static_cast<std::uint32_t>(data.size()));
+  out += type + data;
+  put32(out, crc32(type + data));
+  return out;
+}
+
+// A file of size bytes that reads as whole: a PNG of the --window-size (its pixels are not
+// there, a private chunk fills it up), or a PDF from its header to its %%EOF.
+std::string wholeOutput(bool png, int argc, wchar_t** argv, std::size_t size) {
+  if (!png) {
+    std::string head = "%PDF-1.4\n", tail = "\n%%EOF\n";
+    return head +
+           std::string(size > head.size() + tail.size() ? size - head.size() - tail.size() : 0,
+                       'x') +
+           tail;
+  }
+  int width = 0, height = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::swscanf(argv[i], L"--window-size=%d,%d", &width, &height) == 2) break;
+  }
+  std::string ihdr;
+  put32(ihdr, static_cast<std::uint32_t>(width));
+  put32(ihdr, static_cast<std::uint32_t>(height));
+  ihdr += std::string("\x08\x06\x00\x00\x00", 5);
+  std::string out = std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr);
+  std::size_t fixed = out.size() + 12 + 12;  // the filler's and IEND's length, type and CRC
+  out += chunk("fiLL", std::string(size > fixed ? size - fixed : 0, 'x'));
+  return out + chunk("IEND", "");
+}
+
 }  // namespace
 
 int main() {
@@ -97,7 +145,8 @@ int main() {
         HANDLE f = CreateFileW(a.substr(prefix.size()).c_str(), GENERIC_WRITE, 0, nullptr,
                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (f == INVALID_HANDLE_VALUE) continue;
-        std::string bytes(static_cast<std::size_t>(_wtoi(output.c_str())), 'x');
+        std::string bytes = wholeOutput(prefix == L"--screenshot=", argc, argv,
+                                        static_cast<std::size_t>(_wtoi(output.c_str())));
         DWORD written = 0;
         WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
         CloseHandle(f);

@@ -333,6 +333,29 @@ var Base = (function () {
     });
   }
 
+  // Arrow keys move through a radio group and choose as they go, in the page's reading
+  // order: on a right-to-left page the left arrow goes on and the right arrow back; down
+  // and up go on and back too; Home and End go to the ends. Past an end they wrap round.
+  var STEPS = { ArrowLeft: 1, ArrowDown: 1, ArrowRight: -1, ArrowUp: -1 };
+
+  function radioKeys(box) {
+    box.addEventListener("keydown", function (e) {
+      var b = e.target.closest("[role=radio]");
+      if (!b || e.altKey || e.ctrlKey || e.metaKey) return;
+      var all = [].slice.call(box.children), i = all.indexOf(b), n = all.length, to;
+      var step = STEPS[e.key];
+      if (step && getComputedStyle(box).direction !== "rtl" && /Left|Right/.test(e.key)) step = -step;
+      if (step) to = (i + step + n) % n;
+      else if (e.key === "Home") to = 0;
+      else if (e.key === "End") to = n - 1;
+      else return;
+      e.preventDefault();
+      all[to].click();
+      // The click marks the new choice, which makes it the group's Tab stop.
+      all[to].focus();
+    });
+  }
+
   return {
     $: $,
     api: api,
@@ -341,6 +364,7 @@ var Base = (function () {
     open: open,
     close: close,
     ask: ask,
+    radioKeys: radioKeys,
     showAbout: showAbout,
     start: start
   };

@@ -21,7 +21,7 @@ var DateHelp = (function () {
     '<div class="dh-bar">' +
     '<button type="button" id="evening" class="switch" role="switch" aria-checked="false">האירוע אחרי השקיעה</button>' +
     '<div id="calPlace" class="seg" role="radiogroup" aria-label="לוח השנה">' +
-    '<button type="button" role="radio" data-place="il">בארץ</button><button type="button" role="radio" data-place="abroad">בחו״ל</button>' +
+    '<button type="button" role="radio" tabindex="-1" data-place="il">בארץ</button><button type="button" role="radio" tabindex="-1" data-place="abroad">בחו״ל</button>' +
     "</div></div>" +
     '<p id="dayLine" class="dayline" role="status" hidden></p>' +
     '<div id="birthBox" class="birthbox"></div>';
@@ -69,8 +69,11 @@ var DateHelp = (function () {
       if (key === shownKey) return;
       shownKey = key;
       setOn($("evening"), inv.evening === true, "aria-checked");
+      // A radio group: the chosen place is its one Tab stop.
       [].forEach.call($("calPlace").children, function (b) {
-        setOn(b, (b.getAttribute("data-place") === "abroad") === abroad, "aria-checked");
+        var on = (b.getAttribute("data-place") === "abroad") === abroad;
+        setOn(b, on, "aria-checked");
+        b.tabIndex = on ? 0 : -1;
       });
 
       var line = $("dayLine");
@@ -96,6 +99,7 @@ var DateHelp = (function () {
       editor.inv().evening = this.getAttribute("aria-checked") !== "true";
       editor.edited();
     });
+    Base.radioKeys($("calPlace"));
     $("calPlace").addEventListener("click", function (e) {
       var b = e.target.closest("[data-place]");
       if (!b || (b.getAttribute("data-place") === "abroad") === abroad) return;

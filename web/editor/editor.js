@@ -156,29 +156,6 @@
     });
   }
 
-  // Arrow keys move through a radio group and choose as they go, in the page's reading
-  // order: on a right-to-left page the left arrow goes on and the right arrow back; down
-  // and up go on and back too; Home and End go to the ends. Past an end they wrap round.
-  var STEPS = { ArrowLeft: 1, ArrowDown: 1, ArrowRight: -1, ArrowUp: -1 };
-
-  function radioKeys(box) {
-    box.addEventListener("keydown", function (e) {
-      var b = e.target.closest("[role=radio]");
-      if (!b || e.altKey || e.ctrlKey || e.metaKey) return;
-      var all = [].slice.call(box.children), i = all.indexOf(b), n = all.length, to;
-      var step = STEPS[e.key];
-      if (step && getComputedStyle(box).direction !== "rtl" && /Left|Right/.test(e.key)) step = -step;
-      if (step) to = (i + step + n) % n;
-      else if (e.key === "Home") to = 0;
-      else if (e.key === "End") to = n - 1;
-      else return;
-      e.preventDefault();
-      all[to].click();
-      // The click fills the form again, which marks the new choice the Tab stop.
-      all[to].focus();
-    });
-  }
-
   // The output's size as a short line: paper in millimetres, images in pixels.
   function sizeLine(id) {
     var s = Core.size(id);
@@ -584,8 +561,8 @@
   }).join("");
   // The colour buttons stand in rows of equal length: one row when few, else two.
   $("dots").style.setProperty("--dot-cols", Core.PAL.length <= 8 ? Core.PAL.length : Math.ceil(Core.PAL.length / 2));
-  radioKeys($("types"));
-  radioKeys($("dots"));
+  Base.radioKeys($("types"));
+  Base.radioKeys($("dots"));
   options($("frame"), Core.FRAMES);
   options($("font"), Core.FONTS);
   options($("size"), Core.SIZES);
