@@ -291,8 +291,10 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
       }
       continue;
     }
-    auto shot = tab->browser->call(tab->session, "Page.captureScreenshot",
-                                   "{\"format\":\"png\",\"fromSurface\":true}", kCallLimit);
+    // A faster PNG encoding; the file is about half again as large.
+    auto shot = tab->browser->call(
+        tab->session, "Page.captureScreenshot",
+        "{\"format\":\"png\",\"fromSurface\":true,\"optimizeForSpeed\":true}", kCallLimit);
     if (!shot.ok()) {
       tab->browser->stop();
       retry();
