@@ -36,6 +36,11 @@ void BatchProgress::setDone(std::size_t done) {
   done_ = std::min(done, total_);
 }
 
+void BatchProgress::cancel() {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (!finished_) cancel_ = true;
+}
+
 void BatchProgress::finish(const std::string& path) {
   std::lock_guard<std::mutex> hold(lock_);
   finished_ = true;

@@ -25,8 +25,9 @@ class BatchProgress {
   // For the PDF, whose cards are counted as its page draws them.
   void setDone(std::size_t done);
 
-  // Asks the run to stop before its next card; what was made is kept.
-  void cancel() { cancel_ = true; }
+  // Asks the run to stop before its next card; what was made is kept. A batch that has
+  // finished stays as it ended.
+  void cancel();
   bool cancelRequested() const { return cancel_; }
 
   // The run has ended; path is the folder or the PDF (empty when nothing was made).
