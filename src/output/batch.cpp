@@ -147,7 +147,18 @@ class Browser {
 struct Tab {
   std::shared_ptr<DevTools> browser;
   std::string session;
+  std::string context;
 };
+
+// Closes a tab's browser context, and so its page and renderer, while the browser lives.
+void closeTab(std::optional<Tab>& tab) {
+  if (tab && tab->browser->alive()) {
+    (void)tab->browser->call("", "Target.disposeBrowserContext",
+                             json::object({{"browserContextId", json::quote(tab->context)}}),
+                             kCallLimit);
+  }
+  tab.reset();
+}
 
 Result<Reply> evaluate(const Tab& tab, const std::string& expression, milliseconds limit) {
   auto r = tab.browser->call(tab.session, "Runtime.evaluate",
@@ -163,15 +174,14 @@ Result<Reply> evaluate(const Tab& tab, const std::string& expression, millisecon
 // Opens a tab on url and waits until the page says ready (the expression gives true).
 Result<Tab> openTab(const std::shared_ptr<DevTools>& browser, const std::string& url,
                     const std::string& ready) {
-  Tab tab{browser, ""};
+  Tab tab{browser, "", ""};
   auto context = browser->call("", "Target.createBrowserContext", "{}", kCallLimit);
   if (!context.ok()) return Result<Tab>::failed(context.error());
-  auto target = browser->call(
-      "", "Target.createTarget",
-      json::object(
-          {{"url", json::quote("about:blank")},
-           {"browserContextId", json::quote(text(context.value(), {"browserContextId"}))}}),
-      kCallLimit);
+  tab.context = text(context.value(), {"browserContextId"});
+  auto target = browser->call("", "Target.createTarget",
+                              json::object({{"url", json::quote("about:blank")},
+                                            {"browserContextId", json::quote(tab.context)}}),
+                              kCallLimit);
   if (!target.ok()) return Result<Tab>::failed(target.error());
   auto attached =
       browser->call("", "Target.attachToTarget",
@@ -250,12 +260,8 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
       }
       auto opened = openTab(live, list.kitUrl + "&guest=" + std::to_string(index), kGuestReady);
       if (!opened.ok()) {
-        if (!live->alive()) {
-          retry();
-        } else {
-          live->stop();  // a browser that cannot open a page is of no more use
-          retry();
-        }
+        live->stop();  // dead already, or of no more use when it cannot open a page
+        retry();
         continue;
       }
       tab = opened.value();
@@ -267,7 +273,7 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
       const rapidjson::Value* wh = box.ok() ? member(box.value(), {"result", "value"}) : nullptr;
       if (!wh || !wh->IsArray() || wh->Size() != 2 || !(*wh)[0].IsInt() || !(*wh)[1].IsInt()) {
         // The page could draw no card for this guest.
-        tab.reset();
+        closeTab(tab);
         if (live->alive()) {
           progress.cardFailed(guest, kCardFailed);
         } else {
@@ -318,6 +324,7 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
       progress.cardFailed(guest, kept.error());
     }
   }
+  closeTab(tab);
 }
 
 }  // namespace
