@@ -25,10 +25,14 @@ void BatchProgress::cardMade() {
   ++done_;
 }
 
-void BatchProgress::cardFailed(const std::string& guest, const std::string& message) {
+void BatchProgress::cardFailed(std::size_t index, const std::string& guest,
+                               const std::string& message) {
   std::lock_guard<std::mutex> hold(lock_);
   ++done_;
-  failed_.emplace_back(guest, message);
+  // In the order of the list, whichever worker failed first.
+  auto at = std::upper_bound(failed_.begin(), failed_.end(), index,
+                             [](std::size_t i, const Failure& f) { return i < f.index; });
+  failed_.insert(at, Failure{index, guest, message});
 }
 
 void BatchProgress::setDone(std::size_t done) {
@@ -55,9 +59,9 @@ bool BatchProgress::finished() {
 std::string BatchProgress::json() {
   std::lock_guard<std::mutex> hold(lock_);
   std::vector<std::string> failed;
-  for (const auto& [guest, message] : failed_) {
+  for (const auto& f : failed_) {
     failed.push_back(
-        json::object({{"guest", json::quote(guest)}, {"message", json::quote(message)}}));
+        json::object({{"guest", json::quote(f.guest)}, {"message", json::quote(f.message)}}));
   }
   std::map<std::string, std::string> members = {{"ok", "true"},
                                                 {"done", std::to_string(done_)},
@@ -248,14 +252,14 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
       if (tries + 1 < kTriesPerCard) {
         queue.again(index, tries + 1);
       } else {
-        progress.cardFailed(guest, kCardFailed);
+        progress.cardFailed(index, guest, kCardFailed);
       }
     };
     if (!tab || !tab->browser->alive()) {
       tab.reset();
       auto live = browser.get();
       if (!live) {
-        progress.cardFailed(guest, kCardFailed);
+        progress.cardFailed(index, guest, kCardFailed);
         continue;
       }
       auto opened = openTab(live, list.kitUrl + "&guest=" + std::to_string(index), kGuestReady);
@@ -275,7 +279,7 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
         // The page could draw no card for this guest.
         closeTab(tab);
         if (live->alive()) {
-          progress.cardFailed(guest, kCardFailed);
+          progress.cardFailed(index, guest, kCardFailed);
         } else {
           retry();
         }
@@ -295,7 +299,7 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
     auto drawn = evaluate(*tab, "kitGuest(" + std::to_string(index) + ")", kCallLimit);
     if (!drawn.ok()) {
       if (tab->browser->alive() && drawn.error() == "the page failed") {
-        progress.cardFailed(guest, kCardFailed);
+        progress.cardFailed(index, guest, kCardFailed);
       } else {
         tab->browser->stop();  // dead or hung: the next card starts a new one
         retry();
@@ -314,14 +318,14 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
     auto png = base64::decode(text(shot.value(), {"data"}));
     shot = Result<Reply>::failed("");  // the base64 text goes before the file is written
     if (!png.ok() || !wholePNG(png.value())) {
-      progress.cardFailed(guest, kCardFailed);
+      progress.cardFailed(index, guest, kCardFailed);
       continue;
     }
     Status kept = keep(index, png.value());
     if (kept.ok()) {
       progress.cardMade();
     } else {
-      progress.cardFailed(guest, kept.error());
+      progress.cardFailed(index, guest, kept.error());
     }
   }
   closeTab(tab);
@@ -436,7 +440,7 @@ Status makeGuestPDF(const GuestList& list, BatchProgress& progress, const std::s
     if (whole && out && size >= 500 && wholePDFTail(tail)) {
       for (std::size_t i : failed) {
         const std::string& name = list.names[i];
-        progress.cardFailed(name, utf8::trimSpace(name).empty() ? kNoName : kCardFailed);
+        progress.cardFailed(i, name, utf8::trimSpace(name).empty() ? kNoName : kCardFailed);
       }
       progress.setDone(list.names.size());
       return Status::done();

@@ -21,7 +21,9 @@ class BatchProgress {
 
   // One more card handled, made or failed.
   void cardMade();
-  void cardFailed(const std::string& guest, const std::string& message);
+  // A failure is listed by the guest's place in the list; a failure of the whole batch
+  // (the PDF) has the place after the last guest and an empty name.
+  void cardFailed(std::size_t index, const std::string& guest, const std::string& message);
   // For the PDF, whose cards are counted as its page draws them.
   void setDone(std::size_t done);
 
@@ -41,7 +43,11 @@ class BatchProgress {
  private:
   std::mutex lock_;
   std::size_t total_, done_ = 0;
-  std::vector<std::pair<std::string, std::string>> failed_;
+  struct Failure {
+    std::size_t index;
+    std::string guest, message;
+  };
+  std::vector<Failure> failed_;
   bool finished_ = false;
   std::string path_;
   std::atomic<bool> cancel_{false};

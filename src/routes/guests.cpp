@@ -160,7 +160,7 @@ ApiResult guestPNGsRoute(const Request& req) {
     std::vector<std::size_t> which;
     for (std::size_t i = 0; i < list->names.size(); ++i) {
       if (utf8::trimSpace(list->names[i]).empty()) {
-        progress->cardFailed(list->names[i], kNoName);
+        progress->cardFailed(i, list->names[i], kNoName);
       } else {
         which.push_back(i);
       }
@@ -198,13 +198,13 @@ ApiResult guestPDFRoute(const Request& req) {
   return launch(progress, [progress, list, base, partial] {
     Status made = makeGuestPDF(*list, *progress, partial);
     if (!made.ok()) {
-      if (!progress->cancelRequested()) progress->cardFailed("", made.error());
+      if (!progress->cancelRequested()) progress->cardFailed(list->names.size(), "", made.error());
       progress->finish("");
       return;
     }
     auto placed = placePDF(partial, base);
     if (!placed.ok()) {
-      progress->cardFailed("", placed.error());
+      progress->cardFailed(list->names.size(), "", placed.error());
       progress->finish("");
       return;
     }
