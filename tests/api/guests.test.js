@@ -205,6 +205,23 @@ describe("cancelling in the middle", () => {
     await sleep(300);
     assert.ok(!shown().includes(end.path), "a cancelled batch opens no folder");
   });
+
+  it("a PDF stopped while its pages are drawn leaves no file", async () => {
+    const names = Array.from({ length: 400 }, (_, i) => `אורח מספר ${i + 1}`);
+    const before = fs.readdirSync(dirs.output).sort();
+    const r = await p.api("/api/guestpdf", { name: "ביטול PDF", data: { inv: invitation("a5", names), image: false } });
+    assert.equal(r.status, 200, r.text);
+    const batch = r.json.batch;
+    await waitFor(async () => (await p.api("/api/batch", { batch })).json.done >= 10, 60000, 20);
+    assert.equal((await p.api("/api/batchcancel", { batch })).status, 200);
+    const end = await waitFor(async () => {
+      const s = (await p.api("/api/batch", { batch })).json;
+      return s.finished && s;
+    }, 60000, 50);
+    assert.deepEqual([end.cancelled, end.path, end.failed], [true, "", []]);
+    assert.ok(end.done < 400, `${end.done} of 400 drawn`);
+    assert.deepEqual(fs.readdirSync(dirs.output).sort(), before, "no PDF and no partial file");
+  });
 });
 
 describe("a browser that dies after its fifth card", () => {
