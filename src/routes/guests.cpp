@@ -63,7 +63,7 @@ std::mutex& runLock() {
 }
 
 // A decoded batch request: the name, the exact data and the guests' names in it.
-struct Request_ {
+struct BatchRequest {
   std::string name;
   std::optional<std::string> data;
   std::vector<std::string> names;
@@ -71,22 +71,22 @@ struct Request_ {
 
 // Reads {name, data, parts} with data.inv.guests.names, a list of texts. Fails with the
 // message the user sees.
-Result<Request_> decodeBatch(const Request& req) {
-  Request_ r;
+Result<BatchRequest> decodeBatch(const Request& req) {
+  BatchRequest r;
   std::optional<std::vector<std::string>> parts;
   if (!decodeBody(req, {{"name", &r.name}, {"data", &r.data}, {"parts", &parts}})) {
-    return Result<Request_>::failed(kBadInput);
+    return Result<BatchRequest>::failed(kBadInput);
   }
   std::optional<std::string> inv, guests;
   std::optional<std::vector<std::string>> names;
   if (r.data && (!decodeRecord(*r.data, {{"inv", &inv}}) ||
                  (inv && !decodeRecord(*inv, {{"guests", &guests}})) ||
                  (guests && !decodeRecord(*guests, {{"names", &names}})))) {
-    return Result<Request_>::failed(kBadInput);
+    return Result<BatchRequest>::failed(kBadInput);
   }
-  if (!names || names->empty()) return Result<Request_>::failed(kNoGuests);
-  if (names->size() > kMaxGuests) return Result<Request_>::failed(kTooMany);
-  if (platform::edgePath().empty()) return Result<Request_>::failed(kBatchNoBrowser);
+  if (!names || names->empty()) return Result<BatchRequest>::failed(kNoGuests);
+  if (names->size() > kMaxGuests) return Result<BatchRequest>::failed(kTooMany);
+  if (platform::edgePath().empty()) return Result<BatchRequest>::failed(kBatchNoBrowser);
   r.names = std::move(*names);
   return r;
 }
@@ -138,7 +138,7 @@ ApiResult launch(std::shared_ptr<BatchProgress> progress, std::function<void()> 
   return ApiResult::json(json::object({{"ok", "true"}, {"batch", json::quote(id)}}));
 }
 
-GuestList listFor(Request_& r) {
+GuestList listFor(BatchRequest& r) {
   std::string job = addJob(std::move(r.data), std::nullopt);
   return GuestList{"http://" + listenAddress() + "/kit?job=" + job, std::move(r.names)};
 }
