@@ -95,7 +95,7 @@ using std::chrono::seconds;
 using Reply = DevTools::Reply;
 
 constexpr auto kCallLimit = seconds(60);  // one card drawn, one picture taken
-constexpr int kBrowserStarts = 6;         // the first start and the restarts after deaths
+constexpr int kBrowserStarts = 4;         // starts in a row with no card made in between
 constexpr int kTriesPerCard = 2;          // a card whose browser died is tried once more
 
 // The member at a path of names inside a reply's "result", or nothing.
@@ -121,7 +121,7 @@ std::string text(const Reply& reply, std::initializer_list<const char*> path) {
 class Browser {
  public:
   // The live browser, started when there is none; nothing when it cannot be started (any
-  // more: a browser that keeps dying is given up).
+  // more: a browser that keeps dying before it makes a card is given up).
   std::shared_ptr<DevTools> get() {
     std::lock_guard<std::mutex> hold(lock_);
     if (current_ && current_->alive()) return current_;
@@ -138,6 +138,12 @@ class Browser {
     current_ =
         std::shared_ptr<DevTools>(DevTools::start(platform::edgePath(), pipeArguments(profile)));
     return current_;
+  }
+
+  // A card was made: the browser works, and a later death earns it a fresh set of starts.
+  void cardMade() {
+    std::lock_guard<std::mutex> hold(lock_);
+    starts_ = current_ ? 1 : 0;
   }
 
  private:
@@ -323,6 +329,7 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
     }
     Status kept = keep(index, png.value());
     if (kept.ok()) {
+      browser.cardMade();
       progress.cardMade();
     } else {
       progress.cardFailed(index, guest, kept.error());

@@ -1,7 +1,7 @@
 // The guest batches end to end with the real browser (a stand-in named chromium hands
 // every headless run on to /usr/bin/chromium): one PNG per guest in a new folder, checked
 // file by file and pixel by pixel; one PDF of all, page by page; the route's refusals;
-// cancelling in the middle; and a browser that dies after its fifth card.
+// cancelling in the middle; and a browser that dies in the middle of a batch.
 "use strict";
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
@@ -224,12 +224,12 @@ describe("cancelling in the middle", () => {
   });
 });
 
-describe("a browser that dies after its fifth card", () => {
-  let proxy;
-  before(() => {
-    // Between the program and the real browser: passes every message on, and after the
-    // fifth picture of its first run kills the browser and itself.
-    proxy = path.join(dirs.root, "dying-browser.js");
+describe("a browser that dies in the middle", () => {
+  // Between the program and the real browser: passes every message on, and in its first
+  // run, once it has passed on the count-th reply to method, kills the browser and itself.
+  function dyingBrowser(method, count) {
+    for (const f of ["died", "starts"]) fs.rmSync(path.join(dirs.root, f), { force: true });
+    const proxy = path.join(dirs.root, "dying-browser.js");
     fs.writeFileSync(
       proxy,
       `const { spawn } = require("node:child_process");
@@ -238,20 +238,20 @@ const first = !fs.existsSync(${JSON.stringify(path.join(dirs.root, "died"))});
 fs.appendFileSync(${JSON.stringify(path.join(dirs.root, "starts"))}, "start\\n");
 const child = spawn("/usr/bin/chromium", process.argv.slice(2), { stdio: ["ignore", "ignore", "ignore", "pipe", "pipe"], detached: true });
 const toProgram = fs.createWriteStream(null, { fd: 4 });
-const shots = new Set();
-let made = 0;
+const watched = new Set();
+let seen = 0;
 const split = (onMessage) => { let rest = Buffer.alloc(0); return (d) => {
   rest = Buffer.concat([rest, d]);
   for (let at; (at = rest.indexOf(0)) >= 0; ) { const m = rest.subarray(0, at); rest = rest.subarray(at + 1); onMessage(m); } }; };
 fs.createReadStream(null, { fd: 3 }).on("data", split((m) => {
   const msg = JSON.parse(m);
-  if (msg.method === "Page.captureScreenshot") shots.add(msg.id);
+  if (msg.method === ${JSON.stringify(method)}) watched.add(msg.id);
   child.stdio[3].write(Buffer.concat([m, Buffer.from([0])]));
 }));
 child.stdio[4].on("data", split((m) => {
   const msg = JSON.parse(m);
   toProgram.write(Buffer.concat([m, Buffer.from([0])]));
-  if (first && shots.has(msg.id) && ++made === 5) {
+  if (first && watched.has(msg.id) && ++seen === ${count}) {
     fs.writeFileSync(${JSON.stringify(path.join(dirs.root, "died"))}, "");
     toProgram.end(() => { process.kill(-child.pid, "SIGKILL"); process.exit(1); });
   }
@@ -260,19 +260,34 @@ child.on("exit", () => process.exit(0));
 `,
     );
     writeStandIn(dirs.bin, dirs.calls, "chromium", `case " $* " in *" --remote-debugging-pipe "*) exec node ${proxy} "$@";; *" --headless=new "*) exec /usr/bin/chromium "$@";; esac`);
-  });
+  }
+  const started = () => fs.readFileSync(path.join(dirs.root, "starts"), "utf8");
   after(() => writeStandIn(dirs.bin, dirs.calls, "chromium", PASS));
 
-  it("is started again and every card is made", async () => {
+  it("after its fifth picture: it is started again and every card is made", async () => {
+    dyingBrowser("Page.captureScreenshot", 5);
     const names = Array.from({ length: 12 }, (_, i) => `Guest ${i + 1} אורח`);
     const result = await runBatch("/api/guestpngs", { name: "דפדפן נופל", data: { inv: invitation("sq", names), image: true } });
     assert.ok(fs.existsSync(path.join(dirs.root, "died")), "the browser did die");
-    assert.equal(fs.readFileSync(path.join(dirs.root, "starts"), "utf8"), "start\nstart\n");
+    assert.equal(started(), "start\nstart\n");
     assert.deepEqual(result.failed, []);
     assert.deepEqual(fs.readdirSync(result.path).sort(), names.map((n) => n + ".png").sort());
     for (const f of fs.readdirSync(result.path)) {
       const img = decodePNG(fs.readFileSync(path.join(result.path, f)));
       assert.deepEqual([img.width, img.height], [1080, 1080], f);
     }
+  });
+
+  it("while it prints the PDF: it is started again and the PDF is made whole", async () => {
+    dyingBrowser("Page.printToPDF", 1);
+    const names = Array.from({ length: 12 }, (_, i) => `Guest ${i + 1}`);
+    const result = await runBatch("/api/guestpdf", { name: "PDF נופל", data: { inv: invitation("a5", names), image: false } });
+    assert.ok(fs.existsSync(path.join(dirs.root, "died")), "the browser did die");
+    assert.equal(started(), "start\nstart\n");
+    assert.deepEqual(result.failed, []);
+    assert.match(execFileSync("pdfinfo", [result.path], { encoding: "utf8" }), /Pages:\s+12\n/);
+    const text = noMarks(execFileSync("pdftotext", [result.path, "-"], { encoding: "utf8" }));
+    for (const n of names) assert.ok(new RegExp(`${n}\\b`).test(text), n);
+    assert.deepEqual(fs.readdirSync(dirs.output).filter((f) => f.includes(".part")), []);
   });
 });
