@@ -225,8 +225,9 @@ describe("cancelling in the middle", () => {
 });
 
 describe("a browser that dies in the middle", () => {
-  // Between the program and the real browser: passes every message on, and in its first
-  // run, once it has passed on the count-th reply to method, kills the browser and itself.
+  // Between the program and the real browser, in the browser's process group: passes every
+  // message on, and in its first run, once it has passed on the count-th reply to method,
+  // kills the browser and itself.
   function dyingBrowser(method, count) {
     for (const f of ["died", "starts"]) fs.rmSync(path.join(dirs.root, f), { force: true });
     const proxy = path.join(dirs.root, "dying-browser.js");
@@ -236,7 +237,7 @@ describe("a browser that dies in the middle", () => {
 const fs = require("node:fs");
 const first = !fs.existsSync(${JSON.stringify(path.join(dirs.root, "died"))});
 fs.appendFileSync(${JSON.stringify(path.join(dirs.root, "starts"))}, "start\\n");
-const child = spawn("/usr/bin/chromium", process.argv.slice(2), { stdio: ["ignore", "ignore", "ignore", "pipe", "pipe"], detached: true });
+const child = spawn("/usr/bin/chromium", process.argv.slice(2), { stdio: ["ignore", "ignore", "ignore", "pipe", "pipe"] });
 const toProgram = fs.createWriteStream(null, { fd: 4 });
 const watched = new Set();
 let seen = 0;
@@ -253,7 +254,8 @@ child.stdio[4].on("data", split((m) => {
   toProgram.write(Buffer.concat([m, Buffer.from([0])]));
   if (first && watched.has(msg.id) && ++seen === ${count}) {
     fs.writeFileSync(${JSON.stringify(path.join(dirs.root, "died"))}, "");
-    toProgram.end(() => { process.kill(-child.pid, "SIGKILL"); process.exit(1); });
+    // The process group the program made for its browser: the browser, its helpers, this.
+    toProgram.end(() => process.kill(0, "SIGKILL"));
   }
 }));
 child.on("exit", () => process.exit(0));
