@@ -52,4 +52,11 @@ std::vector<std::string> pngArguments(const std::string& profile, const std::str
                          platform::runsAsRoot());
 }
 
+std::vector<std::string> pipeArguments(const std::string& profile) {
+  return withSandboxFlag({"--headless=new", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
+                          "--user-data-dir=" + profile, "--force-device-scale-factor=1",
+                          "--remote-debugging-pipe", "about:blank"},
+                         platform::runsAsRoot());
+}
+
 }  // namespace app

@@ -26,4 +26,7 @@ std::vector<std::string> pdfArguments(const std::string& profile, const std::str
 std::vector<std::string> pngArguments(const std::string& profile, const std::string& partial,
                                       const std::string& url, int width, int height);
 
+// The headless browser a guest batch keeps, driven over its DevTools pipe.
+std::vector<std::string> pipeArguments(const std::string& profile);
+
 }  // namespace app

@@ -775,4 +775,120 @@ Result<std::string> httpsGet(const std::string& url, std::chrono::milliseconds l
   return std::move(d.body);
 }
 
+// --- a child on two pipes ------------------------------------------------------
+
+namespace {
+
+// A descriptor moved to 10 or above (close-on-exec), so that placing the child's ends on 3
+// and 4 can never overwrite one with the other.
+int highDescriptor(int fd) {
+  int high = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  close(fd);
+  return high;
+}
+
+class PosixPipedChild : public PipedChild {
+ public:
+  PosixPipedChild(pid_t pid, int to, int from) : pid_(pid), to_(to), from_(from) {}
+  ~PosixPipedChild() override {
+    stop();
+    close(to_);
+    close(from_);
+    reap(pid_, nullptr);
+  }
+
+  bool send(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t n = write(to_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;  // EPIPE: the child is gone (the server ignores SIGPIPE)
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  std::size_t receive(char* buf, std::size_t size) override {
+    for (;;) {
+      ssize_t n = read(from_, buf, size);
+      if (n < 0 && errno == EINTR) continue;
+      return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+  }
+
+  void stop() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    // The leader is not reaped before the destructor, so the group id is still its own.
+    if (!stopped_) kill(-pid_, SIGKILL);
+    stopped_ = true;
+  }
+
+ private:
+  pid_t pid_;
+  int to_, from_;
+  std::mutex lock_;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PipedChild> startPiped(const std::string& program,
+                                       const std::vector<std::string>& args) {
+  std::string path = findOnPath(program);
+  if (path.empty()) return nullptr;
+  int down[2], up[2];  // down: program to child; up: child to program
+  if (pipe2(down, O_CLOEXEC) != 0) return nullptr;
+  if (pipe2(up, O_CLOEXEC) != 0) {
+    close(down[0]);
+    close(down[1]);
+    return nullptr;
+  }
+  int childIn = highDescriptor(down[0]), toChild = highDescriptor(down[1]);
+  int fromChild = highDescriptor(up[0]), childOut = highDescriptor(up[1]);
+  auto closeAll = [&] {
+    for (int fd : {childIn, toChild, fromChild, childOut})
+      if (fd >= 0) close(fd);
+  };
+  if (childIn < 0 || toChild < 0 || fromChild < 0 || childOut < 0) {
+    closeAll();
+    return nullptr;
+  }
+
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_init(&actions);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  bool ready = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                                   POSIX_SPAWN_SETSIGDEF) == 0 &&
+               posix_spawnattr_setpgroup(&attr, 0) == 0 &&
+               posix_spawnattr_setsigmask(&attr, &none) == 0 &&
+               posix_spawnattr_setsigdefault(&attr, &all) == 0 &&
+               posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+               posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+               posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
+               posix_spawn_file_actions_adddup2(&actions, childIn, 3) == 0 &&
+               posix_spawn_file_actions_adddup2(&actions, childOut, 4) == 0 &&
+               posix_spawn_file_actions_addclosefrom_np(&actions, 5) == 0;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (ready && posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  // The child's ends now live in the child alone: its exit closes them, and receive sees it.
+  close(childIn);
+  close(childOut);
+  if (pid < 0) {
+    close(toChild);
+    close(fromChild);
+    return nullptr;
+  }
+  return std::make_unique<PosixPipedChild>(pid, toChild, fromChild);
+}
+
 }  // namespace platform

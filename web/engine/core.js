@@ -701,8 +701,26 @@ var Core = (function () {
     return "max(" + u(n) + ", calc(" + unit + " * " + m + "))";
   }
 
-  // The HTML of one card for an invitation in a CardBox.
-  function render(inv, box) {
+  // The guest line of an invitation for one guest: the template of its `guests` member
+  // (default "לכבוד {שם}") with every "{שם}" replaced by the name; a template without the
+  // placeholder is the line itself.
+  var GUEST_LINE = "לכבוד {שם}";
+  function guestText(inv, name) {
+    var g = inv && inv.guests, line = g && typeof g.line === "string" ? g.line : GUEST_LINE;
+    return line.split("{שם}").join(name == null ? "" : String(name));
+  }
+
+  // The guest line's paragraph, first in the card's text, in the card's title face and
+  // accent; a name too long for one line wraps anywhere rather than widening the card.
+  function guestHTML(inv, name) {
+    return '<p class="guest" style="font-family:var(--tf);font-weight:700;font-size:' + u(4.6) +
+      ";line-height:1.25;color:var(--acc);text-wrap:balance;overflow-wrap:anywhere;max-width:100%" +
+      '">' + br(guestText(inv, name)) + "</p>";
+  }
+
+  // The HTML of one card for an invitation in a CardBox; given a guest name (a text), the
+  // card carries that guest's line at the top of its text.
+  function render(inv, box, guest) {
     var t = type(inv.type), d = design(inv.design), p = pal(d.pal), f = font(inv.font), sz = size(inv.size);
     var sc = Number(inv.scale);
     if (!sc) sc = 1;
@@ -714,7 +732,7 @@ var Core = (function () {
 
     var when = has(inv.dateText) ? String(inv.dateText) : has(inv.date) ? hebDate(inv.date, true, inv.evening === true) : "";
     var civil = inv.greg === true && has(inv.date) ? gregDate(inv.date) : "";
-    var h = "";
+    var h = typeof guest === "string" ? guestHTML(inv, guest) : "";
     if (has(inv.top)) h += para("hd", br(inv.top));
     if (has(inv.intro)) h += para("intro", br(inv.intro));
     if (has(inv.names)) h += para("names", namesHTML(inv.names));
@@ -881,14 +899,15 @@ var Core = (function () {
 
   // --- the one-card page ---
 
-  // Title, style and body of the kit page for a job's KitData; a parts list is ignored.
-  function kitParts(job) {
+  // Title, style and body of the kit page for a job's KitData; a parts list is ignored, and
+  // a guest name (a text) in its place draws that guest's card.
+  function kitParts(job, guest) {
     var inv = job.inv, box = boxFor(inv.size, job.image);
     return {
       title: has(inv.title) ? String(inv.title) : type(inv.type).n,
       css: "@page{size:" + (box.page || box.pw + "px " + box.ph + "px") + ";margin:0}\n" +
         "html,body{margin:0;padding:0;background:#fff}\n" + cardCSS(),
-      body: render(inv, box)
+      body: typeof guest === "string" ? render(inv, box, guest) : render(inv, box)
     };
   }
 
@@ -913,6 +932,7 @@ var Core = (function () {
     SIZES: SIZES,
     size: size,
     render: render,
+    guestText: guestText,
     cardCSS: cardCSS,
     boxFor: boxFor,
     blank: blank,
