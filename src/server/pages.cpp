@@ -84,6 +84,9 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
                                        {"__BASEJS__", std::string(asset("base.js"))},
                                        {"__EDITORCSS__", std::string(asset("editor.css"))},
                                        {"__EDITORJS__", std::string(asset("editor.js"))},
+                                       {"__GUESTSJS__", std::string(asset("guest-list.js")) +
+                                                            std::string(asset("guests.js"))},
+                                       {"__GUESTSCSS__", std::string(asset("guests.css"))},
                                        {"__KEEPALIVE__", std::string(asset("keepalive.js"))},
                                        {"__CORE__", std::string(asset("core.js"))}});
   page = replaceAll(page, {{"__SIG__", std::string(asset("sig.html"))}});
