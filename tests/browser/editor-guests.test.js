@@ -42,11 +42,20 @@ async function toast(page) {
   return { text: await page.textContent("#toastText"), bad: await page.$eval("#toast", (t) => t.classList.contains("bad")) };
 }
 
-// Opens the dialog, puts the names in its box as typed text and saves the list.
+// Puts a text into the names box as a paste does: the whole value at once, one input
+// event (Playwright's fill of a thousand lines takes seconds).
+function pasteNames(page, text) {
+  return page.$eval("#guestNames", (el, t) => {
+    el.value = t;
+    el.dispatchEvent(new Event("input", { bubbles: true }));
+  }, text);
+}
+
+// Opens the dialog, pastes the names into its box and saves the list.
 async function saveList(page, text, line) {
   await page.click("#guestsBtn");
   await page.waitForSelector("#guestsDlg:not([hidden])");
-  await page.fill("#guestNames", text);
+  await pasteNames(page, text);
   if (line !== undefined) await page.fill("#guestLine", line);
   await page.click("#guestSave");
 }
@@ -254,6 +263,10 @@ describe("the batch outputs", () => {
     const gaps = batch.calls.status.slice(1).map((c, i) => c.at - batch.calls.status[i].at);
     for (const g of gaps) assert.ok(g >= 300 && g <= 900, "status calls about every 400 ms: " + gaps);
     assert.deepEqual(await panel(), { shown: true, title: "מכינים קובץ לכל אורח...", count: "1 מתוך 3", fill: 33, fails: [] });
+    // Neither Escape nor a click beside it puts the running batch out of sight.
+    await page.keyboard.press("Escape");
+    await page.mouse.click(5, 5);
+    assert.equal(await page.isVisible("#guestRun"), true);
 
     const fail = { guest: "Noa <b>Levi</b>", message: "התמונה לא נשמרה." };
     batch.script.statuses = [status(2, { failed: [fail] })];
