@@ -263,10 +263,13 @@ describe("the batch outputs", () => {
     const gaps = batch.calls.status.slice(1).map((c, i) => c.at - batch.calls.status[i].at);
     for (const g of gaps) assert.ok(g >= 300 && g <= 900, "status calls about every 400 ms: " + gaps);
     assert.deepEqual(await panel(), { shown: true, title: "מכינים קובץ לכל אורח...", count: "1 מתוך 3", fill: 33, fails: [] });
-    // Neither Escape nor a click beside it puts the running batch out of sight.
+    // Neither Escape nor a click beside it puts the running batch out of sight, and the
+    // page behind it is out of reach.
+    assert.equal(await page.evaluate(() => document.activeElement.id), "guestCancel");
     await page.keyboard.press("Escape");
     await page.mouse.click(5, 5);
     assert.equal(await page.isVisible("#guestRun"), true);
+    assert.equal(await page.$eval("main", (m) => m.inert), true);
 
     const fail = { guest: "Noa <b>Levi</b>", message: "התמונה לא נשמרה." };
     batch.script.statuses = [status(2, { failed: [fail] })];
@@ -281,19 +284,22 @@ describe("the batch outputs", () => {
     const polled = batch.calls.status.length;
     await page.click("#guestRunClose");
     assert.equal(await page.isHidden("#guestRun"), true);
+    assert.equal(await page.$eval("main", (m) => m.inert), false);
+    assert.equal(await page.evaluate(() => document.activeElement.id), "guestPngs");
     await P.sleep(900);
     assert.equal(batch.calls.status.length, polled, "no status call after the end");
   });
 
   test("one PDF for all: an A5 card goes at its paper size, and a clean end closes the panel with the message", async () => {
-    batch.script.statuses = [status(3, { finished: true, path: "/out/x.pdf" })];
+    // The program's count is the one shown: it may leave out a name it cannot use.
+    batch.script.statuses = [status(2, { total: 2, finished: true, path: "/out/x.pdf" })];
     await page.click("#guestPdf");
     await P.waitFor(() => page.isHidden("#guestRun"), 5000);
     const { route, body } = batch.calls.start[0];
     assert.equal(route, "/api/guestpdf");
     assert.equal(body.data.image, false);
     assert.equal(body.data.inv.guests.names.length, 3);
-    assert.deepEqual(await toast(page), { text: "✓ קובץ ה-PDF נשמר: 3 עמודים, עמוד לכל אורח.", bad: false });
+    assert.deepEqual(await toast(page), { text: "✓ קובץ ה-PDF נשמר: 2 עמודים, עמוד לכל אורח.", bad: false });
   });
 
   test("cancel asks the program to stop, waits for the batch to end, and says what was kept", async () => {

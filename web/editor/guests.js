@@ -13,7 +13,8 @@ var Guests = (function () {
 
   var at = 0; // the guest the preview shows, an index into the list
   var synced = null; // the list that index belongs to
-  var run = null; // the batch under way: {id, kind, total, timer, misses, cancelling}
+  var run = null; // the batch under way: {id, kind, total, timer, misses}
+  var panelKind = "png"; // the kind of batch the progress panel shows
 
   // The usable names of an invitation's list: non-empty texts only.
   function namesOf(inv) {
@@ -182,7 +183,16 @@ var Guests = (function () {
     });
   }
 
+  // While the panel is up, the page behind it takes neither clicks nor the keyboard.
+  function holdPage(on) {
+    ["header.top", "#news", "main.layout"].forEach(function (sel) {
+      var el = document.querySelector(sel);
+      if (el) el.inert = on;
+    });
+  }
+
   function openPanel(kind, total) {
+    panelKind = kind;
     $("guestRunT").textContent = KINDS[kind].title;
     $("guestRunFails").querySelector("ul").textContent = "";
     $("guestRunFails").hidden = true;
@@ -192,11 +202,15 @@ var Guests = (function () {
     $("guestRunClose").hidden = true;
     showProgress(0, total);
     $("guestRun").hidden = false;
-    $("guestCancel").focus();
+    holdPage(true);
   }
 
   function closePanel() {
+    if ($("guestRun").hidden) return;
     $("guestRun").hidden = true;
+    holdPage(false);
+    var back = $(panelKind === "pdf" ? "guestPdf" : "guestPngs");
+    if (back && !back.closest("[hidden]")) back.focus();
   }
 
   function names3(fails) {
@@ -247,6 +261,8 @@ var Guests = (function () {
       if (run !== r) return;
       r.misses = 0;
       s = s && typeof s === "object" ? s : {};
+      // The program's count wins: it may have left out names it could not use.
+      if (Number(s.total) > 0) r.total = Math.floor(Number(s.total));
       if (s.finished === true) return finish(r, s);
       showProgress(s.done, r.total);
       showFails(validFails(s.failed));
@@ -269,6 +285,7 @@ var Guests = (function () {
       if (!reply || typeof reply.batch !== "string" || !reply.batch) throw new Error("משהו לא הצליח. נסו שוב.");
       r.id = reply.batch;
       $("guestCancel").disabled = false;
+      $("guestCancel").focus();
       poll(r);
     }).catch(function (e) {
       if (run === r) giveUp(r, e.message);
