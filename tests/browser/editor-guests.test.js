@@ -317,6 +317,33 @@ describe("the batch outputs", () => {
     assert.deepEqual(await toast(page), { text: "הופסק. נשמרו 2 מתוך 3.", bad: false });
   });
 
+  test("how the end of a batch is told: what was kept, the guests that failed, a batch that failed as a whole", async () => {
+    const f = (guest, message = "התמונה לא נשמרה.") => ({ guest, message });
+    const cases = [
+      ["#guestPdf", status(3, { finished: true, failed: [f("", "ה-PDF לא נשמר: אין מקום בדיסק.")] }),
+        { text: "לא נשמר אף כרטיס. ה-PDF לא נשמר: אין מקום בדיסק.", bad: true }, "הכרטיסים לא נשמרו", ["ה-PDF לא נשמר: אין מקום בדיסק."]],
+      ["#guestPngs", status(0, { finished: true, cancelled: true }), { text: "הופסק. לא נשמר אף כרטיס.", bad: false }, null, []],
+      ["#guestPngs", status(3, { finished: true, failed: [f("א"), f("ב"), f("ג")] }),
+        { text: "לא נשמר אף כרטיס. לא הצליחו: א, ב, ג.", bad: true }, "הכרטיסים לא נשמרו", ["א: התמונה לא נשמרה.", "ב: התמונה לא נשמרה.", "ג: התמונה לא נשמרה."]],
+      ["#guestPngs", status(5, { total: 5, finished: true, path: "/out/d", failed: [f("א"), f("ב"), f("ג"), f("ד")] }),
+        { text: "נשמרו 1 מתוך 5. לא הצליחו: א, ב, ג ועוד 1.", bad: true }, "חלק מהכרטיסים לא הצליחו", null],
+    ];
+    for (const [button, last, wantToast, title, fails] of cases) {
+      batch.script.statuses = [last];
+      await page.click(button);
+      await P.waitFor(async () => (await toast(page))?.text === wantToast.text, 5000).catch(() => {});
+      assert.deepEqual(await toast(page), wantToast);
+      if (title === null) {
+        assert.equal(await page.isHidden("#guestRun"), true, wantToast.text);
+        continue;
+      }
+      const shown = await panel();
+      assert.equal(shown.title, title);
+      if (fails) assert.deepEqual(shown.fails, fails);
+      await page.click("#guestRunClose");
+    }
+  });
+
   test("a batch the program refuses, and a status that keeps failing, end the run with the message", async () => {
     batch.script.start = [400, { error: "אין אורחים ברשימה." }];
     await page.click("#guestPdf");

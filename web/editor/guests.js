@@ -165,6 +165,12 @@ var Guests = (function () {
     $("guestRunCount").textContent = GuestList.num(d) + " מתוך " + GuestList.num(total);
   }
 
+  function guestOf(f) {
+    return f.guest == null ? "" : String(f.guest);
+  }
+
+  // The failures of a status reply: each names its guest, or none when the batch as a
+  // whole failed (then its message says why).
   function validFails(list) {
     return (Array.isArray(list) ? list : []).filter(function (f) { return f && typeof f === "object"; });
   }
@@ -175,10 +181,13 @@ var Guests = (function () {
     if (ul.children.length === fails.length) return;
     ul.textContent = "";
     fails.forEach(function (f) {
-      var li = document.createElement("li"), b = document.createElement("b");
-      b.textContent = String(f.guest == null ? "" : f.guest);
-      li.appendChild(b);
-      if (f.message) li.appendChild(document.createTextNode(": " + f.message));
+      var li = document.createElement("li"), msg = f.message == null ? "" : String(f.message);
+      if (guestOf(f)) {
+        var b = document.createElement("b");
+        b.textContent = guestOf(f);
+        li.appendChild(b);
+        if (msg) li.appendChild(document.createTextNode(": " + msg));
+      } else li.textContent = msg || "משהו לא הצליח.";
       ul.appendChild(li);
     });
   }
@@ -213,27 +222,33 @@ var Guests = (function () {
     if (back && !back.closest("[hidden]")) back.focus();
   }
 
-  function names3(fails) {
-    var shown = fails.slice(0, SHOWN_FAILS).map(function (f) { return String(f.guest == null ? "" : f.guest); }).join(", ");
-    return shown + (fails.length > SHOWN_FAILS ? " ועוד " + GuestList.num(fails.length - SHOWN_FAILS) : "");
+  // The guests of the first failures, and how many more there are.
+  function namesOf3(named) {
+    var shown = named.slice(0, SHOWN_FAILS).map(guestOf).join(", ");
+    return shown + (named.length > SHOWN_FAILS ? " ועוד " + GuestList.num(named.length - SHOWN_FAILS) : "");
   }
 
-  // The end of a batch, as its last status tells it.
+  // The end of a batch, as its last status tells it. A batch that kept nothing (its path
+  // empty) made no card, whatever its count says.
   function finish(r, s) {
     clearTimeout(r.timer);
     run = null;
     var total = r.total, fails = validFails(s.failed);
-    var made = Math.max(0, Math.min(total, Number(s.done) || 0) - fails.length);
+    var named = fails.filter(guestOf), whole = fails.filter(function (f) { return !guestOf(f); });
+    var kept = typeof s.path === "string" ? s.path !== "" : true;
+    var made = kept ? Math.max(0, Math.min(total, Number(s.done) || 0) - named.length) : 0;
     showProgress(s.done, total);
     showFails(fails);
     var of = GuestList.num(made) + " מתוך " + GuestList.num(total);
+    var why = (named.length ? " לא הצליחו: " + namesOf3(named) + "." : "") +
+      (whole.length && whole[0].message ? " " + String(whole[0].message) : "");
     if (s.cancelled === true) {
       closePanelUnlessFails(fails, "הופסק");
-      return Base.toast("הופסק. נשמרו " + of + "." + (fails.length ? " לא הצליחו: " + names3(fails) + "." : ""), null, fails.length > 0);
+      return Base.toast((made ? "הופסק. נשמרו " + of + "." : "הופסק. לא נשמר אף כרטיס.") + why, null, fails.length > 0);
     }
-    if (fails.length) {
-      closePanelUnlessFails(fails, made ? "חלק מהכרטיסים לא הצליחו" : "הכרטיסים לא הצליחו");
-      return Base.toast((made ? "נשמרו " + of + ". " : "לא נשמר אף כרטיס. ") + "לא הצליחו: " + names3(fails) + ".", null, true);
+    if (fails.length || !made) {
+      closePanelUnlessFails(fails, made ? "חלק מהכרטיסים לא הצליחו" : "הכרטיסים לא נשמרו");
+      return Base.toast((made ? "נשמרו " + of + "." : "לא נשמר אף כרטיס.") + why, null, true);
     }
     closePanel();
     Base.toast(r.kind === "png" ? "✓ נשמרו " + GuestList.num(total) + " תמונות, קובץ לכל אורח, בתיקייה חדשה." :
