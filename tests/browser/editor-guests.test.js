@@ -158,7 +158,7 @@ describe("the list with the invitation and the preview", () => {
   });
 
   test("previous and next step through the guests, and the preview draws each one", async () => {
-    await saveList(page, "ראשון\nשני\nשלישי");
+    await saveList(page, "ראשון\nשני\nשלישי", "   "); // an empty guest line is the default one
     assert.deepEqual(await bar(), { shown: true, pos: "1 מתוך 3", name: "ראשון", prev: false, next: true });
     assert.equal(await lastDrawnFor(page), "ראשון");
     const steps = [
@@ -182,6 +182,7 @@ describe("the list with the invitation and the preview", () => {
   test("the list goes into the saved list with the invitation, away with a new one, and back when opened", async () => {
     await page.click("#saveBtn");
     await P.waitFor(() => P.readData(prog)?.items?.[0]?.guests?.names?.length === 3, 5000);
+    assert.deepEqual(P.readData(prog).items[0].guests, { line: LINE, names: ["ראשון", "שני", "שלישי"] });
     page.once("dialog", () => {});
     await page.click("#newBtn");
     await page.click("#askYes");

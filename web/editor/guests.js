@@ -82,9 +82,15 @@ var Guests = (function () {
     note([n === 1 ? "אורח אחד ברשימה." : GuestList.num(n) + " אורחים ברשימה.", GuestList.repeatsNote(list.repeats)]);
   }
 
+  // The guest line as typed; an empty one is the default.
+  function typedLine() {
+    return $("guestLine").value.trim() ? $("guestLine").value : LINE;
+  }
+
+  // The line the first guest gets, under the template field, when the engine can say it.
   function sample() {
     var el = $("guestSample"), first = boxList().names[0] || "משפחת כהן";
-    var line = $("guestLine").value;
+    var line = typedLine();
     el.hidden = typeof Core.guestText !== "function";
     if (!el.hidden) el.textContent = "בראש הכרטיס: " + Core.guestText({ guests: { line: line, names: [first] } }, first);
   }
@@ -132,8 +138,7 @@ var Guests = (function () {
     var list = boxList();
     if (list.error) return note([list.error], true);
     if (!list.names.length) return note(["אין שמות ברשימה. מדביקים שם בכל שורה, או פותחים קובץ."], true);
-    var line = $("guestLine").value.trim() ? $("guestLine").value : LINE;
-    Editor.inv().guests = { line: line, names: list.names };
+    Editor.inv().guests = { line: typedLine(), names: list.names };
     at = 0;
     Base.close("guestsDlg");
     Editor.edited();
