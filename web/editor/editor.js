@@ -122,7 +122,9 @@
     if (!room) room = { w: pv.clientWidth, h: pv.clientHeight };
     var W = Math.max(120, Math.floor(Math.min(room.w - 40, (room.h - 40) * r)));
     var H = Math.floor(W / r);
-    place(pv, Core.render(inv, { w: W + "px", h: H + "px", unit: W / 100 + "px" }));
+    var box = { w: W + "px", h: H + "px", unit: W / 100 + "px" };
+    var guest = typeof Guests === "object" ? Guests.sync(inv) : null; // the guest list's guest shown, if any
+    place(pv, guest === null ? Core.render(inv, box) : Core.render(inv, box, guest));
     var k = shown.k = Core.fit(pv);
     setText($("scaleV"), pct(scaleOf(inv)) + (k < 0.995 ? SHRUNK : ""));
     if (dateHelp) dateHelp.drawn();
@@ -539,6 +541,17 @@
   $("folderBtn").addEventListener("click", function () {
     Base.api("/api/folder", {}).catch(noop);
   });
+
+  // ---- what the guest list (guests.js) reaches ----
+
+  window.Editor = {
+    inv: function () { return inv; },
+    edited: edited,
+    redraw: draw,
+    fileName: fileName,
+    asImage: asImage,
+    warnBlanks: warnBlanks
+  };
 
   // ---- start ----
 
