@@ -84,6 +84,12 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
                                        {"__BASEJS__", std::string(asset("base.js"))},
                                        {"__EDITORCSS__", std::string(asset("editor.css"))},
                                        {"__EDITORJS__", std::string(asset("editor.js"))},
+                                       {"__CHANGESJS__", std::string(asset("changes.js"))},
+                                       {"__SYNCJS__", std::string(asset("sync.js"))},
+                                       {"__HISTORYJS__", std::string(asset("history.js"))},
+                                       {"__QUESTIONJS__", std::string(asset("question.js"))},
+                                       {"__BACKUPSJS__", std::string(asset("backups.js"))},
+                                       {"__WORKDIALOGS__", std::string(asset("work-dialogs.html"))},
                                        {"__KEEPALIVE__", std::string(asset("keepalive.js"))},
                                        {"__CORE__", std::string(asset("core.js"))}});
   page = replaceAll(page, {{"__SIG__", std::string(asset("sig.html"))}});

@@ -61,7 +61,7 @@ describe("the template", () => {
     assert.equal(frame.icon, "data:image/png;base64,");
     assert.equal(frame.cardcss, Core.cardCSS());
     assert.equal(frame.cardcssIsLast, true);
-    assert.deepEqual(frame.body.slice(0, 6), ["top", "news", "layout", "galDlg", "savedDlg", "about"]);
+    assert.deepEqual(frame.body.slice(0, 8), ["top", "news", "layout", "galDlg", "savedDlg", "qDlg", "backupsDlg", "about"]);
     assert.deepEqual(frame.body.slice(-2), ["sig", "SCRIPT"]);
     assert.equal(frame.scripts, 1);
     assert.equal(await page.getAttribute("#news", "role"), "status");
@@ -86,6 +86,9 @@ describe("the template", () => {
       ["newBtn", "btn btn--gold tbtn", "➕ חדשה"],
       ["savedBtn", "btn tbtn", "📂 השמורות שלי"],
       ["saveBtn", "btn tbtn", "💾 שמירה"],
+      ["undoBtn", "btn tbtn", "↶"],
+      ["redoBtn", "btn tbtn", "↷"],
+      ["backupsBtn", "btn tbtn", "🗂 גיבויים"],
       ["updTop", "btn tbtn", "🔔 עדכון"],
       ["aboutBtn", "qbtn", "?"],
     ]);
