@@ -61,7 +61,7 @@ describe("the template", () => {
     assert.equal(frame.icon, "data:image/png;base64,");
     assert.equal(frame.cardcss, Core.cardCSS());
     assert.equal(frame.cardcssIsLast, true);
-    assert.deepEqual(frame.body.slice(0, 8), ["top", "news", "layout", "galDlg", "savedDlg", "qDlg", "backupsDlg", "about"]);
+    assert.deepEqual(frame.body.slice(0, 8), ["top", "news", "layout", "galDlg", "savedDlg", "backupsDlg", "qDlg", "about"]);
     assert.deepEqual(frame.body.slice(-2), ["sig", "SCRIPT"]);
     assert.equal(frame.scripts, 1);
     assert.equal(await page.getAttribute("#news", "role"), "status");
