@@ -475,13 +475,63 @@
     return titleOf(inv).split(":").join(" -");
   }
 
-  function warnBlanks() {
-    var all = FIELDS.map(function (k) { return text(inv[k]); }).join(" ");
-    if (all.indexOf("___") >= 0) Base.toast("שימו לב: נשארו בהזמנה מקומות ריקים (___).", null, true);
+  // What is still to be filled in: "___", and the catalogue's own alternatives such as
+  // "הבן / הבת", of which the user is to keep one.
+  var CHOICES = (function () {
+    var found = {};
+    Core.TYPES.forEach(function (t) {
+      Object.keys(t.f || {}).forEach(function (k) {
+        (String(t.f[k]).match(/[^\s\/]+ \/ [^\s\/]+/g) || []).forEach(function (m) { found[m] = true; });
+      });
+    });
+    return Object.keys(found);
+  })();
+
+  // Where in a text the first place to fill begins and ends, or null.
+  function blankIn(s) {
+    var best = null;
+    ["___"].concat(CHOICES).forEach(function (m) {
+      var i = s.indexOf(m);
+      if (i >= 0 && (!best || i < best.from)) best = { from: i, to: i + m.length };
+    });
+    return best;
   }
 
+  function labelOf(k) {
+    var l = $(k).labels && $(k).labels[0];
+    return l ? l.firstChild.nodeValue.trim() : k;
+  }
+
+  // Before an output of a card with places still to fill, asks whether to fill them;
+  // "להשלים", the default, marks each such field and puts the cursor on the first place.
+  function checkBlanks(go) {
+    var open = FIELDS.filter(function (k) { return blankIn(text(inv[k])); });
+    if (!open.length) {
+      go();
+      return;
+    }
+    Question.ask("נשארו בהזמנה מקומות למלא",
+      "עדיין יש ___ או מילים לבחירה (כמו \"הבן / הבת\") " + (open.length === 1 ? "בשדה: " : "בשדות: ") +
+        open.map(labelOf).join(", ") + ". כדאי להשלים לפני שמוציאים את ההזמנה.",
+      [{ label: "להשלים", gold: true, run: function () {
+        open.forEach(function (k) { $(k).classList.add("blank"); });
+        var el = $(open[0]), at = blankIn(el.value);
+        // After the question has given the focus back.
+        setTimeout(function () {
+          el.focus();
+          if (at && el.type !== "date") el.setSelectionRange(at.from, at.to);
+        }, 0);
+      } }, { label: "להמשיך בכל זאת", run: go }], 0);
+  }
+
+  // A marked field loses its mark once nothing in it is left to fill.
+  FIELDS.forEach(function (k) {
+    $(k).addEventListener("input", function () {
+      if (!blankIn(this.value)) this.classList.remove("blank");
+    });
+  });
+
   function output(path, busyText, done, body) {
-    warnBlanks();
     Base.busy(busyText);
     Base.api(path, body).then(function () {
       Base.toast(done);
@@ -493,16 +543,21 @@
   }
 
   $("pngBtn").addEventListener("click", function () {
-    output("/api/png", "מכינים תמונה באיכות גבוהה...", "✓ התמונה נשמרה. אפשר לשלוח אותה בווטסאפ.",
-      { name: fileName(), data: kit(true) });
+    checkBlanks(function () {
+      output("/api/png", "מכינים תמונה באיכות גבוהה...", "✓ התמונה נשמרה. אפשר לשלוח אותה בווטסאפ.",
+        { name: fileName(), data: kit(true) });
+    });
   });
   $("pdfBtn").addEventListener("click", function () {
-    output("/api/pdf", "מכינים PDF...", "✓ קובץ ה-PDF נשמר.", { name: fileName(), data: kit(asImage()) });
+    checkBlanks(function () {
+      output("/api/pdf", "מכינים PDF...", "✓ קובץ ה-PDF נשמר.", { name: fileName(), data: kit(asImage()) });
+    });
   });
   $("printBtn").addEventListener("click", function () {
-    warnBlanks();
-    Base.api("/api/print", { data: kit(asImage()) }).catch(function (e) {
-      Base.toast(e.message, null, true);
+    checkBlanks(function () {
+      Base.api("/api/print", { data: kit(asImage()) }).catch(function (e) {
+        Base.toast(e.message, null, true);
+      });
     });
   });
   $("folderBtn").addEventListener("click", function () {
