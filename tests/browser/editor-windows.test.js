@@ -26,7 +26,10 @@ async function sameBrowser(page) {
   return other;
 }
 
+// A window behind the others draws rarely, which slows every click in it: each helper
+// brings its window to the front first, as the user's click would.
 async function listTitles(page) {
+  await page.bringToFront();
   await page.click("#savedBtn");
   const titles = await page.$$eval("#savedList .sv b", (bs) => bs.map((b) => b.textContent));
   await page.click('#savedDlg [data-close="savedDlg"]');
@@ -34,6 +37,7 @@ async function listTitles(page) {
 }
 
 async function saveCard(page, names) {
+  await page.bringToFront();
   await page.click("#newBtn");
   await page.click("#askYes");
   await page.fill("#names", names);

@@ -417,7 +417,7 @@
         var done = step("", function () { D.items.splice(j, 1); });
         persist(true);
         drawSaved();
-        Base.toast("ההזמנה \"" + title + "\" נמחקה.", [{ label: "ביטול", run: function () { History.undo(done); } }]);
+        Base.toast("ההזמנה \"" + title + "\" נמחקה.", done ? [{ label: "ביטול", run: function () { History.undo(done); } }] : null);
       }, true);
       return;
     }

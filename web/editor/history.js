@@ -80,7 +80,8 @@ var History = (function () {
   // (the focused field's own typing first), or the given step itself.
   function undo(which) {
     var i = undos.length - 1;
-    if (typeof which === "object" && which) i = undos.indexOf(which);
+    if (which === null) return false;
+    if (typeof which === "object") i = undos.indexOf(which);
     else if (which) {
       for (var j = undos.length - 1; j >= 0; j--) if (undos[j].group === which) { i = j; break; }
     }
