@@ -5,6 +5,8 @@
 "use strict";
 const { describe, test } = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
 const P = require("./lib/program.js");
 
 const prog = P.useProgram({ prefs: { accepted: true }, page: P.EDITOR });
@@ -144,6 +146,17 @@ describe("writes in order", () => {
     assert.deepEqual(statuses, [400, 200]);
     assert.deepEqual(readData().items.map((x) => x.names), ["מהחלון", "מסקריפט"]);
     assert.deepEqual(await listTitles(page), ["חתונה: מהחלון", "ברית מילה: מסקריפט"]);
+    await closePage(page);
+  });
+
+  test("a stored file broken meanwhile is set aside and the window's whole copy written, not an empty list", async () => {
+    const items = ["א", "ב", "ג"].map((n, i) => ({ id: "w" + i, type: "wedding", names: n, saved: "2025-01-01T00:00:00.000Z" }));
+    const page = await prog.open({ data: { items, cur: null } });
+    fs.writeFileSync(path.join(prog.dirs.config, "data.json"), '{"items":[{"id":"w0"'); // cut short on disk
+    await page.fill("#sub", "אחרי התקלה");
+    await P.waitFor(() => readData()?.cur?.sub === "אחרי התקלה", 5000);
+    assert.deepEqual(readData().items, items);
+    assert.ok(fs.readdirSync(prog.dirs.config).some((f) => f.startsWith("data.json.broken-")));
     await closePage(page);
   });
 });

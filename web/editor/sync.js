@@ -66,9 +66,11 @@ var Sync = (function () {
 
   // Takes the stored document theirs as the new base and lays this window's changes
   // since the old base over it; the invitation on screen stays this window's own.
+  // A stored value that is no WorkData (gone, or set aside as broken meanwhile) holds
+  // nothing newer: this window's copy is kept whole.
   function rebase(theirs, rev) {
-    theirs = workOf(theirs);
     var mine = hooks.doc();
+    if (!(theirs && typeof theirs === "object" && Array.isArray(theirs.items))) theirs = copy(mine);
     var merged = copy(theirs);
     merged.items = Changes.apply(Changes.diff(itemsOf(base), itemsOf(mine)), itemsOf(theirs));
     merged.cur = mine.cur;
