@@ -96,6 +96,21 @@ describe("each kind of change is undone and redone", () => {
     }
   }
 
+  test("150 steps are all taken back, to the first, and all done again", async () => {
+    const fresh = await prog.open({ data: P.NO_WORK });
+    const sets = ["navy", "emerald", "plum"];
+    const first = await shown(fresh);
+    for (let i = 0; i < 150; i++) await fresh.click(`#dots [data-p="${sets[i % 3 === 0 ? 1 : i % 3 === 1 ? 2 : 0]}"]`);
+    const last = await shown(fresh);
+    await fresh.click("#pv");
+    for (let i = 0; i < 150; i++) await fresh.keyboard.press("Control+z");
+    assert.deepEqual(await shown(fresh), first);
+    assert.equal(await fresh.isDisabled("#undoBtn"), true);
+    for (let i = 0; i < 150; i++) await fresh.keyboard.press("Control+y");
+    assert.deepEqual(await shown(fresh), last);
+    await closePage(fresh);
+  });
+
   test("the buttons are off when there is nothing to take back or do again", async () => {
     const fresh = await prog.open({ data: P.NO_WORK });
     assert.equal(await fresh.isDisabled("#undoBtn"), true);

@@ -102,6 +102,26 @@ describe("two windows", () => {
     await closePage(b);
     await closePage(a);
   });
+  test("an undone delete brings the card back to its place and keeps a card another window saved since", async () => {
+    const items = [{ id: "u1", type: "wedding", names: "ראובן", saved: "2025-01-01T00:00:00.000Z" },
+      { id: "u2", type: "brit", names: "שמעון", saved: "2025-01-01T00:00:00.000Z" }];
+    const a = await prog.open({ data: { items, cur: null } });
+    const b = await sameBrowser(a);
+    await a.bringToFront();
+    await a.click("#savedBtn");
+    await a.locator("#savedList .sv", { hasText: "ראובן" }).locator("[data-del]").click();
+    await a.click("#askYes");
+    await P.waitFor(() => readData()?.items?.length === 1, 5000);
+    await saveCard(b, "לוי");
+    await P.waitFor(() => readData()?.items?.length === 2, 5000);
+    await a.bringToFront();
+    await a.click('#savedDlg [data-close="savedDlg"]');
+    await a.keyboard.press("Control+z");
+    await P.waitFor(() => readData()?.items?.length === 3, 5000);
+    assert.deepEqual(readData().items.map((x) => x.names), ["ראובן", "לוי", "שמעון"], "it was first, and is first again");
+    await closePage(b);
+    await closePage(a);
+  });
 });
 
 describe("writes in order", () => {
@@ -142,7 +162,7 @@ describe("writes in order", () => {
     page.on("response", (r) => r.url().endsWith("/api/data") && statuses.push(r.status()));
     await page.fill("#names", "מהחלון");
     await page.click("#saveBtn");
-    await P.waitFor(() => readData()?.items?.length === 2, 5000);
+    await P.waitFor(() => readData()?.items?.length === 2 && statuses.length === 2, 5000);
     assert.deepEqual(statuses, [400, 200]);
     assert.deepEqual(readData().items.map((x) => x.names), ["מהחלון", "מסקריפט"]);
     assert.deepEqual(await listTitles(page), ["חתונה: מהחלון", "ברית מילה: מסקריפט"]);
