@@ -23,6 +23,12 @@ function backup(day, content) {
 
 const names = () => readData().items.map((x) => x.names);
 
+// The backups are reached from the saved list.
+async function openBackups(page) {
+  if (await page.isHidden("#savedDlg")) await page.click("#savedBtn");
+  await page.click("#backupsBtn");
+}
+
 describe("the backups dialog", () => {
   let page;
   before(async () => {
@@ -30,7 +36,7 @@ describe("the backups dialog", () => {
     backup("2020-01-02", { items: [A, B, C], cur: null });
     backup("2020-01-01", '{"items":[{"id":"x"'); // cut short
     page = await prog.open({ data: { items: [Z, A], cur: null } });
-    await page.click("#backupsBtn");
+    await openBackups(page);
     await page.waitForSelector('#bkList [data-count="2020-01-01"]:not(:empty):not(:has-text("…"))');
   });
   after(() => closePage(page));
@@ -64,6 +70,7 @@ describe("the backups dialog", () => {
     await P.waitFor(() => readData().items.length === 4, 5000);
     assert.deepEqual(names(), ["זבולון", "אברהם", "יצחק", "יעקב"]);
     assert.equal(await page.isHidden("#backupsDlg"), true);
+    assert.equal(await page.locator("#savedList .sv").count(), 4, "the saved list under it shows the cards put back");
     assert.equal(await page.textContent("#toastText"), "✓ הוחזרו 2 הזמנות מהגיבוי.");
     await page.click("#toastBtns .btn");
     await P.waitFor(() => readData().items.length === 2, 5000);
@@ -71,7 +78,7 @@ describe("the backups dialog", () => {
   });
 
   test("replacing the list asks first, Enter cancels, and the replacement is undone with Ctrl+Z", async () => {
-    await page.click("#backupsBtn");
+    await openBackups(page);
     await page.click('#bkList [data-day="2020-01-02"]');
     await page.waitForSelector("#bkReplace:not([hidden])");
     await page.click("#bkReplace");
@@ -86,7 +93,7 @@ describe("the backups dialog", () => {
     await page.click("#qBtns >> text=להחליף את הרשימה");
     await P.waitFor(() => readData().items.length === 3, 5000);
     assert.deepEqual(names(), ["אברהם", "יצחק", "יעקב"]);
-    await page.click("#pv");
+    await page.keyboard.press("Escape"); // the saved list
     await page.keyboard.press("Control+z");
     await P.waitFor(() => readData().items.length === 2, 5000);
     assert.deepEqual(names(), ["זבולון", "אברהם"]);

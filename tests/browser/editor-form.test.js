@@ -88,7 +88,6 @@ describe("the template", () => {
       ["saveBtn", "btn tbtn", "💾 שמירה"],
       ["undoBtn", "btn tbtn", "↶"],
       ["redoBtn", "btn tbtn", "↷"],
-      ["backupsBtn", "btn tbtn", "🗂 גיבויים"],
       ["updTop", "btn tbtn", "🔔 עדכון"],
       ["aboutBtn", "qbtn", "?"],
     ]);
@@ -206,7 +205,7 @@ describe("the template", () => {
     assert.equal(s.pv, "pv");
     assert.deepEqual(s.dialogs, [
       ["overlay", true, "dlg big", "dialog", "galT", "galT", "🎨 בחירת עיצוב", "galDlg", "סגירה", ["ftabs.ftabs", "gal.gal"]],
-      ["overlay", true, "dlg", "dialog", "svT", "svT", "📂 ההזמנות השמורות", "savedDlg", "סגירה", ["savedList.saved"]],
+      ["overlay", true, "dlg", "dialog", "svT", "svT", "📂 ההזמנות השמורות", "savedDlg", "סגירה", ["savedList.saved", ".foot"]],
     ]);
   });
 
