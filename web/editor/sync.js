@@ -105,10 +105,6 @@ var Sync = (function () {
     busy = true;
     again = false;
     var madeAt = edits;
-    // A window that never read the stored document reads it first, so that it never
-    // writes over what it has not seen.
-    // The request itself goes out at once when it can, so that one sent as the page goes
-    // leaves before the page does.
     function write() {
       var body = copy(hooks.doc());
       return Base.api("/api/data", body, { keepalive: keepalive, headers: { "X-Revision": String(revision) } })
@@ -117,6 +113,9 @@ var Sync = (function () {
           if (madeAt === edits) dropPending();
         });
     }
+    // A window that never read the stored document reads it first, so that it never
+    // writes over what it has not seen. Otherwise the request goes out at once, so that
+    // one sent as the page goes leaves before the page does.
     return (revision === null ? reload().then(write) : write()).then(function () {
       busy = false;
       if (again) send(0);
