@@ -89,6 +89,7 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
                                        {"__HISTORYJS__", std::string(asset("history.js"))},
                                        {"__QUESTIONJS__", std::string(asset("question.js"))},
                                        {"__BACKUPSJS__", std::string(asset("backups.js"))},
+                                       {"__BLANKSJS__", std::string(asset("blanks.js"))},
                                        {"__WORKDIALOGS__", std::string(asset("work-dialogs.html"))},
                                        {"__KEEPALIVE__", std::string(asset("keepalive.js"))},
                                        {"__CORE__", std::string(asset("core.js"))}});

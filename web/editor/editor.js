@@ -475,62 +475,6 @@
     return titleOf(inv).split(":").join(" -");
   }
 
-  // What is still to be filled in: "___", and the catalogue's own alternatives such as
-  // "הבן / הבת", of which the user is to keep one.
-  var CHOICES = (function () {
-    var found = {};
-    Core.TYPES.forEach(function (t) {
-      Object.keys(t.f || {}).forEach(function (k) {
-        (String(t.f[k]).match(/[^\s\/]+ \/ [^\s\/]+/g) || []).forEach(function (m) { found[m] = true; });
-      });
-    });
-    return Object.keys(found);
-  })();
-
-  // Where in a text the first place to fill begins and ends, or null.
-  function blankIn(s) {
-    var best = null;
-    ["___"].concat(CHOICES).forEach(function (m) {
-      var i = s.indexOf(m);
-      if (i >= 0 && (!best || i < best.from)) best = { from: i, to: i + m.length };
-    });
-    return best;
-  }
-
-  function labelOf(k) {
-    var l = $(k).labels && $(k).labels[0];
-    return l ? l.firstChild.nodeValue.trim() : k;
-  }
-
-  // Before an output of a card with places still to fill, asks whether to fill them;
-  // "להשלים", the default, marks each such field and puts the cursor on the first place.
-  function checkBlanks(go) {
-    var open = FIELDS.filter(function (k) { return blankIn(text(inv[k])); });
-    if (!open.length) {
-      go();
-      return;
-    }
-    Question.ask("נשארו בהזמנה מקומות למלא",
-      "עדיין יש ___ או מילים לבחירה (כמו \"הבן / הבת\") " + (open.length === 1 ? "בשדה: " : "בשדות: ") +
-        open.map(labelOf).join(", ") + ". כדאי להשלים לפני שמוציאים את ההזמנה.",
-      [{ label: "להשלים", gold: true, run: function () {
-        open.forEach(function (k) { $(k).classList.add("blank"); });
-        var el = $(open[0]), at = blankIn(el.value);
-        // After the question has given the focus back.
-        setTimeout(function () {
-          el.focus();
-          if (at && el.type !== "date") el.setSelectionRange(at.from, at.to);
-        }, 0);
-      } }, { label: "להמשיך בכל זאת", run: go }], 0);
-  }
-
-  // A marked field loses its mark once nothing in it is left to fill.
-  FIELDS.forEach(function (k) {
-    $(k).addEventListener("input", function () {
-      if (!blankIn(this.value)) this.classList.remove("blank");
-    });
-  });
-
   function output(path, busyText, done, body) {
     Base.busy(busyText);
     Base.api(path, body).then(function () {
@@ -540,6 +484,11 @@
     }).then(function () {
       Base.busy("");
     });
+  }
+
+  // Before an output, a card with places still to fill asks first (Blanks).
+  function checkBlanks(go) {
+    Blanks.check(inv, FIELDS, go);
   }
 
   $("pngBtn").addEventListener("click", function () {
