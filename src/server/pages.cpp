@@ -90,6 +90,13 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
         std::string(asset("hebrew-calendar.js")) + std::string(asset("date-help.js"))},
        {"__GUESTSJS__", std::string(asset("guest-list.js")) + std::string(asset("guests.js"))},
        {"__GUESTSCSS__", std::string(asset("guests.css"))},
+       {"__CHANGESJS__", std::string(asset("changes.js"))},
+       {"__SYNCJS__", std::string(asset("sync.js"))},
+       {"__HISTORYJS__", std::string(asset("history.js"))},
+       {"__QUESTIONJS__", std::string(asset("question.js"))},
+       {"__BACKUPSJS__", std::string(asset("backups.js"))},
+       {"__BLANKSJS__", std::string(asset("blanks.js"))},
+       {"__WORKDIALOGS__", std::string(asset("work-dialogs.html"))},
        {"__KEEPALIVE__", std::string(asset("keepalive.js"))},
        {"__CORE__", std::string(asset("core.js"))}});
   page = replaceAll(page, {{"__SIG__", std::string(asset("sig.html"))}});

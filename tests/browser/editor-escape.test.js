@@ -88,6 +88,7 @@ describe("stored texts", () => {
     assert.deepEqual(row, { title: "חתונה: " + ATTACKS[2].replace(/_/g, "").trim(), time: "", ids: [item.id, item.id, item.id] });
     await page.fill("#names", "שונה"); // behind the dialog, to see the open take effect
     await page.click("#savedList [data-o]");
+    await page.click("#askYes"); // the edit behind the dialog is not saved: the open asks first
     assert.equal(await page.inputValue("#names"), ATTACKS[2]);
 
     await page.click("#galBtn");

@@ -61,7 +61,7 @@ describe("the template", () => {
     assert.equal(frame.icon, "data:image/png;base64,");
     assert.equal(frame.cardcss, Core.cardCSS());
     assert.equal(frame.cardcssIsLast, true);
-    assert.deepEqual(frame.body.slice(0, 8), ["top", "news", "layout", "galDlg", "savedDlg", "guestsDlg", "guestRun", "about"]);
+    assert.deepEqual(frame.body.slice(0, 9), ["top", "news", "layout", "galDlg", "savedDlg", "guestsDlg", "guestRun", "backupsDlg", "qDlg"]);
     assert.deepEqual(frame.body.slice(-2), ["sig", "SCRIPT"]);
     assert.equal(frame.scripts, 1);
     assert.equal(await page.getAttribute("#news", "role"), "status");
@@ -86,6 +86,8 @@ describe("the template", () => {
       ["newBtn", "btn btn--gold tbtn", "➕ חדשה"],
       ["savedBtn", "btn tbtn", "📂 השמורות שלי"],
       ["saveBtn", "btn tbtn", "💾 שמירה"],
+      ["undoBtn", "btn tbtn", "↶"],
+      ["redoBtn", "btn tbtn", "↷"],
       ["guestsBtn", "btn tbtn", "👥 רשימת אורחים"],
       ["updTop", "btn tbtn", "🔔 עדכון"],
       ["aboutBtn", "qbtn", "?"],
@@ -205,7 +207,7 @@ describe("the template", () => {
     assert.equal(s.pv, "pv");
     assert.deepEqual(s.dialogs, [
       ["overlay", true, "dlg big", "dialog", "galT", "galT", "🎨 בחירת עיצוב", "galDlg", "סגירה", ["ftabs.ftabs", "gal.gal"]],
-      ["overlay", true, "dlg", "dialog", "svT", "svT", "📂 ההזמנות השמורות", "savedDlg", "סגירה", ["savedList.saved"]],
+      ["overlay", true, "dlg", "dialog", "svT", "svT", "📂 ההזמנות השמורות", "savedDlg", "סגירה", ["savedList.saved", ".foot"]],
     ]);
   });
 

@@ -1,5 +1,5 @@
 // The output buttons of the editor: what the image, PDF, print and folder buttons send,
-// the warning about unfilled places, the busy mark and the messages. Most requests are
+// the question about places still to fill, the busy mark and the messages. Most requests are
 // caught in the page; print, folder and a failing image also go to the real program.
 "use strict";
 const { describe, test, before, after } = require("node:test");
@@ -11,7 +11,7 @@ const Core = require("../../web/engine/core.js");
 const prog = P.useProgram({ prefs: { accepted: true }, page: { ...P.EDITOR, data: P.NO_WORK } });
 const { closePage } = P;
 
-const WARNING = "שימו לב: נשארו בהזמנה מקומות ריקים (___).";
+const QUESTION = "נשארו בהזמנה מקומות למלא";
 const CLEAN = {
   top: "פסוק", intro: "פתיחה", names: "דוד\nעב״ג\nרחל", sub: "משנה", dateText: "יום", time: "שעה",
   place: "אולם", address: "רחוב", closing: "סיום", parents: "הורים",
@@ -38,6 +38,21 @@ async function fillAll(page, values) {
   for (const [id, v] of Object.entries(values)) await page.fill("#" + id, v);
 }
 
+// Clicks an output button; when the places-to-fill question comes, says whether it
+// came and answers "להמשיך בכל זאת", so that the output goes on.
+async function press(page, button) {
+  await page.click(button);
+  await P.sleep(50);
+  if (await page.isHidden("#qDlg")) return false;
+  assert.equal(await page.textContent("#qTitle"), QUESTION);
+  await page.click("#qBtns >> text=להמשיך בכל זאת");
+  return true;
+}
+
+async function hideToast(page) {
+  if (await page.isVisible("#toast")) await page.click("#toastX");
+}
+
 async function toast(page) {
   if (await page.isHidden("#toast")) return null;
   return { text: await page.textContent("#toastText"), bad: await page.$eval("#toast", (t) => t.classList.contains("bad")) };
@@ -55,13 +70,14 @@ describe("image and PDF", () => {
     ["pdfBtn", "/api/pdf", "מכינים PDF...", "✓ קובץ ה-PDF נשמר."],
   ];
   for (const [button, route, busyText, done] of CASES) {
-    test(`${button}: warning, busy mark, the request, then the success message`, async () => {
+    test(`${button}: the question, busy mark, the request, then the success message`, async () => {
       const calls = await catchRoute(page, route);
-      await page.click("#" + button);
+      await hideToast(page);
+      assert.equal(await press(page, "#" + button), true, "the blank wedding still has ___");
       await P.waitFor(() => calls.length === 1, 5000);
       assert.equal(await page.isVisible("#busy"), true);
       assert.equal(await page.textContent("#busyText"), busyText);
-      assert.deepEqual(await toast(page), { text: WARNING, bad: true }, "the blank wedding still has ___");
+      assert.equal(await toast(page), null, "the question stands in for the old warning");
       const { body, token } = calls[0];
       assert.equal(token, prog.token);
       assert.deepEqual(Object.keys(body).sort(), ["data", "name"]);
@@ -125,7 +141,7 @@ describe("what is sent", () => {
   async function sendAll() {
     const n = [png.length, pdf.length, print.length];
     for (const b of ["#pngBtn", "#pdfBtn", "#printBtn"]) {
-      await page.click(b);
+      await press(page, b);
       await P.waitFor(() => page.isHidden("#busy"), 5000);
     }
     await P.waitFor(() => png.length > n[0] && pdf.length > n[1] && print.length > n[2], 5000);
@@ -143,7 +159,7 @@ describe("what is sent", () => {
 
   test("print sends the card alone, without a name, shows no busy mark and no message; a failure shows", async () => {
     await fillAll(page, CLEAN);
-    await page.click("#toastX").catch(() => {});
+    await hideToast(page);
     const n = print.length;
     await page.click("#printBtn");
     await P.waitFor(() => print.length > n, 5000);
@@ -177,26 +193,54 @@ describe("what is sent", () => {
     }
   });
 
-  test("a ___ left in any text member warns before every output, which goes on; none, no warning", async () => {
+  test("a ___ or a catalogue choice left in any text member asks before every output, which then goes on; none, no question", async () => {
     await page.click('[data-t="wedding"]');
     await fillAll(page, CLEAN);
-    for (const id of Object.keys(CLEAN)) {
-      await page.fill("#" + id, "בערך ___ כאן");
+    for (const [i, id] of Object.keys(CLEAN).entries()) {
+      await page.fill("#" + id, i % 2 ? "בערך ___ כאן" : "לרגל נישואי בנו / בתו");
       for (const [b, calls] of [["#pngBtn", png], ["#pdfBtn", pdf], ["#printBtn", print]]) {
-        await page.click("#toastX").catch(() => {});
+        await hideToast(page);
         const n = calls.length;
         await page.click(b);
+        await page.waitForSelector("#qDlg:not([hidden])");
+        assert.equal(calls.length, n, "nothing is sent while the question is open");
+        await page.click("#qBtns >> text=להמשיך בכל זאת");
         await P.waitFor(() => calls.length > n, 5000);
-        if (b === "#printBtn") assert.deepEqual(await toast(page), { text: WARNING, bad: true }, id + " " + b);
-        else await P.waitFor(() => page.isHidden("#busy"), 5000);
+        await P.waitFor(() => page.isHidden("#busy"), 5000);
       }
       await page.fill("#" + id, CLEAN[id]);
     }
-    await page.click("#toastX").catch(() => {});
+    await hideToast(page);
     const n = print.length;
-    await page.click("#printBtn");
+    assert.equal(await press(page, "#printBtn"), false);
     await P.waitFor(() => print.length > n, 5000);
     assert.equal(await toast(page), null);
+  });
+
+  test("\"להשלים\", the default, sends nothing, marks each field with a place to fill and selects the first place", async () => {
+    await fillAll(page, CLEAN);
+    await page.fill("#time", "בשעה ___");
+    await page.fill("#place", "באולם ___");
+    await page.fill("#parents", "הורי הבן / הבת");
+    const n = png.length;
+    await page.click("#pngBtn");
+    await page.waitForSelector("#qDlg:not([hidden])");
+    assert.match(await page.textContent("#qText"), /בשדות: שעות, מקום, חתימה\./);
+    await P.sleep(100);
+    assert.equal(await page.evaluate(() => document.activeElement.textContent), "להשלים");
+    await page.keyboard.press("Enter");
+    await P.sleep(200);
+    assert.equal(png.length, n);
+    const focus = await page.evaluate(() => {
+      const el = document.activeElement;
+      return [el.id, el.value.slice(el.selectionStart, el.selectionEnd)];
+    });
+    assert.deepEqual(focus, ["time", "___"]);
+    const marked = await page.$$eval(".blank", (els) => els.map((e) => e.id));
+    assert.deepEqual(marked, ["time", "place", "parents"]);
+    await page.fill("#time", "בשעה 19:00");
+    assert.deepEqual(await page.$$eval(".blank", (els) => els.map((e) => e.id)), ["place", "parents"]);
+    await fillAll(page, CLEAN);
   });
 });
 
@@ -205,16 +249,15 @@ describe("print and folder against the program", () => {
     const page = await prog.open();
     const opened = () => prog.calls("chromium").filter((a) => a.some((x) => x.includes("/kit?auto=1&job=")));
     const before = opened().length;
-    await page.click("#printBtn");
+    assert.equal(await press(page, "#printBtn"), true);
     await P.waitFor(() => opened().length > before, 10000);
     const app = opened().at(-1).find((x) => x.startsWith("--app="));
     assert.match(app, /^--app=http:\/\/127\.0\.0\.1:\d+\/kit\?auto=1&job=[0-9a-f]{20}$/);
     const kit = await fetch(app.slice("--app=".length)).then((r) => r.text());
     assert.match(kit, /"names":"החתן ___\\nעב״ג\\nהכלה ___"/);
     assert.match(kit, /"image":false/);
-    assert.deepEqual(await toast(page), { text: WARNING, bad: true });
+    assert.equal(await toast(page), null);
 
-    await page.click("#toastX");
     await page.click("#folderBtn");
     await P.waitFor(() => prog.calls("xdg-open").some((a) => a[0] === prog.dirs.output), 10000);
     assert.equal(await toast(page), null);

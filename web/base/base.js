@@ -37,11 +37,12 @@ var Base = (function () {
   // with an Error whose message is a text to show the user as it is.
   // opts.keepalive: the request outlives the page, as when the window closes. A body
   // of 60000 bytes (UTF-8) or more cannot, and goes as a plain request.
+  // opts.headers: further request headers.
   function api(path, body, opts) {
     var post = body !== undefined;
     var req = {
       method: post ? "POST" : "GET",
-      headers: { "X-Token": TOKEN, "Content-Type": "application/json" }
+      headers: Object.assign({ "X-Token": TOKEN, "Content-Type": "application/json" }, opts && opts.headers)
     };
     if (post) req.body = JSON.stringify(body);
     if (opts && opts.keepalive && (!post || new TextEncoder().encode(req.body).length < KEEPALIVE_BYTES)) {
@@ -125,7 +126,9 @@ var Base = (function () {
     o.hidden = false;
     setTimeout(function () {
       if (o.hidden) return;
-      var el = (typeof pick === "function" && pick()) || firstFocusable(o);
+      // The caller's pick first, then an element marked data-first, then the first in order.
+      var safe = o.querySelector("[data-first]");
+      var el = (typeof pick === "function" && pick()) || (safe && canFocus(safe) ? safe : firstFocusable(o));
       if (el) el.focus();
     }, 30);
   }
@@ -163,11 +166,17 @@ var Base = (function () {
     if (back && typeof back.focus === "function" && back.isConnected) back.focus();
   }
 
-  function ask(title, text, yes, run) {
-    if (typeof yes === "function" && run === undefined) {
+  // safe: the question destroys something, so the focus starts on the cancel button
+  // and Enter never confirms.
+  function ask(title, text, yes, run, safe) {
+    if (typeof yes === "function" && (run === undefined || typeof run === "boolean")) {
+      safe = run;
       run = yes;
       yes = "";
     }
+    var no = $("askDlg").querySelector(".foot [data-close]");
+    if (safe) no.setAttribute("data-first", "");
+    else no.removeAttribute("data-first");
     $("askTitle").textContent = title || "";
     $("askText").textContent = text || "";
     var b = $("askYes");

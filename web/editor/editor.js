@@ -11,13 +11,11 @@
   var NO_DATE = "ביום ___, ___ ב___ תשפ״ז";
   var SHRUNK = " (הוקטן להתאמה)";
   var ABOUT = "Velitrum לשמחות ומודעות \"מזל טוב\": בוחרים סוג שמחה ועיצוב מתוך 120, ממלאים את הנוסח, ומקבלים הזמנה מוכנה להדפסה, ל-PDF או כתמונה לווטסאפ.";
-  var SAVE_WAIT = 600;
   var RESIZE_WAIT = 120;
   var THUMB = { w: "420px", h: "596px", unit: "4.2px" };
 
   var D = { items: [], cur: null }; // the WorkData document
   var inv = Core.blank("wedding"); // the invitation on screen
-  var saveTimer = null;
   var resizeTimer = null;
   var galFilter = "all";
 
@@ -186,29 +184,16 @@
 
   // ---- writing the work ----
 
-  // keepalive: the write is to outlive the page.
-  function write(keepalive) {
-    clearTimeout(saveTimer);
-    saveTimer = null;
-    D.cur = inv;
-    return Base.api("/api/data", D, { keepalive: keepalive === true }).catch(function (e) {
-      Base.toast("השמירה לא הצליחה: " + e.message, null, true);
-    });
-  }
-
-  // Writes the whole document: at once, or 600 ms after the last of a burst of edits.
+  // Writes the whole document, one write at a time (Sync): at once, or 600 ms after the
+  // last of a burst of edits.
   function persist(now) {
-    clearTimeout(saveTimer);
-    saveTimer = null;
-    if (now) write();
-    else saveTimer = setTimeout(write, SAVE_WAIT);
+    Sync.persist(now === true);
   }
 
-  // A write still waiting when the window goes is sent at once, as a request that
-  // outlives the page (a document too large for that goes as a plain one).
-  window.addEventListener("pagehide", function () {
-    if (saveTimer) write(true);
-  });
+  // One user action as one step of the undo history (History).
+  function step(group, fn) {
+    return History.step(group, fn);
+  }
 
   // ---- editing ----
 
@@ -227,45 +212,69 @@
 
   FIELDS.forEach(function (k) {
     $(k).addEventListener("input", function () {
-      inv[k] = this.value;
+      var v = this.value;
+      step(k, function () { inv[k] = v; });
       if (k === "date") $("dateText").placeholder = inv.date ? Core.hebDate(inv.date, true) : "";
       edited();
     });
   });
   ["bsd", "greg"].forEach(function (k) {
     $(k).addEventListener("change", function () {
-      inv[k] = this.checked;
+      var v = this.checked;
+      step("", function () { inv[k] = v; });
       edited();
     });
   });
   ["font", "align", "size"].forEach(function (k) {
     $(k).addEventListener("change", function () {
-      inv[k] = this.value;
+      var v = this.value;
+      step("", function () { inv[k] = v; });
       if (k === "size") setText($("sizeLine"), sizeLine(inv.size));
       edited();
     });
   });
   $("scale").addEventListener("input", function () {
-    inv.scale = Number(this.value);
+    var v = Number(this.value);
+    step("scale", function () { inv.scale = v; });
     setText($("scaleV"), pct(scaleOf(inv)));
     edited();
   });
   $("frame").addEventListener("change", function () {
-    inv.design = this.value + "-" + palOf(inv.design);
+    var v = this.value + "-" + palOf(inv.design);
+    step("", function () { inv.design = v; });
     fill();
     persist();
   });
+  // Texts that a type switch took away (the venue and address a notice drops), by
+  // member: a later switch to a type that has room for them brings them back.
+  var dropped = {};
+
+  function switchType(to) {
+    var before = copy(inv), was = Core.blank(before.type), fresh = Core.blank(to);
+    Core.applyType(inv, to);
+    FIELDS.forEach(function (k) {
+      var old = text(before[k]), now = text(inv[k]);
+      if (old !== now && old && old !== text(was[k]) && old !== text(Core.type(before.type).f[k])) {
+        dropped[k] = old;
+      } else if (k in dropped && text(fresh[k]) !== "" && (now === "" || now === text(fresh[k]))) {
+        inv[k] = dropped[k];
+        delete dropped[k];
+      }
+    });
+  }
+
   $("types").addEventListener("click", function (e) {
     var b = e.target.closest("[data-t]");
     if (!b) return;
-    Core.applyType(inv, b.getAttribute("data-t"));
+    step("", function () { switchType(b.getAttribute("data-t")); });
     fill();
     persist();
   });
   $("dots").addEventListener("click", function (e) {
     var b = e.target.closest("[data-p]");
     if (!b) return;
-    inv.design = frameOf(inv.design) + "-" + b.getAttribute("data-p");
+    var v = frameOf(inv.design) + "-" + b.getAttribute("data-p");
+    step("", function () { inv.design = v; });
     fill();
     persist();
   });
@@ -318,7 +327,7 @@
 
   function choose(id) {
     if (!designOf(id)) return;
-    inv.design = id;
+    step("", function () { inv.design = id; });
     fill();
     persist();
     Base.close("galDlg");
@@ -427,15 +436,43 @@
     });
   }
 
-  $("saveBtn").addEventListener("click", function () {
-    if (!inv.id) inv.id = newId();
-    inv.saved = new Date().toISOString();
-    var i = itemIndex(inv.id);
-    if (i >= 0) D.items[i] = copy(inv);
-    else D.items.unshift(copy(inv));
+  function save(asNew) {
+    step("", function () {
+      if (asNew || !inv.id) inv.id = newId();
+      inv.saved = new Date().toISOString();
+      var i = itemIndex(inv.id);
+      if (i >= 0) D.items[i] = copy(inv);
+      else D.items.unshift(copy(inv));
+    });
     persist(true);
     Base.toast("✓ נשמר ב\"השמורות שלי\".");
+  }
+
+  // A saved invitation whose type was switched since is likely another invitation made
+  // from it: saving asks before it replaces the saved one, and offers a new one first.
+  $("saveBtn").addEventListener("click", function () {
+    var i = inv.id ? itemIndex(inv.id) : -1;
+    if (i < 0 || D.items[i].type === inv.type) {
+      save(false);
+      return;
+    }
+    Question.ask("לשמור כהזמנה נוספת?",
+      "סוג השמחה הוחלף מאז ש\"" + titleOf(D.items[i]) + "\" נשמרה. אפשר לשמור את ההזמנה שעל המסך כהזמנה נוספת, או להחליף בה את השמורה.",
+      [{ label: "💾 כהזמנה נוספת", gold: true, run: function () { save(true); } },
+        { label: "להחליף את השמורה", run: function () { save(false); } },
+        { label: "ביטול" }], 0);
   });
+
+  // The invitation on screen holds work that is in no saved item: it differs from its
+  // saved item, or, never saved, from a new one of its type.
+  function unsaved() {
+    var i = inv.id ? itemIndex(inv.id) : -1;
+    if (i >= 0) return !Changes.same(inv, D.items[i]);
+    var fresh = Core.blank(inv.type);
+    return Object.keys(inv).some(function (k) {
+      return k !== "design" && k !== "id" && k !== "saved" && !Changes.same(text(inv[k]), text(fresh[k]));
+    });
+  }
 
   $("savedBtn").addEventListener("click", function () {
     Base.open("savedDlg");
@@ -453,17 +490,28 @@
       Base.ask("למחוק את ההזמנה?", titleOf(D.items[i]), "🗑 מחיקה", function () {
         var j = itemIndex(id);
         if (j < 0) return;
-        D.items.splice(j, 1);
+        var title = titleOf(D.items[j]);
+        var done = step("", function () { D.items.splice(j, 1); });
         persist(true);
         drawSaved();
-      });
+        Base.toast("ההזמנה \"" + title + "\" נמחקה.", done ? [{ label: "ביטול", run: function () { History.undo(done); } }] : null);
+      }, true);
       return;
     }
-    inv = copy(D.items[i]);
-    if (key === "data-c") inv.id = "";
-    fill();
-    persist();
-    Base.close("savedDlg");
+    var openIt = function () {
+      var j = itemIndex(id);
+      if (j < 0) return;
+      step("", function () {
+        inv = copy(D.items[j]);
+        if (key === "data-c") inv.id = "";
+      });
+      dropped = {};
+      fill();
+      persist();
+      Base.close("savedDlg");
+    };
+    if (!unsaved()) openIt();
+    else Base.ask("לפתוח בלי לשמור?", "בהזמנה שעל המסך יש שינויים שלא נשמרו. אפשר לחזור אליהם אחר כך בכפתור ↶.", key === "data-c" ? "שכפול" : "פתיחה", openIt, true);
   });
 
   // ---- header buttons ----
@@ -471,12 +519,15 @@
   $("newBtn").addEventListener("click", function () {
     Base.ask("להתחיל הזמנה חדשה?",
       "ההזמנה שעל המסך תוחלף. אם רוצים לשמור אותה, לוחצים קודם \"💾 שמירה\".", "➕ חדשה", function () {
-        var design = inv.design;
-        inv = Core.blank(inv.type);
-        inv.design = design;
+        step("", function () {
+          var design = inv.design;
+          inv = Core.blank(inv.type);
+          inv.design = design;
+        });
+        dropped = {};
         fill();
         persist();
-      });
+      }, true);
   });
   $("aboutBtn").addEventListener("click", function () {
     Base.showAbout(false);
@@ -501,11 +552,6 @@
     return titleOf(inv).split(":").join(" -");
   }
 
-  function warnBlanks() {
-    var all = FIELDS.map(function (k) { return text(inv[k]); }).join(" ");
-    if (all.indexOf("___") >= 0) Base.toast("שימו לב: נשארו בהזמנה מקומות ריקים (___).", null, true);
-  }
-
   // The last part of a path, whichever separator the program's system uses.
   function baseName(p) {
     return text(p).split(/[\\/]/).pop();
@@ -513,7 +559,6 @@
 
   // The success message says on a second line which file was written.
   function output(path, busyText, done, body) {
-    warnBlanks();
     Base.busy(busyText);
     Base.api(path, body).then(function (reply) {
       var name = baseName(reply && reply.path);
@@ -525,17 +570,27 @@
     });
   }
 
+  // Before an output, a card with places still to fill asks first (Blanks).
+  function checkBlanks(go) {
+    Blanks.check(inv, FIELDS, go);
+  }
+
   $("pngBtn").addEventListener("click", function () {
-    output("/api/png", "מכינים תמונה באיכות גבוהה...", "✓ התמונה נשמרה. אפשר לשלוח אותה בווטסאפ.",
-      { name: fileName(), data: kit(true) });
+    checkBlanks(function () {
+      output("/api/png", "מכינים תמונה באיכות גבוהה...", "✓ התמונה נשמרה. אפשר לשלוח אותה בווטסאפ.",
+        { name: fileName(), data: kit(true) });
+    });
   });
   $("pdfBtn").addEventListener("click", function () {
-    output("/api/pdf", "מכינים PDF...", "✓ קובץ ה-PDF נשמר.", { name: fileName(), data: kit(asImage()) });
+    checkBlanks(function () {
+      output("/api/pdf", "מכינים PDF...", "✓ קובץ ה-PDF נשמר.", { name: fileName(), data: kit(asImage()) });
+    });
   });
   $("printBtn").addEventListener("click", function () {
-    warnBlanks();
-    Base.api("/api/print", { data: kit(asImage()) }).catch(function (e) {
-      Base.toast(e.message, null, true);
+    checkBlanks(function () {
+      Base.api("/api/print", { data: kit(asImage()) }).catch(function (e) {
+        Base.toast(e.message, null, true);
+      });
     });
   });
   $("folderBtn").addEventListener("click", function () {
@@ -550,7 +605,7 @@
     redraw: draw,
     fileName: fileName,
     asImage: asImage,
-    warnBlanks: warnBlanks
+    checkBlanks: checkBlanks
   };
 
   // ---- start ----
@@ -584,6 +639,82 @@
       return '<button type="button" class="ftab" data-f="' + esc(f.id) + '">' + esc(f.n) + "</button>";
     }).join("");
 
+  // ---- undo, redo, backups and the other windows ----
+
+  History.init({
+    inv: function () { return inv; },
+    items: function () { return D.items; },
+    set: function (next, items, group) {
+      var listChanged = !Changes.same(items, D.items);
+      inv = next;
+      D.items = items;
+      fill();
+      if (!$("savedDlg").hidden) drawSaved();
+      persist(listChanged);
+      var el = FIELDS.indexOf(group) >= 0 ? $(group) : null;
+      if (el) {
+        el.focus();
+        if (el.type !== "date") el.setSelectionRange(el.value.length, el.value.length);
+      }
+    }
+  });
+
+  function showHistory() {
+    $("undoBtn").disabled = !History.canUndo();
+    $("redoBtn").disabled = !History.canRedo();
+  }
+  History.onChange(showHistory);
+  showHistory();
+  $("undoBtn").addEventListener("click", function () { History.undo(); });
+  $("redoBtn").addEventListener("click", function () { History.redo(); });
+
+  // Ctrl+Z, Ctrl+Y and Ctrl+Shift+Z, by the key's place so that any keyboard layout
+  // works. In a text field its own typing is taken back first; the browser's own undo,
+  // which would reach into another field, is never used. A question that is open keeps
+  // them from acting behind it.
+  document.addEventListener("keydown", function (e) {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey || (e.code !== "KeyZ" && e.code !== "KeyY")) return;
+    e.preventDefault();
+    if (!$("askDlg").hidden || !$("qDlg").hidden) return;
+    var redo = e.code === "KeyY" || e.shiftKey;
+    var f = document.activeElement && FIELDS.indexOf(document.activeElement.id) >= 0 ? document.activeElement.id : "";
+    if (redo) History.redo();
+    else History.undo(f);
+  });
+
+  Backups.init({
+    items: function () { return D.items; },
+    titleOf: titleOf,
+    restore: function (items) {
+      var done = step("", function () { D.items = items; });
+      persist(true);
+      if (!$("savedDlg").hidden) drawSaved();
+      return done;
+    }
+  });
+  $("backupsBtn").addEventListener("click", Backups.open);
+
+  var syncHooks = {
+    doc: function () {
+      D.cur = inv;
+      return D;
+    },
+    // Another window's save, laid under this window's own changes.
+    replace: function (doc) {
+      D = doc;
+      if (!$("savedDlg").hidden) drawSaved();
+    }
+  };
+
+  function startWork(state) {
+    return Sync.start(state, syncHooks).then(function (r) {
+      D = r.doc;
+      if (r.cur && typeof r.cur === "object") inv = Object.assign(Core.blank(r.cur.type), r.cur);
+      fill();
+      if (r.recovered) persist(true);
+    });
+  }
+
   Base.start(ABOUT, {}).then(function (state) {
     if (dateHelp) dateHelp.start(state);
     var data = state && state.data;
@@ -591,5 +722,9 @@
       D = data;
       if (data.cur && typeof data.cur === "object") inv = Object.assign(Core.blank(data.cur.type), data.cur);
     }
-  }, noop).then(fill);
+    Backups.checkBroken(state);
+    return startWork(state);
+  }, function () {
+    return startWork(null);
+  }).catch(function () { fill(); });
 })();

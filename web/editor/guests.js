@@ -297,7 +297,13 @@ var Guests = (function () {
   function start(kind) {
     var inv = Editor.inv(), total = namesOf(inv).length;
     if (!total || run) return;
-    Editor.warnBlanks();
+    Editor.checkBlanks(function () { begin(kind, total); });
+  }
+
+  // Starts the batch once the card's blanks were answered for.
+  function begin(kind, total) {
+    if (run) return;
+    var inv = Editor.inv();
     var r = run = { id: "", kind: kind, total: total, timer: null, misses: 0 };
     openPanel(kind, total);
     $("guestCancel").disabled = true; // until the batch has an id to cancel

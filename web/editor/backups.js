@@ -1,0 +1,175 @@
+// The daily backups within reach: the "גיבויים" dialog lists the days, newest first, with
+// the number of saved invitations of each; a day shows its list, and its invitations can
+// be put back: those missing from the list now (the default) or, after a second question,
+// in place of the whole list. Both are one step of History, so both can be taken back.
+// At start-up it also says when the stored work could not be read, and offers the
+// newest backup.
+var Backups = (function () {
+  "use strict";
+
+  var DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
+  var UNREADABLE = "לא ניתן לקרוא את הגיבוי הזה";
+
+  // {items(): the saved list now, restore(items): one step that makes it the list and
+  // writes it, returning the step; titleOf(x)}
+  var hooks = null;
+  var read = {}; // day: its document, or false when it cannot be read
+  var shown = null; // the day in the view
+
+  function $(id) { return Base.$(id); }
+
+  function dayText(day) {
+    var m = DAY.exec(day);
+    if (!m) return day;
+    var heb = Core.hebDate(day);
+    var civil = Number(m[3]) + "." + Number(m[2]) + "." + m[1];
+    return heb ? heb + " (" + civil + ")" : civil;
+  }
+
+  function countText(doc) {
+    if (!doc) return UNREADABLE;
+    var n = doc.items.length;
+    return n === 0 ? "אין בו הזמנות שמורות" : n === 1 ? "הזמנה שמורה אחת" : n + " הזמנות שמורות";
+  }
+
+  function load(day) {
+    if (day in read) return Promise.resolve(read[day]);
+    return Base.api("/api/backupread", { day: day }).then(function (doc) {
+      return (read[day] = doc && typeof doc === "object" && Array.isArray(doc.items) ? doc : false);
+    }, function () {
+      return (read[day] = false);
+    });
+  }
+
+  function ids(items) {
+    var s = {};
+    items.forEach(function (x) { if (x && x.id) s[x.id] = true; });
+    return s;
+  }
+
+  function missingFrom(doc) {
+    var have = ids(hooks.items());
+    return doc.items.filter(function (x) { return x && typeof x === "object" && !have[x.id]; });
+  }
+
+  // Every open reads the folder again: a save may have made today's backup meanwhile.
+  function open() {
+    read = {};
+    shown = null;
+    $("bkView").hidden = true;
+    $("bkList").textContent = "רגע...";
+    Base.open("backupsDlg");
+    Base.api("/api/backups").then(function (days) {
+      days = Array.isArray(days) ? days : [];
+      if (!days.length) {
+        $("bkList").innerHTML = "<p>עוד אין גיבויים. הגיבוי הראשון נשמר עם השמירה הראשונה של היום.</p>";
+        return;
+      }
+      $("bkList").innerHTML = days.map(function (d) {
+        var day = Core.esc(String(d.day));
+        return '<div class="sv"><div><b>' + Core.esc(dayText(String(d.day))) + '</b><small data-count="' + day + '">…</small></div>' +
+          '<button type="button" class="btn" data-day="' + day + '">הצגה</button></div>';
+      }).join("");
+      // One at a time, newest first, so the program is never asked for them all at once.
+      days.reduce(function (p, d) {
+        return p.then(function () {
+          return load(String(d.day)).then(function (doc) {
+            var el = [].filter.call($("bkList").querySelectorAll("[data-count]"), function (s) {
+              return s.getAttribute("data-count") === String(d.day);
+            })[0];
+            if (el) el.textContent = countText(doc);
+          });
+        });
+      }, Promise.resolve());
+    }, function (e) {
+      $("bkList").textContent = e.message;
+    });
+  }
+
+  function show(day) {
+    load(day).then(function (doc) {
+      shown = day;
+      $("bkView").hidden = false;
+      $("bkDay").textContent = "הגיבוי של " + dayText(day);
+      if (!doc) {
+        $("bkItems").innerHTML = "<p>" + UNREADABLE + ". שום דבר לא השתנה.</p>";
+        $("bkAdd").hidden = $("bkReplace").hidden = true;
+        return;
+      }
+      var have = ids(hooks.items());
+      $("bkItems").innerHTML = doc.items.length ? doc.items.map(function (x) {
+        return '<div class="sv"><div><b>' + Core.esc(hooks.titleOf(x)) + "</b><small>" +
+          (have[x.id] ? "כבר ברשימה" : "חסרה ברשימה") + "</small></div></div>";
+      }).join("") : "<p>" + countText(doc) + ".</p>";
+      var n = missingFrom(doc).length;
+      $("bkAdd").hidden = false;
+      $("bkAdd").disabled = n === 0;
+      $("bkAdd").textContent = n === 1 ? "↩ להחזיר את ההזמנה החסרה" : "↩ להחזיר " + n + " הזמנות חסרות";
+      $("bkReplace").hidden = false;
+      $("bkView").scrollIntoView({ block: "nearest" });
+    });
+  }
+
+  function undoToast(text, step) {
+    Base.toast(text, step ? [{ label: "ביטול", run: function () { History.undo(step); } }] : null);
+  }
+
+  function addFrom(day) {
+    return load(day).then(function (doc) {
+      if (!doc) {
+        Base.toast(UNREADABLE + ". שום דבר לא השתנה.", null, true);
+        return;
+      }
+      var missing = missingFrom(doc);
+      if (!missing.length) {
+        Base.toast("כל ההזמנות של הגיבוי כבר ברשימה.");
+        return;
+      }
+      var step = hooks.restore(hooks.items().concat(JSON.parse(JSON.stringify(missing))));
+      Base.close("backupsDlg");
+      undoToast(missing.length === 1 ? "✓ הוחזרה הזמנה אחת מהגיבוי." : "✓ הוחזרו " + missing.length + " הזמנות מהגיבוי.", step);
+    });
+  }
+
+  function replaceFrom(day) {
+    load(day).then(function (doc) {
+      if (!doc) return;
+      Question.ask("להחליף את כל הרשימה?",
+        "ההזמנות השמורות עכשיו יוחלפו בהזמנות של " + dayText(day) + ". אפשר לבטל אחר כך בכפתור ↶.",
+        [{ label: "ביטול" }, { label: "להחליף את הרשימה", run: function () {
+          var step = hooks.restore(JSON.parse(JSON.stringify(doc.items)));
+          Base.close("backupsDlg");
+          undoToast("✓ הרשימה הוחלפה ברשימה של הגיבוי.", step);
+        } }], 0);
+    });
+  }
+
+  // The start-up state names a data.json that could not be read and was set aside.
+  function checkBroken(state) {
+    var broken = state && Array.isArray(state.broken) ? state.broken : [];
+    var data = broken.filter(function (b) { return b && b.file === "data.json"; })[0];
+    if (!data) return;
+    var kept = data.keptAs ? "הקובץ נשמר בצד בשם " + data.keptAs + ", ושום דבר לא נמחק." :
+      "הקובץ נשאר במקומו ולא יוחלף.";
+    var day = typeof state.newestBackup === "string" ? state.newestBackup : "";
+    if (!day) {
+      Question.ask("לא הצלחנו לקרוא את העבודה השמורה", kept + " אין גיבוי להחזיר ממנו.", [{ label: "הבנתי" }]);
+      return;
+    }
+    Question.ask("לא הצלחנו לקרוא את העבודה השמורה",
+      kept + " אפשר להחזיר את ההזמנות מהגיבוי האחרון, של " + dayText(day) + ".",
+      [{ label: "↩ להחזיר מהגיבוי", gold: true, run: function () { addFrom(day); } }, { label: "להמשיך בלי" }], 0);
+  }
+
+  function init(h) {
+    hooks = h;
+    $("bkList").addEventListener("click", function (e) {
+      var b = e.target.closest("[data-day]");
+      if (b) show(b.getAttribute("data-day"));
+    });
+    $("bkAdd").addEventListener("click", function () { if (shown) addFrom(shown); });
+    $("bkReplace").addEventListener("click", function () { if (shown) replaceFrom(shown); });
+  }
+
+  return { init: init, open: open, checkBroken: checkBroken, dayText: dayText };
+})();

@@ -1,0 +1,239 @@
+// The editor's writes of the work document. One write at a time, in the order the edits
+// were made; each names the revision it was based on, and one refused because another
+// window saved meanwhile reads the stored document again, lays this window's own changes
+// over it and is sent again. A write that lands is told to the other windows of the
+// browser, which lay it under their own changes at once. Until a change has landed it is
+// also kept in localStorage, so that a reload or a closed window, which may cancel the
+// last write of a large document, loses nothing: the next page to start lays it over the
+// stored document and writes it.
+var Sync = (function () {
+  "use strict";
+
+  var SAVED_ELSEWHERE = "העבודה נשמרה בינתיים מחלון אחר. טענו את העבודה מחדש לפני שממשיכים";
+  var WAIT = 600; // a burst of edits gives one write, this long after its last edit
+  var TRIES = 5; // refusals in a row before the message is shown
+  var PENDING = "velitrum-pending:"; // + the window's id: its changes not yet stored
+  var LANDED = "velitrum-landed"; // when a write of any window last landed
+  var WINDOW = "velitrum-window"; // in sessionStorage: this window's id, kept over a reload
+  var LOCK = "velitrum-window:"; // + the id: held while the window lives
+
+  var hooks = null; // {doc(): the document to write, cur set; replace(doc): take a merged one}
+  var revision = null; // of the stored document this window's copy is based on; null: unknown
+  var base = { items: [] }; // that stored document
+  var timer = null;
+  var busy = false; // a write is under way
+  var again = false; // and another is to follow it
+  var edits = 0; // edits made so far, to tell whether a write covered the last of them
+  var winId = "";
+  var channel = null;
+
+  function copy(x) {
+    return JSON.parse(JSON.stringify(x));
+  }
+
+  function store() {
+    try { return window.localStorage; } catch (e) { return null; }
+  }
+
+  function itemsOf(doc) {
+    return doc && Array.isArray(doc.items) ? doc.items : [];
+  }
+
+  // A stored value that is no WorkData gives a fresh document, as at start-up.
+  function workOf(data) {
+    return data && typeof data === "object" && Array.isArray(data.items) ? data : { items: [], cur: null };
+  }
+
+  // ---- the changes not yet stored ----
+
+  function keepPending() {
+    var s = store();
+    if (!s || !hooks) return;
+    var doc = hooks.doc();
+    try {
+      s.setItem(PENDING + winId, JSON.stringify({
+        at: Date.now(), cur: doc.cur, changes: Changes.diff(itemsOf(base), itemsOf(doc))
+      }));
+    } catch (e) { /* full: the writes themselves still go */ }
+  }
+
+  function dropPending() {
+    var s = store();
+    if (s) s.removeItem(PENDING + winId);
+  }
+
+  // ---- merging ----
+
+  // Takes the stored document theirs as the new base and lays this window's changes
+  // since the old base over it; the invitation on screen stays this window's own.
+  // A stored value that is no WorkData (gone, or set aside as broken meanwhile) holds
+  // nothing newer: this window's copy is kept whole.
+  function rebase(theirs, rev) {
+    var mine = hooks.doc();
+    if (!(theirs && typeof theirs === "object" && Array.isArray(theirs.items))) theirs = copy(mine);
+    var merged = copy(theirs);
+    merged.items = Changes.apply(Changes.diff(itemsOf(base), itemsOf(mine)), itemsOf(theirs));
+    merged.cur = mine.cur;
+    base = theirs;
+    revision = rev;
+    hooks.replace(merged);
+  }
+
+  function reload() {
+    return Base.api("/api/state").then(function (state) {
+      rebase(state.data, typeof state.revision === "number" ? state.revision : null);
+    });
+  }
+
+  // ---- writing ----
+
+  function landed(body, rev) {
+    if (revision === null || rev > revision) {
+      revision = rev;
+      base = body;
+    }
+    var s = store();
+    if (s) s.setItem(LANDED, String(Date.now()));
+    if (channel) channel.postMessage({ from: winId, revision: rev, doc: body });
+  }
+
+  function failed(e) {
+    Base.toast("השמירה לא הצליחה: " + e.message, null, true);
+  }
+
+  function send(tries, keepalive) {
+    busy = true;
+    again = false;
+    var madeAt = edits;
+    function write() {
+      var body = copy(hooks.doc());
+      return Base.api("/api/data", body, { keepalive: keepalive, headers: { "X-Revision": String(revision) } })
+        .then(function (reply) {
+          landed(body, reply.revision);
+          if (madeAt === edits) dropPending();
+        });
+    }
+    // A window that never read the stored document reads it first, so that it never
+    // writes over what it has not seen. Otherwise the request goes out at once, so that
+    // one sent as the page goes leaves before the page does.
+    return (revision === null ? reload().then(write) : write()).then(function () {
+      busy = false;
+      if (again) send(0);
+    }, function (e) {
+      if (e.message === SAVED_ELSEWHERE && tries < TRIES) {
+        return reload().then(function () {
+          send(tries + 1);
+        }, function (e2) {
+          busy = false;
+          failed(e2);
+        });
+      }
+      busy = false;
+      failed(e);
+    });
+  }
+
+  function flush() {
+    clearTimeout(timer);
+    timer = null;
+    if (busy) again = true;
+    else send(0);
+  }
+
+  // An edit was made: it is kept aside and written, at once or after the wait.
+  function persist(now) {
+    edits++;
+    keepPending();
+    clearTimeout(timer);
+    timer = null;
+    if (now) flush();
+    else timer = setTimeout(flush, WAIT);
+  }
+
+  // A write still waiting when the window goes is sent at once, as a request that
+  // outlives the page where its size allows; the kept copy covers the rest.
+  window.addEventListener("pagehide", function () {
+    if (!timer && !again) return;
+    clearTimeout(timer);
+    timer = null;
+    if (!busy) send(0, true);
+  });
+
+  // ---- start ----
+
+  // The ids of the windows alive now, or null where the browser cannot tell.
+  function liveWindows() {
+    if (!navigator.locks || !navigator.locks.query) return Promise.resolve(null);
+    return navigator.locks.query().then(function (q) {
+      return (q.held || []).map(function (l) { return l.name; });
+    }, function () { return null; });
+  }
+
+  function listen() {
+    if (typeof BroadcastChannel !== "function") return;
+    channel = new BroadcastChannel("velitrum-work");
+    channel.onmessage = function (e) {
+      var m = e.data || {};
+      if (m.from === winId || typeof m.revision !== "number") return;
+      if (revision !== null && m.revision > revision) rebase(m.doc, m.revision);
+    };
+  }
+
+  // Starts the writes from the state reply. hooks.doc() gives the page's document (its
+  // items and cur); hooks.replace(doc) takes a merged one. The promise resolves, once the
+  // changes that this window or a closed one left unstored are laid over the document,
+  // with {doc, cur, recovered}: the document, the invitation to show (null: the stored
+  // one) and whether anything was laid over, which the page then writes.
+  function start(state, h) {
+    hooks = h;
+    revision = state && typeof state.revision === "number" ? state.revision : null;
+    base = copy(workOf(state && state.data));
+    var ss = null;
+    try { ss = window.sessionStorage; } catch (e) { /* none */ }
+    winId = (ss && ss.getItem(WINDOW)) || "";
+    listen();
+    return liveWindows().then(function (live) {
+      // A copied tab comes with the sessionStorage of its original: it takes an id of its own.
+      if (!winId || (live && live.indexOf(LOCK + winId) >= 0)) winId = Changes.newId();
+      if (ss) ss.setItem(WINDOW, winId);
+      if (navigator.locks) navigator.locks.request(LOCK + winId, function () { return new Promise(function () {}); });
+      return recover(live);
+    });
+  }
+
+  function recover(live) {
+    var s = store(), doc = workOf(hooks.doc()), cur = null, recovered = false;
+    if (!s) return { doc: doc, cur: null, recovered: false };
+    var landedAt = Number(s.getItem(LANDED)) || 0, newest = 0, entries = [];
+    for (var i = 0; i < s.length; i++) {
+      var key = s.key(i);
+      if (key.indexOf(PENDING) !== 0) continue;
+      var id = key.slice(PENDING.length), own = id === winId;
+      // Another window's changes are its own to write while it lives.
+      if (!own && (!live || live.indexOf(LOCK + id) >= 0)) continue;
+      try { entries.push({ key: key, own: own, e: JSON.parse(s.getItem(key)) }); } catch (e) { s.removeItem(key); }
+    }
+    entries.sort(function (a, b) { return a.e.at - b.e.at; });
+    entries.forEach(function (x) {
+      var items = Changes.apply(x.e.changes || [], doc.items);
+      if (!Changes.same(items, doc.items)) recovered = true;
+      doc.items = items;
+      // This window's own screen comes back on a reload; a closed window's only when
+      // nothing was stored after its last edit.
+      if (x.e.cur && (x.own || (x.e.at > landedAt && x.e.at > newest))) {
+        if (!Changes.same(x.e.cur, cur || doc.cur)) recovered = true;
+        cur = x.e.cur;
+        newest = x.e.at;
+      }
+      s.removeItem(x.key); // what was laid over is kept again by the write that follows
+    });
+    return { doc: doc, cur: cur, recovered: recovered };
+  }
+
+  return {
+    start: start,
+    persist: persist,
+    pending: function () { return !!timer || busy; },
+    SAVED_ELSEWHERE: SAVED_ELSEWHERE
+  };
+})();
