@@ -231,6 +231,15 @@ async function catchBatch(page) {
 
 const status = (done, more = {}) => [200, { ok: true, done, total: 3, failed: [], finished: false, cancelled: false, path: "", ...more }];
 
+// Starts a batch from its button; the card still has places to fill, so the question
+// before an output comes first and is answered "להמשיך בכל זאת". Returns whether it came.
+async function startBatch(page, button) {
+  await page.click(button);
+  const asked = await page.waitForSelector("#qDlg:not([hidden])", { timeout: 2000 }).then(() => true, () => false);
+  if (asked) await page.click("#qBtns >> text=להמשיך בכל זאת");
+  return asked;
+}
+
 describe("the batch outputs", () => {
   let page, batch;
   before(async () => {
@@ -253,7 +262,7 @@ describe("the batch outputs", () => {
 
   test("one file for every guest: the request, the progress as polled, a failure named, the end kept open", async () => {
     batch.script.statuses = [status(1)];
-    await page.click("#guestPngs");
+    assert.equal(await startBatch(page, "#guestPngs"), true, "the places still to fill are asked about first");
     await P.waitFor(() => batch.calls.status.length >= 3, 5000);
     const { route, body } = batch.calls.start[0];
     assert.equal(route, "/api/guestpngs");
@@ -294,7 +303,7 @@ describe("the batch outputs", () => {
   test("one PDF for all: an A5 card goes at its paper size, and a clean end closes the panel with the message", async () => {
     // The program's count is the one shown: it may leave out a name it cannot use.
     batch.script.statuses = [status(2, { total: 2, finished: true, path: "/out/x.pdf" })];
-    await page.click("#guestPdf");
+    await startBatch(page, "#guestPdf");
     await P.waitFor(() => page.isHidden("#guestRun"), 5000);
     const { route, body } = batch.calls.start[0];
     assert.equal(route, "/api/guestpdf");
@@ -305,7 +314,7 @@ describe("the batch outputs", () => {
 
   test("cancel asks the program to stop, waits for the batch to end, and says what was kept", async () => {
     batch.script.statuses = [status(1)];
-    await page.click("#guestPngs");
+    await startBatch(page, "#guestPngs");
     await P.waitFor(() => batch.calls.status.length >= 1, 5000);
     await page.click("#guestCancel");
     await P.waitFor(() => batch.calls.cancel.length === 1, 5000);
@@ -331,7 +340,7 @@ describe("the batch outputs", () => {
     ];
     for (const [button, last, wantToast, title, fails] of cases) {
       batch.script.statuses = [last];
-      await page.click(button);
+      await startBatch(page, button);
       await P.waitFor(async () => (await toast(page))?.text === wantToast.text, 5000).catch(() => {});
       assert.deepEqual(await toast(page), wantToast);
       if (title === null) {
@@ -347,14 +356,14 @@ describe("the batch outputs", () => {
 
   test("a batch the program refuses, and a status that keeps failing, end the run with the message", async () => {
     batch.script.start = [400, { error: "אין אורחים ברשימה." }];
-    await page.click("#guestPdf");
+    await startBatch(page, "#guestPdf");
     await P.waitFor(async () => (await toast(page))?.text === "אין אורחים ברשימה.", 5000);
     assert.equal(await page.isHidden("#guestRun"), true);
     assert.equal(batch.calls.status.length, 0);
 
     batch.script.start = [200, { ok: true, batch: "b2" }];
     batch.script.statuses = [[400, { error: "העבודה הזאת כבר לא קיימת." }]];
-    await page.click("#guestPngs");
+    await startBatch(page, "#guestPngs");
     await P.waitFor(() => page.isHidden("#guestRun"), 5000);
     assert.equal(batch.calls.status.length, 3, "given up after three failed status calls in a row");
     assert.deepEqual(await toast(page), { text: "העבודה הזאת כבר לא קיימת.", bad: true });
