@@ -603,4 +603,35 @@ Result<std::string> httpsGet(const std::string& url, std::chrono::milliseconds l
   return std::move(d.body);
 }
 
+// The kernel lists every TCP socket of this network namespace, with its owner's uid, in
+// /proc/net/tcp and /proc/net/tcp6 (an IPv4 client of a dual-stack socket is in the second).
+// Every socket found with the peer's two ports must be ours, and at least one must be found.
+bool peerIsSameUser(int ourPort, int peerPort) {
+  const unsigned me = geteuid();
+  bool found = false;
+  for (const char* table : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+    std::ifstream in(table);
+    std::string line;
+    std::getline(in, line);  // the column names
+    while (std::getline(in, line)) {
+      char local[65], remote[65];
+      unsigned localPort = 0, remotePort = 0, state = 0, uid = 0;
+      if (std::sscanf(line.c_str(),
+                      " %*u: %64[0-9A-Fa-f]:%x %64[0-9A-Fa-f]:%x %x %*x:%*x %*x:%*x %*x %u", local,
+                      &localPort, remote, &remotePort, &state, &uid) != 6) {
+        continue;
+      }
+      // A socket in TIME_WAIT has no owner any more (uid 0) and no process behind it.
+      constexpr unsigned kTimeWait = 0x06;
+      if (localPort != static_cast<unsigned>(peerPort) ||
+          remotePort != static_cast<unsigned>(ourPort) || state == kTimeWait) {
+        continue;
+      }
+      if (uid != me) return false;
+      found = true;
+    }
+  }
+  return found;
+}
+
 }  // namespace platform

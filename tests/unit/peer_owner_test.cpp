@@ -1,0 +1,89 @@
+// Who is at the other end of a loopback connection: this process's user, or another.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/platform.h"
+
+namespace {
+
+int portOf(int fd) {
+  sockaddr_in a{};
+  socklen_t n = sizeof a;
+  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &n);
+  return ntohs(a.sin_port);
+}
+
+sockaddr_in loopback(int port) {
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(static_cast<std::uint16_t>(port));
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  return a;
+}
+
+// A listener on a free loopback port.
+int listener() {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = loopback(0);
+  EXPECT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  EXPECT_EQ(listen(fd, 8), 0);
+  return fd;
+}
+
+int connectTo(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a = loopback(port);
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+  return fd;
+}
+
+TEST(PeerIsSameUser, OurOwnClientIsOursAndUnknownPortsAreNot) {
+  int server = listener();
+  int client = connectTo(portOf(server));
+  int accepted = accept(server, nullptr, nullptr);
+  int serverPort = portOf(server), clientPort = portOf(client);
+  EXPECT_TRUE(platform::peerIsSameUser(serverPort, clientPort));
+  // Seen from the client: the server's end of the connection is ours too.
+  EXPECT_TRUE(platform::peerIsSameUser(clientPort, serverPort));
+  // Ports the other way round name no socket at the far end.
+  EXPECT_FALSE(platform::peerIsSameUser(serverPort, serverPort));
+  close(client);
+  close(accepted);
+  close(server);
+}
+
+TEST(PeerIsSameUser, AClientOfAnotherUserIsNot) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can run a client as another user";
+  int server = listener();
+  int serverPort = portOf(server);
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The client, as the user nobody: connects, reports its port, and waits to be ended.
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    int fd = connectTo(serverPort);
+    int port = portOf(fd);
+    if (write(ready[1], &port, sizeof port) != sizeof port) _exit(3);
+    pause();
+    _exit(0);
+  }
+  int clientPort = 0;
+  ASSERT_EQ(read(ready[0], &clientPort, sizeof clientPort),
+            static_cast<ssize_t>(sizeof clientPort));
+  int accepted = accept(server, nullptr, nullptr);
+  EXPECT_FALSE(platform::peerIsSameUser(serverPort, clientPort));
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  close(accepted);
+  close(server);
+  close(ready[0]);
+  close(ready[1]);
+}
+
+}  // namespace
