@@ -56,6 +56,21 @@ TEST(PeerIsSameUser, OurOwnClientIsOursAndUnknownPortsAreNot) {
   close(server);
 }
 
+TEST(PeerIsSameUser, AClientFromAnotherLoopbackAddressIsFoundToo) {
+  int server = listener();
+  int client = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in from = loopback(0);
+  from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);  // 127.0.0.2
+  ASSERT_EQ(bind(client, reinterpret_cast<sockaddr*>(&from), sizeof from), 0);
+  sockaddr_in to = loopback(portOf(server));
+  ASSERT_EQ(connect(client, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  int accepted = accept(server, nullptr, nullptr);
+  EXPECT_TRUE(platform::peerIsSameUser(portOf(server), portOf(client)));
+  close(client);
+  close(accepted);
+  close(server);
+}
+
 TEST(PeerIsSameUser, AClientOfAnotherUserIsNot) {
   if (geteuid() != 0) GTEST_SKIP() << "only root can run a client as another user";
   int server = listener();
