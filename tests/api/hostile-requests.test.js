@@ -190,7 +190,10 @@ test("bodies that arrive slowly, or are declared and never sent", async (t) => {
   });
 });
 
-test("a server short of memory fails the requests it cannot hold and goes on serving", async () => {
+// AddressSanitizer reserves terabytes of address space: no such bound applies to its builds.
+const underSanitizer = process.env.ASAN_OPTIONS !== undefined;
+
+test("a server short of memory fails the requests it cannot hold and goes on serving", { skip: underSanitizer && "an address-space bound cannot hold an AddressSanitizer build" }, async () => {
   // The program with its address space bounded, as under `ulimit -v`: a few 40 MiB bodies
   // at once fit, a dozen do not.
   const dirs = makeDirs();

@@ -5,7 +5,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const net = require("node:net");
-const { useProgram, sleep, PORT } = require("../lib/program");
+const { useProgram, sleep, waitFor, PORT } = require("../lib/program");
 
 const HOST = `Host: 127.0.0.1:${PORT}\r\n`;
 
@@ -32,7 +32,7 @@ test("idle and byte-at-a-time connections leave the user's requests answered at 
     s.write(`GET /alive HTTP/1.1\r\n${HOST}\r\n`);
     idle.push(s);
   }
-  await sleep(300);
+  await waitFor(() => idle.every((s) => s.got), 5000).catch(() => {});
   const answered = idle.filter((s) => /^HTTP\/1\.1 204/.test(s.got)).length;
   const closed = idle.filter((s) => s.closedAt !== null).length;
   console.log(`# idle: ${answered} answered, ${closed} closed`);
