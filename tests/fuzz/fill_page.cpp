@@ -1,5 +1,6 @@
-// fillPage with any job data and parts: the kit page is filled, and nothing the job holds
-// can end the page's script element or bring in a placeholder of its own.
+// fillPage with any job data and parts: the kit page is filled with the data as sent
+// (script-safe), and nothing the job holds can end the page's script element or open a
+// comment. Placeholder words inside the job's texts stay as typed.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -37,8 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   static const std::string empty = app::fillPage(app::asset("kit.html"), std::nullopt, std::nullopt);
   std::string page = app::fillPage(app::asset("kit.html"), raw, parts);
-  for (const char* word : {"</script", "</SCRIPT", "<!--", "__DATA__", "__PARTS__", "__TOKEN__"}) {
-    if (count(page, word) != count(empty, word)) std::abort();
+  std::string lower = page, emptyLower = empty;
+  for (auto* t : {&lower, &emptyLower}) {
+    for (char& c : *t) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
   }
+  for (const char* word : {"</script", "<!--"}) {
+    if (count(lower, word) != count(emptyLower, word)) std::abort();
+  }
+  if (page.find(app::scriptSafe(raw)) == std::string::npos) std::abort();
   return 0;
 }

@@ -36,9 +36,10 @@ class DecodingRoutes : public app::Routes {
 
 int serverPort() {
   static int port = [] {
-    static std::unique_ptr<app::HttpServer> server = app::HttpServer::listen(0);
+    // Never destroyed: the server's thread goes on until the process ends.
+    static app::HttpServer* server = app::HttpServer::listen(0).release();
     if (!server) std::abort();
-    static DecodingRoutes routes;
+    static DecodingRoutes& routes = *new DecodingRoutes;
     // Short header time so that a request cut short costs the run little.
     std::thread([] { server->serve(routes, 1, 1 << 20); }).detach();
     return server->port();
