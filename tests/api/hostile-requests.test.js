@@ -150,8 +150,12 @@ test('"/gosite" opens the maker\'s site only for the program\'s own pages', asyn
       assert.equal(r.status, status);
       // "/alive" answers every one of them.
       assert.equal((await fetch(`${p.url}/alive`, { headers })).status, 204);
-      if (status === 204) opened++;
-      await sleep(200);
+      if (status === 204) {
+        opened++;
+        await waitFor(() => p.calls("xdg-open").length === opened, 5000);
+      } else {
+        await sleep(300);
+      }
       assert.equal(p.calls("xdg-open").length, opened, "the site opened only for our own pages");
     });
   }
