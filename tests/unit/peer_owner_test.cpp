@@ -81,21 +81,33 @@ TEST(PeerIsSameUser, AClientOfAnotherUserIsNot) {
   ASSERT_GE(child, 0);
   if (child == 0) {
     // The client, as the user nobody: connects, reports its port, and waits to be ended.
+    // One connection from 127.0.0.1, found by the exact lookup, and one from 127.0.0.2,
+    // found by the walk of the tables.
     if (setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
-    int fd = connectTo(serverPort);
-    int port = portOf(fd);
-    if (write(ready[1], &port, sizeof port) != sizeof port) _exit(3);
+    int ports[2];
+    ports[0] = portOf(connectTo(serverPort));
+    int other = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from = loopback(0);
+    from.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1);
+    sockaddr_in to = loopback(serverPort);
+    if (bind(other, reinterpret_cast<sockaddr*>(&from), sizeof from) != 0 ||
+        connect(other, reinterpret_cast<sockaddr*>(&to), sizeof to) != 0)
+      _exit(3);
+    ports[1] = portOf(other);
+    if (write(ready[1], ports, sizeof ports) != sizeof ports) _exit(4);
     pause();
     _exit(0);
   }
-  int clientPort = 0;
-  ASSERT_EQ(read(ready[0], &clientPort, sizeof clientPort),
-            static_cast<ssize_t>(sizeof clientPort));
-  int accepted = accept(server, nullptr, nullptr);
-  EXPECT_FALSE(platform::peerIsSameUser(serverPort, clientPort));
+  int ports[2] = {0, 0};
+  ASSERT_EQ(read(ready[0], ports, sizeof ports), static_cast<ssize_t>(sizeof ports));
+  int first = accept(server, nullptr, nullptr);
+  int second = accept(server, nullptr, nullptr);
+  EXPECT_FALSE(platform::peerIsSameUser(serverPort, ports[0]));
+  EXPECT_FALSE(platform::peerIsSameUser(serverPort, ports[1]));
   kill(child, SIGKILL);
   waitpid(child, nullptr, 0);
-  close(accepted);
+  close(first);
+  close(second);
   close(server);
   close(ready[0]);
   close(ready[1]);
