@@ -1,5 +1,5 @@
 # Developer targets; they assume what scripts/install-deps installed.
-.PHONY: build bench test test-asan fuzz
+.PHONY: build bench test test-asan fuzz windows
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -16,6 +16,13 @@ test-asan:
 # Every libFuzzer target of tests/fuzz for FUZZ_SECONDS (60) each, from its seed corpus.
 fuzz:
 	scripts/fuzz
+
+# The Windows program and its installer, cross-built with mingw-w64:
+# build-windows/velitrum.exe and build-windows/Velitrum-Setup-1.0.0.exe.
+windows:
+	cmake -S . -B build-windows -DCMAKE_BUILD_TYPE=Release \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake >/dev/null
+	cmake --build build-windows -j$$(nproc) --target velitrum installer
 
 # Every executable file in bench/ is one benchmark; each prints its figure beside its reference.
 bench: build

@@ -29,6 +29,11 @@ std::vector<std::string> appWindowArguments(const std::string& url, const std::s
       sandboxOff);
 }
 
+std::vector<std::string> withWindowLanguage(std::vector<std::string> args) {
+  args.insert(args.empty() ? args.end() : args.end() - 1, std::string("--lang=") + kWindowLanguage);
+  return args;
+}
+
 std::vector<std::string> pdfArguments(const std::string& profile, const std::string& partial,
                                       const std::string& url) {
   return withSandboxFlag(
@@ -44,6 +49,13 @@ std::vector<std::string> pngArguments(const std::string& profile, const std::str
                           "--user-data-dir=" + profile, "--force-device-scale-factor=1",
                           "--run-all-compositor-stages-before-draw", "--virtual-time-budget=6000",
                           windowSize(width, height), "--screenshot=" + partial, url},
+                         platform::runsAsRoot());
+}
+
+std::vector<std::string> pipeArguments(const std::string& profile) {
+  return withSandboxFlag({"--headless=new", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
+                          "--user-data-dir=" + profile, "--force-device-scale-factor=1",
+                          "--remote-debugging-pipe", "about:blank"},
                          platform::runsAsRoot());
 }
 

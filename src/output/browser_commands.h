@@ -11,10 +11,22 @@ namespace app {
 std::vector<std::string> appWindowArguments(const std::string& url, const std::string& profile,
                                             int width, int height, bool sandboxOff);
 
+// The language of the app window where the system's own locale cannot be relied on (Linux):
+// given to the browser as "--lang=" and as the LANGUAGE variable of its process, so date
+// fields read day first and the browser's own dialogs speak Hebrew.
+inline constexpr const char* kWindowLanguage = "he";
+
+// args with "--lang=" + kWindowLanguage put just before the last argument (the window size
+// stays last).
+std::vector<std::string> withWindowLanguage(std::vector<std::string> args);
+
 // The headless runs, in order, for a profile folder and a partial file.
 std::vector<std::string> pdfArguments(const std::string& profile, const std::string& partial,
                                       const std::string& url);
 std::vector<std::string> pngArguments(const std::string& profile, const std::string& partial,
                                       const std::string& url, int width, int height);
+
+// The headless browser a guest batch keeps, driven over its DevTools pipe.
+std::vector<std::string> pipeArguments(const std::string& profile);
 
 }  // namespace app

@@ -4,6 +4,8 @@
 #include <functional>
 #include <system_error>
 
+#include "output/profile_slots.h"
+#include "output/whole_file.h"
 #include "platform/platform.h"
 #include "storage/storage.h"
 
@@ -14,23 +16,29 @@ namespace fs = std::filesystem;
 
 struct Kind {
   const char* profileName;
-  const char* partialSuffix;
+  const char* ext;
   std::uintmax_t smallest;
   const char* noBrowser;
   const char* failed;
 };
 
-const Kind kPDF{"print", ".part.pdf", 500,
+const Kind kPDF{"print", ".pdf", 500,
                 "לשמירה כ-PDF צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר להשתמש ב\"הדפסה\" ולבחור "
                 "שם \"Microsoft Print to PDF\".",
                 kPDFFailed};
-const Kind kPNG{"shot", ".part.png", 2000,
+const Kind kPNG{"shot", ".png", 2000,
                 "לשמירה כתמונה צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר לשמור כ-PDF.",
                 kPNGFailed};
 
+ProfileSlots& slotsFor(const Kind& kind) {
+  static ProfileSlots print(kPDF.profileName, kProfileSlots);
+  static ProfileSlots shot(kPNG.profileName, kProfileSlots);
+  return &kind == &kPDF ? print : shot;
+}
+
 // A browser killed in an earlier run leaves its profile's singleton lock behind, and the
-// next run on that profile may then refuse to start. Runs on one profile are serialised
-// (pdfLock, pngLock), so no live browser of ours owns these entries now.
+// next run on that profile may then refuse to start. Each profile folder is held by one
+// run at a time (ProfileSlots), so no live browser of ours owns these entries now.
 void clearStaleLock(const std::string& profile) {
   std::error_code ec;
   for (const char* name : {"SingletonLock", "SingletonSocket", "SingletonCookie"}) {
@@ -38,54 +46,66 @@ void clearStaleLock(const std::string& profile) {
   }
 }
 
-// Runs the browser with the arguments made for the profile folder and partial file, then
-// moves the partial file into place if it is large enough to be a real output.
-Status render(
-    const Kind& kind, const std::string& path, std::chrono::milliseconds limit,
-    const std::function<std::vector<std::string>(const std::string&, const std::string&)>& args) {
+using Arguments =
+    std::function<std::vector<std::string>(const std::string& profile, const std::string& partial)>;
+
+// Runs the browser on a partial file of the run's own beside path, and moves that file to
+// path (or the next free name) only when the browser ended normally and the file is whole.
+Result<std::string> render(const Kind& kind, const std::string& path,
+                           std::chrono::milliseconds limit, const Arguments& args,
+                           const std::function<bool(const std::string&)>& whole) {
+  using R = Result<std::string>;
   std::string browser = platform::edgePath();
-  if (browser.empty()) return Status::failed(kind.noBrowser);
-  std::string partial = path + kind.partialSuffix;
-  std::string profile = platform::joinPath(platform::localDir(), kind.profileName);
-  clearStaleLock(profile);
-  // A partial file left by an earlier run that never finished must not pass for this
-  // run's output; the browser would replace it anyway.
-  std::error_code ec;
-  fs::remove(fsPath(partial), ec);
-  platform::runWithLimit(browser, args(profile, partial), limit);
-  auto size = fs::file_size(fsPath(partial), ec);
-  if (ec || size < kind.smallest) {
-    fs::remove(fsPath(partial), ec);
-    return Status::failed(kind.failed);
+  if (browser.empty()) return R::failed(kind.noBrowser);
+  fs::path target = fsPath(path);
+  std::string folder = pathText(target.parent_path());
+  std::string name = pathText(target.filename());
+  std::string ext = kind.ext;
+  std::string base = name;
+  if (name.size() > ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0)
+    base = name.substr(0, name.size() - ext.size());
+  else
+    ext.clear();
+
+  Result<std::string> partial = makePartialFile(folder, kind.ext);
+  if (!partial.ok()) return R::failed(kind.failed);  // the folder takes no new file
+  const std::string& part = partial.value();
+  platform::RunEnd end;
+  {
+    ProfileSlots::Held slot(slotsFor(kind));
+    std::string profile = platform::joinPath(platform::localDir(), slot.name());
+    clearStaleLock(profile);
+    end = platform::runBounded(browser, args(profile, part), limit);
   }
-  Status moved = platform::renameReplace(partial, path);
-  if (!moved.ok()) return Status::failed("rename " + partial + " " + path + ": " + moved.error());
-  return Status::done();
+  std::error_code ec;
+  auto size = fs::file_size(fsPath(part), ec);
+  if (end != platform::RunEnd::Exited || ec || size < kind.smallest || !whole(part)) {
+    fs::remove(fsPath(part), ec);  // the run's own file, never a user's
+    return R::failed(kind.failed);
+  }
+  return placeNewFile(part, folder, base, ext);
 }
 
 }  // namespace
 
-Status printPDF(const std::string& url, const std::string& path, std::chrono::milliseconds limit) {
-  return render(kPDF, path, limit, [&](const std::string& profile, const std::string& partial) {
-    return pdfArguments(profile, partial, url);
-  });
+Result<std::string> printPDF(const std::string& url, const std::string& path,
+                             std::chrono::milliseconds limit) {
+  return render(
+      kPDF, path, limit,
+      [&](const std::string& profile, const std::string& partial) {
+        return pdfArguments(profile, partial, url);
+      },
+      wholePDF);
 }
 
-Status shotPNG(const std::string& url, const std::string& path, int width, int height,
-               std::chrono::milliseconds limit) {
-  return render(kPNG, path, limit, [&](const std::string& profile, const std::string& partial) {
-    return pngArguments(profile, partial, url, width, height);
-  });
-}
-
-std::mutex& pdfLock() {
-  static std::mutex m;
-  return m;
-}
-
-std::mutex& pngLock() {
-  static std::mutex m;
-  return m;
+Result<std::string> shotPNG(const std::string& url, const std::string& path, int width, int height,
+                            std::chrono::milliseconds limit) {
+  return render(
+      kPNG, path, limit,
+      [&](const std::string& profile, const std::string& partial) {
+        return pngArguments(profile, partial, url, width, height);
+      },
+      [&](const std::string& partial) { return wholePNG(partial, width, height); });
 }
 
 }  // namespace app

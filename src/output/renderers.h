@@ -1,7 +1,6 @@
 // The headless browser runs that turn a kit page into a PDF or a PNG.
 #pragma once
 #include <chrono>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -18,19 +17,22 @@ inline constexpr const char* kPDFFailed =
     "שמירת ה-PDF לא הצליחה. אפשר להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\".";
 inline constexpr const char* kPNGFailed = "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.";
 
-// Prints the page at url to a PDF at path. Fails with the message the user sees.
-Status printPDF(const std::string& url, const std::string& path,
-                std::chrono::milliseconds limit = kRenderLimit);
+// How many headless runs of one kind may go at once, each on a profile folder of its own
+// ("print", "print-2", …; "shot", "shot-2", …): a hung browser holds one until its limit,
+// and the next request takes another.
+inline constexpr int kProfileSlots = 3;
 
-// Saves a width-by-height screenshot of the page at url as a PNG at path. Fails with the
-// message the user sees.
-Status shotPNG(const std::string& url, const std::string& path, int width, int height,
-               std::chrono::milliseconds limit = kRenderLimit);
+// Prints the page at url to a PDF and leaves it at path, or at the next free name beside
+// it when a file takes path meanwhile (no file is ever replaced). Returns the path the
+// file got. The browser writes into a partial file of the run's own, which becomes the
+// output only when the browser ended normally and the file is a whole PDF. Fails with the
+// message the user sees, or with the rename's error (the partial file then stays).
+Result<std::string> printPDF(const std::string& url, const std::string& path,
+                             std::chrono::milliseconds limit = kRenderLimit);
 
-// One headless run at a time per profile folder: two browsers on one profile fight over
-// it. Output routes hold the lock of their kind from choosing the file name until the
-// file is in place, so two requests of one name never pick the same free path either.
-std::mutex& pdfLock();
-std::mutex& pngLock();
+// Saves a width-by-height screenshot of the page at url as a PNG at path, as printPDF does:
+// it counts only when its header gives width by height and it ends with its IEND chunk.
+Result<std::string> shotPNG(const std::string& url, const std::string& path, int width, int height,
+                            std::chrono::milliseconds limit = kRenderLimit);
 
 }  // namespace app

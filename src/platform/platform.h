@@ -6,7 +6,9 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/result.h"
@@ -85,6 +87,40 @@ bool runWithLimit(const std::string& program, const std::vector<std::string>& ar
 // that owns it). False when it belongs to another user or cannot be found.
 bool peerIsSameUser(int ourPort, int peerPort);
 
+// How a run with a time limit ended.
+enum class RunEnd {
+  NotStarted,  // the program could not be started
+  Exited,      // it ended by itself with exit status 0
+  Failed,      // it ended by itself with another status, or died of a signal
+  TimedOut,    // the limit passed first and it was killed
+};
+
+// runWithLimit, telling how the run ended.
+RunEnd runBounded(const std::string& program, const std::vector<std::string>& args,
+                  std::chrono::milliseconds limit);
+
+// A child process spoken to over two pipes of its own: the browser's DevTools pipe
+// ("--remote-debugging-pipe"). What send writes, the child reads on its descriptor 3; what
+// it writes on its descriptor 4, receive returns. Destroying it ends the child's whole
+// process group and reaps it.
+class PipedChild {
+ public:
+  virtual ~PipedChild() = default;
+  // Writes all of bytes; false once the child's end is closed.
+  virtual bool send(std::string_view bytes) = 0;
+  // Blocks until bytes come, then gives at most size of them; 0 once the child's end is
+  // closed (the child ended, died or was stopped).
+  virtual std::size_t receive(char* buf, std::size_t size) = 0;
+  // Kills the child and everything it started; a blocked receive then returns 0.
+  virtual void stop() = 0;
+};
+
+// Starts program with args (the pipe's own switch among them) in a process group of its
+// own, hidden, with the two pipes in place; nothing when it could not be started. On
+// Windows the pipes' handles are added to the arguments ("--remote-debugging-io-pipes=").
+std::unique_ptr<PipedChild> startPiped(const std::string& program,
+                                       const std::vector<std::string>& args);
+
 // --- randomness and files -----------------------------------------------------
 
 // Fills out with bytes from the system's cryptographic random source. False on failure.
@@ -106,6 +142,12 @@ void syncFolder(const std::string& path);
 // Renames from to to, replacing an existing file. Fails with the system's description of
 // the error.
 Status renameReplace(const std::string& from, const std::string& to);
+
+// Renames from to to only while nothing has the name to, in one step (Linux: renameat2
+// with RENAME_NOREPLACE, or a hard link where the file system lacks it; Windows: MoveFileExW
+// without MOVEFILE_REPLACE_EXISTING), so that no file is ever replaced. taken is set when
+// the failure is that the name is in use. Fails with the system's description of the error.
+Status renameNoReplace(const std::string& from, const std::string& to, bool& taken);
 
 // --- the maker's site ----------------------------------------------------------
 

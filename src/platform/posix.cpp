@@ -1,6 +1,7 @@
 // The platform layer on Linux and other POSIX systems. The Windows desktop has stand-ins
 // here: XDG folders for the profile folders, a Chromium-family browser found on PATH for
-// Edge, xdg-open for the shell's file handler, zenity or kdialog for the message box.
+// Edge (started in Hebrew), xdg-open for the shell's file handler, a file manager on D-Bus
+// for Explorer's folders and selection, zenity or kdialog for the message box.
 #include "platform/platform.h"
 
 #include "output/browser_commands.h"
@@ -108,10 +109,10 @@ class SpawnSetup {
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
   // flags: POSIX_SPAWN_SETSID or POSIX_SPAWN_SETPGROUP. The child starts with no blocked
-  // and no ignored signals (the server ignores SIGPIPE), stdin and stdout on /dev/null,
-  // stderr on /dev/null when quiet, and no descriptor above 2: the server's listening
-  // socket and connections stay with the server.
-  bool prepare(short flags, bool quiet) {
+  // and no ignored signals (the server ignores SIGPIPE), stdin and stdout on /dev/null
+  // (stdout on outFd instead when one is given), stderr on /dev/null when quiet, and no
+  // descriptor above 2: the server's listening socket and connections stay with the server.
+  bool prepare(short flags, bool quiet, int outFd = -1) {
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
@@ -121,16 +122,19 @@ class SpawnSetup {
         posix_spawnattr_setsigdefault(&attr_, &all) != 0)
       return false;
     if ((flags & POSIX_SPAWN_SETPGROUP) && posix_spawnattr_setpgroup(&attr_, 0) != 0) return false;
-    if (posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) != 0 ||
-        posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0) != 0)
+    if (posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0) != 0) return false;
+    if (outFd >= 0 ? posix_spawn_file_actions_adddup2(&actions_, outFd, 1) != 0
+                   : posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0) != 0)
       return false;
     if (quiet && posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0) != 0)
       return false;
     return posix_spawn_file_actions_addclosefrom_np(&actions_, 3) == 0;
   }
 
-  // Starts the program; returns its id, or -1.
-  pid_t spawn(const std::string& program, const std::vector<std::string>& args) {
+  // Starts the program with the environment env (this process's own by default); returns
+  // its id, or -1.
+  pid_t spawn(const std::string& program, const std::vector<std::string>& args,
+              char* const* env = environ) {
     std::string path = findOnPath(program);
     if (path.empty()) return -1;
     std::vector<char*> argv;
@@ -139,7 +143,7 @@ class SpawnSetup {
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     pid_t pid = -1;
-    if (posix_spawn(&pid, path.c_str(), &actions_, &attr_, argv.data(), environ) != 0) return -1;
+    if (posix_spawn(&pid, path.c_str(), &actions_, &attr_, argv.data(), env) != 0) return -1;
     return pid;
   }
 
@@ -207,12 +211,13 @@ bool waitForExit(pid_t pid, std::chrono::milliseconds limit) {
 // After the limit, or after it ended, the whole group is killed, so no helper it left
 // behind outlives the run. Returns the wait status, or -1 when it could not start.
 int runGroup(const std::string& program, const std::vector<std::string>& args,
-             std::chrono::milliseconds limit, bool quiet) {
+             std::chrono::milliseconds limit, bool quiet, bool* timedOut = nullptr) {
   SpawnSetup setup;
   if (!setup.prepare(POSIX_SPAWN_SETPGROUP, quiet)) return -1;
   pid_t pid = setup.spawn(program, args);
   if (pid < 0) return -1;
-  waitForExit(pid, limit);
+  bool ended = waitForExit(pid, limit);
+  if (timedOut) *timedOut = !ended;
   kill(-pid, SIGKILL);  // the leader is alive or a zombie: the group id is still its own
   int status = 0;
   reap(pid, &status);
@@ -222,6 +227,84 @@ int runGroup(const std::string& program, const std::vector<std::string>& args,
 bool exitedCleanly(int status) {
   return status >= 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
+
+// What a program writes to standard output (at most 4 KiB), read while it runs, at most
+// limit; then its whole group is killed. Empty when it could not start, did not end
+// cleanly within the limit, or wrote nothing.
+std::string outputOf(const std::string& program, const std::vector<std::string>& args,
+                     std::chrono::milliseconds limit) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return {};
+  SpawnSetup setup;
+  pid_t pid = setup.prepare(POSIX_SPAWN_SETPGROUP, true, fds[1]) ? setup.spawn(program, args) : -1;
+  close(fds[1]);
+  std::string out;
+  if (pid < 0) {
+    close(fds[0]);
+    return {};
+  }
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + limit;
+  bool ended = false;  // the pipe reached its end before the limit
+  char buf[1024];
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    if (left.count() <= 0) break;
+    pollfd p{fds[0], POLLIN, 0};
+    int r = poll(&p, 1, static_cast<int>(left.count()));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) break;
+    ssize_t n = read(fds[0], buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      ended = n == 0;
+      break;
+    }
+    if (out.size() < 4096)
+      out.append(buf, std::min<std::size_t>(static_cast<std::size_t>(n), 4096 - out.size()));
+  }
+  close(fds[0]);
+  bool exited =
+      ended && waitForExit(pid, std::max(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             deadline - Clock::now()),
+                                         std::chrono::milliseconds(0)));
+  kill(-pid, SIGKILL);
+  int status = 0;
+  reap(pid, &status);
+  return exited && exitedCleanly(status) ? out : std::string();
+}
+
+// A copy of an environment to hand to a child, with variables set in it.
+class Environment {
+ public:
+  static Environment current() {
+    Environment e;
+    for (char** v = environ; v && *v; ++v) e.entries_.emplace_back(*v);
+    return e;
+  }
+  void set(const std::string& name, const std::string& value) {
+    const std::string prefix = name + "=";
+    entries_.erase(std::remove_if(entries_.begin(), entries_.end(),
+                                  [&](const std::string& e) { return e.rfind(prefix, 0) == 0; }),
+                   entries_.end());
+    entries_.push_back(prefix + value);
+  }
+  // The entries as posix_spawn takes them, valid while this object lives unchanged.
+  char* const* pointers() {
+    ptrs_.clear();
+    for (std::string& e : entries_) ptrs_.push_back(e.data());
+    ptrs_.push_back(nullptr);
+    return ptrs_.data();
+  }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char*> ptrs_;
+};
+
+// Starts program detached (see spawnDetached) with the environment env.
+bool startDetached(const std::string& program, const std::vector<std::string>& args,
+                   char* const* env);
 
 std::string folderOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -361,32 +444,79 @@ std::string edgePath() {
 }
 
 std::vector<std::string> appArguments(const std::string& url, int width, int height) {
-  return app::appWindowArguments(url, joinPath(localDir(), "window"), width, height, runsAsRoot());
+  return app::withWindowLanguage(
+      app::appWindowArguments(url, joinPath(localDir(), "window"), width, height, runsAsRoot()));
 }
 
 bool openApp(const std::string& url, int width, int height, bool fallback) {
   std::string edge = edgePath();
-  if (!edge.empty() && spawnDetached(edge, appArguments(url, width, height), false)) return true;
+  if (!edge.empty()) {
+    // The window speaks the program's language whatever the session's locale is.
+    Environment env = Environment::current();
+    env.set("LANGUAGE", app::kWindowLanguage);
+    if (startDetached(edge, appArguments(url, width, height), env.pointers())) return true;
+  }
   if (fallback) openBrowser(url);
   return false;
 }
 
 void openBrowser(const std::string& url) { spawnDetached("xdg-open", {url}, true); }
 
-void openFile(const std::string& path) { spawnDetached("xdg-open", {path}, true); }
+namespace {
+
+// Asks a file manager on the session bus (dbus-send, else GLib's gdbus) to show a file
+// selected (method "ShowItems") or a folder opened ("ShowFolders"). True when one answered.
+bool askFileManager(const std::string& method, const std::string& path) {
+  if (getEnv("DBUS_SESSION_BUS_ADDRESS").empty()) return false;
+  const std::string uri = fileUri(path), member = "org.freedesktop.FileManager1." + method;
+  const std::chrono::milliseconds limit(4000);
+  if (!findOnPath("dbus-send").empty()) {
+    return exitedCleanly(
+        runGroup("dbus-send",
+                 {"--session", "--print-reply", "--reply-timeout=3000",
+                  "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", member,
+                  "array:string:" + uri, "string:"},
+                 limit, true));
+  }
+  if (!findOnPath("gdbus").empty()) {
+    // The address is percent-encoded, so it holds no quote that would end the array's text.
+    return exitedCleanly(
+        runGroup("gdbus",
+                 {"call", "--session", "--timeout=3", "--dest", "org.freedesktop.FileManager1",
+                  "--object-path", "/org/freedesktop/FileManager1", "--method", member,
+                  "['" + uri + "']", ""},
+                 limit, true));
+  }
+  return false;
+}
+
+// Opens a folder with xdg-open, but only when some program is set to handle folders:
+// without one, xdg-open hands a folder to whatever handles text, a terminal editor even.
+void openFolderIfHandled(const std::string& folder) {
+  std::string handler = outputOf("xdg-mime", {"query", "default", "inode/directory"},
+                                 std::chrono::milliseconds(3000));
+  if (handler.find_first_not_of(" \t\r\n") == std::string::npos) return;
+  spawnDetached("xdg-open", {folder}, true);
+}
+
+bool isFolder(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+void openFile(const std::string& path) {
+  // A folder goes to the file manager as Explorer would show it, never to some other program.
+  if (isFolder(path)) {
+    if (!askFileManager("ShowFolders", path)) openFolderIfHandled(path);
+    return;
+  }
+  spawnDetached("xdg-open", {path}, true);
+}
 
 void selectInFolder(const std::string& path) {
-  // A file manager on the session bus can select the file; otherwise open its folder.
-  if (!getEnv("DBUS_SESSION_BUS_ADDRESS").empty() && !findOnPath("dbus-send").empty()) {
-    int status = runGroup(
-        "dbus-send",
-        {"--session", "--print-reply", "--reply-timeout=3000",
-         "--dest=org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
-         "org.freedesktop.FileManager1.ShowItems", "array:string:" + fileUri(path), "string:"},
-        std::chrono::milliseconds(4000), true);
-    if (exitedCleanly(status)) return;
-  }
-  spawnDetached("xdg-open", {folderOf(path)}, true);
+  if (!askFileManager("ShowItems", path)) openFolderIfHandled(folderOf(path));
 }
 
 void messageBox(const std::string& text) {
@@ -418,10 +548,17 @@ bool runsAsRoot() { return geteuid() == 0; }
 
 bool spawnDetached(const std::string& program, const std::vector<std::string>& args, bool hidden) {
   (void)hidden;  // no windows to hide here
+  return startDetached(program, args, environ);
+}
+
+namespace {
+
+bool startDetached(const std::string& program, const std::vector<std::string>& args,
+                   char* const* env) {
   SpawnSetup setup;
   // A session of its own: signals to the server's terminal or group do not reach it.
   if (!setup.prepare(POSIX_SPAWN_SETSID, true)) return false;
-  pid_t pid = setup.spawn(program, args);
+  pid_t pid = setup.spawn(program, args, env);
   if (pid < 0) return false;
   // The child is not waited for by the caller; a thread of its own reaps it when it ends,
   // so it leaves no zombie behind.
@@ -433,10 +570,22 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
   return true;
 }
 
+}  // namespace
+
 bool runWithLimit(const std::string& program, const std::vector<std::string>& args,
                   std::chrono::milliseconds limit) {
   if (limit.count() < 0) limit = std::chrono::milliseconds(0);
   return runGroup(program, args, limit, false) >= 0;
+}
+
+RunEnd runBounded(const std::string& program, const std::vector<std::string>& args,
+                  std::chrono::milliseconds limit) {
+  if (limit.count() < 0) limit = std::chrono::milliseconds(0);
+  bool timedOut = false;
+  int status = runGroup(program, args, limit, false, &timedOut);
+  if (status < 0) return RunEnd::NotStarted;
+  if (timedOut) return RunEnd::TimedOut;
+  return exitedCleanly(status) ? RunEnd::Exited : RunEnd::Failed;
 }
 
 // --- randomness and files -----------------------------------------------------
@@ -521,6 +670,29 @@ void syncFolder(const std::string& path) {
 Status renameReplace(const std::string& from, const std::string& to) {
   if (std::rename(from.c_str(), to.c_str()) != 0) return Status::failed(errorText(errno));
   return Status::done();
+}
+
+Status renameNoReplace(const std::string& from, const std::string& to, bool& taken) {
+  taken = false;
+  int err = 0;
+#ifdef SYS_renameat2
+  if (syscall(SYS_renameat2, AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 1u /* NOREPLACE */) == 0)
+    return Status::done();
+  err = errno;
+#else
+  err = EINVAL;
+#endif
+  // A file system (or kernel) without the flag: a hard link also refuses a name in use, and
+  // the old name goes once the new one holds the file.
+  if (err == EINVAL || err == ENOSYS) {
+    if (link(from.c_str(), to.c_str()) == 0) {
+      unlink(from.c_str());
+      return Status::done();
+    }
+    err = errno;
+  }
+  taken = err == EEXIST;
+  return Status::failed(errorText(err));
 }
 
 // --- the maker's site ----------------------------------------------------------
@@ -689,6 +861,122 @@ bool peerIsSameUser(int ourPort, int peerPort) {
   std::vector<unsigned> owners = socketOwners(peerPort, ourPort);
   return !owners.empty() &&
          std::all_of(owners.begin(), owners.end(), [&](unsigned uid) { return uid == me; });
+}
+
+// --- a child on two pipes ------------------------------------------------------
+
+namespace {
+
+// A descriptor moved to 10 or above (close-on-exec), so that placing the child's ends on 3
+// and 4 can never overwrite one with the other.
+int highDescriptor(int fd) {
+  int high = fcntl(fd, F_DUPFD_CLOEXEC, 10);
+  close(fd);
+  return high;
+}
+
+class PosixPipedChild : public PipedChild {
+ public:
+  PosixPipedChild(pid_t pid, int to, int from) : pid_(pid), to_(to), from_(from) {}
+  ~PosixPipedChild() override {
+    stop();
+    close(to_);
+    close(from_);
+    reap(pid_, nullptr);
+  }
+
+  bool send(std::string_view bytes) override {
+    while (!bytes.empty()) {
+      ssize_t n = write(to_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return false;  // EPIPE: the child is gone (the server ignores SIGPIPE)
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+  }
+
+  std::size_t receive(char* buf, std::size_t size) override {
+    for (;;) {
+      ssize_t n = read(from_, buf, size);
+      if (n < 0 && errno == EINTR) continue;
+      return n > 0 ? static_cast<std::size_t>(n) : 0;
+    }
+  }
+
+  void stop() override {
+    std::lock_guard<std::mutex> hold(lock_);
+    // The leader is not reaped before the destructor, so the group id is still its own.
+    if (!stopped_) kill(-pid_, SIGKILL);
+    stopped_ = true;
+  }
+
+ private:
+  pid_t pid_;
+  int to_, from_;
+  std::mutex lock_;
+  bool stopped_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<PipedChild> startPiped(const std::string& program,
+                                       const std::vector<std::string>& args) {
+  std::string path = findOnPath(program);
+  if (path.empty()) return nullptr;
+  int down[2], up[2];  // down: program to child; up: child to program
+  if (pipe2(down, O_CLOEXEC) != 0) return nullptr;
+  if (pipe2(up, O_CLOEXEC) != 0) {
+    close(down[0]);
+    close(down[1]);
+    return nullptr;
+  }
+  int childIn = highDescriptor(down[0]), toChild = highDescriptor(down[1]);
+  int fromChild = highDescriptor(up[0]), childOut = highDescriptor(up[1]);
+  auto closeAll = [&] {
+    for (int fd : {childIn, toChild, fromChild, childOut})
+      if (fd >= 0) close(fd);
+  };
+  if (childIn < 0 || toChild < 0 || fromChild < 0 || childOut < 0) {
+    closeAll();
+    return nullptr;
+  }
+
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_init(&attr);
+  posix_spawn_file_actions_init(&actions);
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  bool ready = posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK |
+                                                   POSIX_SPAWN_SETSIGDEF) == 0 &&
+               posix_spawnattr_setpgroup(&attr, 0) == 0 &&
+               posix_spawnattr_setsigmask(&attr, &none) == 0 &&
+               posix_spawnattr_setsigdefault(&attr, &all) == 0 &&
+               posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+               posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+               posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
+               posix_spawn_file_actions_adddup2(&actions, childIn, 3) == 0 &&
+               posix_spawn_file_actions_adddup2(&actions, childOut, 4) == 0 &&
+               posix_spawn_file_actions_addclosefrom_np(&actions, 5) == 0;
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = -1;
+  if (ready && posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ) != 0)
+    pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  // The child's ends now live in the child alone: its exit closes them, and receive sees it.
+  close(childIn);
+  close(childOut);
+  if (pid < 0) {
+    close(toChild);
+    close(fromChild);
+    return nullptr;
+  }
+  return std::make_unique<PosixPipedChild>(pid, toChild, fromChild);
 }
 
 }  // namespace platform

@@ -54,26 +54,23 @@ struct BusyWhile {
   BusyWhile& operator=(const BusyWhile&) = delete;
 };
 
-// Chooses the output file and runs the renderer on it, under the lock of its profile
-// folder so that two requests never share a browser profile or a free path.
-ApiResult produce(std::mutex& lock, const std::string& name, const std::string& ext,
-                  const char* failed, const std::function<Status(const std::string&)>& render,
+// Chooses the output file's name and runs the renderer on it. The renderer writes into a
+// partial file of its own and takes the next free name should this one be taken by the
+// time the file is whole, so requests need not wait for each other here.
+ApiResult produce(const std::string& name, const std::string& ext, const char* failed,
+                  const std::function<Result<std::string>(const std::string&)>& render,
                   const std::function<void(const std::string&)>& show) {
-  std::string path;
-  {
-    std::lock_guard<std::mutex> hold(lock);
-    path = freePath(outputDir(), safeName(name, kProductTitle), ext);
-    if (path.empty()) return ApiResult::fail(failed);  // no free name: the folder is unusable
-    if (Status made = render(path); !made.ok()) return ApiResult::fail(made.error());
-  }
-  // The file is in place: the next output may go on while this one is shown.
-  show(path);
-  return ApiResult::json(json::object({{"path", json::quote(path)}}));
+  std::string path = freePath(outputDir(), safeName(name, kProductTitle), ext);
+  if (path.empty()) return ApiResult::fail(failed);  // no free name: the folder is unusable
+  Result<std::string> made = render(path);
+  if (!made.ok()) return ApiResult::fail(made.error());
+  show(made.value());
+  return ApiResult::json(json::object({{"path", json::quote(made.value())}}));
 }
 
-// "/api/pdf": the card as a PDF in the output folder, opened for the user.
 }  // namespace
 
+// "/api/pdf": the card as a PDF in the output folder, opened for the user.
 ApiResult pdfRoute(const Request& req) {
   std::string name;
   std::optional<std::string> data;
@@ -84,8 +81,8 @@ ApiResult pdfRoute(const Request& req) {
   BusyWhile busy;
   std::string url = kitAddress("job=" + addJob(std::move(data), std::move(parts)));
   return produce(
-      pdfLock(), name, ".pdf", kPDFFailed,
-      [&](const std::string& path) { return printPDF(url, path); }, platform::openFile);
+      name, ".pdf", kPDFFailed, [&](const std::string& path) { return printPDF(url, path); },
+      platform::openFile);
 }
 
 // "/api/png": the card as a PNG at its image size, shown selected in its folder.
@@ -97,7 +94,7 @@ ApiResult pngRoute(const Request& req) {
   BusyWhile busy;
   std::string url = kitAddress("job=" + addJob(std::move(data), std::nullopt));
   return produce(
-      pngLock(), name, ".png", kPNGFailed,
+      name, ".png", kPNGFailed,
       [&](const std::string& path) { return shotPNG(url, path, px.width, px.height); },
       platform::selectInFolder);
 }

@@ -79,13 +79,19 @@ std::string pngDataURL(std::string_view png) {
 
 std::string fillPage(std::string_view tmpl, const std::optional<std::string>& data,
                      const std::optional<std::vector<std::string>>& parts) {
-  std::string page = replaceAll(tmpl, {{"__BASEHTML__", std::string(asset("base.html"))},
-                                       {"__BASECSS__", std::string(asset("base.css"))},
-                                       {"__BASEJS__", std::string(asset("base.js"))},
-                                       {"__EDITORCSS__", std::string(asset("editor.css"))},
-                                       {"__EDITORJS__", std::string(asset("editor.js"))},
-                                       {"__KEEPALIVE__", std::string(asset("keepalive.js"))},
-                                       {"__CORE__", std::string(asset("core.js"))}});
+  std::string page = replaceAll(
+      tmpl,
+      {{"__BASEHTML__", std::string(asset("base.html"))},
+       {"__BASECSS__", std::string(asset("base.css"))},
+       {"__BASEJS__", std::string(asset("base.js"))},
+       {"__EDITORCSS__", std::string(asset("editor.css"))},
+       {"__EDITORJS__", std::string(asset("editor.js"))},
+       {"__DATEHELP__",
+        std::string(asset("hebrew-calendar.js")) + std::string(asset("date-help.js"))},
+       {"__GUESTSJS__", std::string(asset("guest-list.js")) + std::string(asset("guests.js"))},
+       {"__GUESTSCSS__", std::string(asset("guests.css"))},
+       {"__KEEPALIVE__", std::string(asset("keepalive.js"))},
+       {"__CORE__", std::string(asset("core.js"))}});
   page = replaceAll(page, {{"__SIG__", std::string(asset("sig.html"))}});
   // json::strings also escapes ">" and "&"; that changes no value, and scriptSafe's
   // promise (no "</script>", no broken lines) holds all the same.

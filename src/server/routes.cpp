@@ -7,8 +7,10 @@
 #include "routes/backups.h"
 #include "routes/docx.h"
 #include "routes/exports.h"
+#include "routes/guests.h"
 #include "routes/news.h"
 #include "routes/outputs.h"
+#include "routes/preferences.h"
 #include "routes/work_data.h"
 #include "server/guard.h"
 #include "server/jobs.h"
@@ -46,6 +48,7 @@ RouteTable routeTable(std::function<void()> quit) {
       // the work data
       {"/api/state", stateRoute},
       {"/api/accept", acceptRoute},
+      {"/api/abroad", abroadRoute},
       {"/api/draft", draftRoute},
       {"/api/data", dataRoute},
       // the daily backups
@@ -60,6 +63,11 @@ RouteTable routeTable(std::function<void()> quit) {
       {"/api/pdf", pdfRoute},
       {"/api/png", pngRoute},
       {"/api/print", printRoute},
+      // the card for every guest of a list, followed and stopped by its batch id
+      {"/api/guestpngs", guestPNGsRoute},
+      {"/api/guestpdf", guestPDFRoute},
+      {"/api/batch", batchRoute},
+      {"/api/batchcancel", batchCancelRoute},
       // the Word document
       {"/api/docx", docxRoute},
       // the maker's site: a newer version and the announcements

@@ -3,6 +3,7 @@
 #include <rapidjson/document.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "lib/day_stamp.h"
+#include "lib/ids.h"
 #include "lib/json.h"
 #include "lib/utf8.h"
 #include "platform/platform.h"
@@ -116,13 +118,19 @@ StoredFile readStored(const std::string& path) {
 Result<std::string> setAside(const std::string& path) {
   fs::path target = fsPath(path);
   std::string folder = pathText(target.parent_path());
-  std::string aside = freePath(folder, pathText(target.filename()) + ".broken-" + today(), "");
-  if (aside.empty()) return Result<std::string>::failed("no free name beside " + path);
-  if (Status moved = platform::renameReplace(path, aside); !moved.ok()) {
-    return Result<std::string>::failed(moved);
+  // Never over an earlier copy, even one set aside between the look and the move.
+  for (int attempt = 0; attempt < kPlaceTries; ++attempt) {
+    std::string aside = freePath(folder, pathText(target.filename()) + ".broken-" + today(), "");
+    if (aside.empty()) return Result<std::string>::failed("no free name beside " + path);
+    bool taken = false;
+    Status moved = platform::renameNoReplace(path, aside, taken);
+    if (moved.ok()) {
+      platform::syncFolder(folder.empty() ? "." : folder);
+      return pathText(fsPath(aside).filename());
+    }
+    if (!taken) return Result<std::string>::failed(moved);
   }
-  platform::syncFolder(folder.empty() ? "." : folder);
-  return pathText(fsPath(aside).filename());
+  return Result<std::string>::failed("every free name beside " + path + " was taken meanwhile");
 }
 
 std::vector<std::string> backupDays() {
@@ -228,18 +236,78 @@ std::string freePath(const std::string& folder, const std::string& base, const s
   return pathAbsent(candidate) ? candidate : std::string();
 }
 
-Result<std::string> writeNewFile(const std::string& folder, const std::string& base,
-                                 const std::string& ext, const std::string& bytes) {
-  // freePath reserves nothing: when another writer takes the name first, the exclusive
-  // creation fails and the next free name is tried.
-  for (int attempt = 0; attempt < 8; ++attempt) {
+namespace {
+
+// A partial file's name: ".velitrum-", 20 hexadecimal digits, ".part" and an extension.
+bool isPartialName(const std::string& name) {
+  static const std::regex partial(R"(\.velitrum-[0-9a-f]{20}\.part\.[a-z]{1,9})");
+  return std::regex_match(name, partial);
+}
+
+// Partial files left by a run that never ended (the program was killed while the browser
+// wrote) are removed once they are an hour old: no run takes that long.
+void removeStalePartials(const std::string& folder) {
+  std::error_code ec;
+  auto now = fs::file_time_type::clock::now();
+  fs::directory_iterator it(fsPath(folder), ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    if (!isPartialName(pathText(it->path().filename()))) continue;
+    std::error_code statEc;
+    if (!it->is_regular_file(statEc) || statEc) continue;
+    auto written = fs::last_write_time(it->path(), statEc);
+    if (!statEc && now - written > std::chrono::hours(1)) fs::remove(it->path(), statEc);
+  }
+}
+
+}  // namespace
+
+Result<std::string> makePartialFile(const std::string& folder, const std::string& ext) {
+  removeStalePartials(folder);
+  // A name no user file has; a clash with another run's name only means another try.
+  Status made = Status::failed("no partial file");
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    std::string path = platform::joinPath(folder, ".velitrum-" + newID() + ".part" + ext);
+    made = platform::writeFileNew(path, "");
+    if (made.ok()) return path;
+    if (pathAbsent(path)) break;  // not a clash: the folder refuses new files
+  }
+  return Result<std::string>::failed(made);
+}
+
+Result<std::string> placeNewFile(const std::string& partial, const std::string& folder,
+                                 const std::string& base, const std::string& ext) {
+  for (int attempt = 0; attempt < kPlaceTries; ++attempt) {
     std::string path = freePath(folder, base, ext);
     if (path.empty()) return Result<std::string>::failed("no free name in " + folder);
-    Status written = platform::writeFileNew(path, bytes);
-    if (written.ok()) return path;
-    if (pathAbsent(path)) return Result<std::string>::failed(written);
+    bool taken = false;
+    Status moved = platform::renameNoReplace(partial, path, taken);
+    if (moved.ok()) return path;
+    if (!taken) {
+      return Result<std::string>::failed("rename " + partial + " " + path + ": " + moved.error());
+    }
+    // The free name was taken between the look and the rename: look again.
   }
   return Result<std::string>::failed("every free name was taken meanwhile in " + folder);
+}
+
+Result<std::string> writeNewFile(const std::string& folder, const std::string& base,
+                                 const std::string& ext, const std::string& bytes) {
+  removeStalePartials(folder);
+  std::string partial;
+  Status written = Status::failed("no partial file");
+  for (int attempt = 0; attempt < 4 && !written.ok(); ++attempt) {
+    partial = platform::joinPath(folder, ".velitrum-" + newID() + ".part" + ext);
+    // Exclusive creation; a file left half-written (a full disk) is removed again.
+    written = platform::writeFileNew(partial, bytes);
+    if (!written.ok() && pathAbsent(partial)) return Result<std::string>::failed(written);
+  }
+  if (!written.ok()) return Result<std::string>::failed(written);
+  Result<std::string> placed = placeNewFile(partial, folder, base, ext);
+  if (!placed.ok()) {
+    std::error_code ec;
+    fs::remove(fsPath(partial), ec);  // the bytes are still the caller's; the file is ours
+  }
+  return placed;
 }
 
 // --- preferences -----------------------------------------------------------------------
@@ -258,6 +326,8 @@ Prefs loadPrefs() {
   for (const auto& m : doc.GetObject()) {
     if (keyIs(m.name, "accepted")) {
       if (m.value.IsBool()) prefs.Accepted = m.value.GetBool();
+    } else if (keyIs(m.name, "abroad")) {
+      if (m.value.IsBool()) prefs.Abroad = m.value.GetBool();
     } else if (keyIs(m.name, "seen") && m.value.IsObject()) {
       prefs.Seen.clear();
       for (const auto& s : m.value.GetObject()) {
@@ -273,6 +343,7 @@ Prefs loadPrefs() {
 std::string prefsText(const Prefs& prefs) {
   std::string out = "{\n \"accepted\": ";
   out += prefs.Accepted ? "true" : "false";
+  if (prefs.Abroad) out += ",\n \"abroad\": true";
   if (!prefs.Seen.empty()) {
     out += ",\n \"seen\": {\n";
     bool first = true;

@@ -20,6 +20,7 @@ namespace app {
 struct Prefs {
   bool Accepted = false;             // the terms were accepted in the first-run dialog
   std::map<std::string, bool> Seen;  // dismissed announcement ids, each mapped to true
+  bool Abroad = false;               // the calendar of the date help is that of abroad
 };
 
 // The most daily backups kept.
@@ -46,7 +47,8 @@ std::string outputDir();
 Prefs loadPrefs();
 
 // The text of "prefs.json" for prefs: one space of indent per level, a line break after
-// every opening brace and every member, "seen" sorted and left out when empty.
+// every opening brace and every member, "seen" sorted and left out when empty, "abroad"
+// written only when true.
 std::string prefsText(const Prefs& prefs);
 
 // Writes "prefs.json" through writeFileSafe. Fails with the system's error.
@@ -76,9 +78,33 @@ std::string safeName(const std::string& name, const std::string& fallback);
 inline constexpr int kFreePathTries = 4000;
 std::string freePath(const std::string& folder, const std::string& base, const std::string& ext);
 
-// Writes bytes to a new file at freePath(folder, base, ext), created exclusively so that
-// no existing file is ever replaced (a name taken in the meantime moves on to the next
-// one). Returns the full path, or fails when no file could be written.
+// Every file the program writes into the user's output folder follows one rule, so that
+// no user file is ever removed or replaced and no half-written file ever carries a name
+// the user sees:
+//   1. makePartialFile: a new, empty file named for this run alone, created exclusively;
+//   2. the output is written into that file (a browser, or writeNewFile's bytes);
+//   3. once the file is known to be whole, placeNewFile moves it to the first free name
+//      with a rename that never replaces; a file that is not whole is removed (only the
+//      partial file, which is the run's own).
+// writeNewFile does all three for bytes held in memory.
+
+// folder + ".velitrum-" + 20 random hexadecimal digits + ".part" + ext, created
+// exclusively and empty. Returns its path; fails with the system's error. Partial files
+// in folder over an hour old, left by a run that never ended, are removed first (here
+// and in writeNewFile): only files of that name, which no user file has.
+Result<std::string> makePartialFile(const std::string& folder, const std::string& ext);
+
+// Moves the whole file partial to freePath(folder, base, ext) without ever replacing a file:
+// when another file takes that name meanwhile, the next free name is tried. Returns the
+// final path. On failure the partial file stays where it is and the error reads "rename "
+// + partial + " " + the name tried + ": " + the system's description.
+inline constexpr int kPlaceTries = 8;
+Result<std::string> placeNewFile(const std::string& partial, const std::string& folder,
+                                 const std::string& base, const std::string& ext);
+
+// Writes bytes to a partial file in folder and places it (placeNewFile) under
+// freePath(folder, base, ext). Returns the full path, or fails when no file could be
+// written; nothing of a failed write stays behind.
 Result<std::string> writeNewFile(const std::string& folder, const std::string& base,
                                  const std::string& ext, const std::string& bytes);
 
@@ -109,8 +135,9 @@ struct StoredFile {
 StoredFile readStored(const std::string& path);
 
 // Moves a broken file aside, beside itself, to the first free name of
-// name + ".broken-" + today's day stamp (then " (2)", " (3)", …), so that an earlier one is
-// never replaced, and flushes the rename to disk. Returns the new file name (no folder).
+// name + ".broken-" + today's day stamp (then " (2)", " (3)", …) with a rename that never
+// replaces, so that an earlier one is never lost, and flushes the rename to disk. Returns the new
+// file name (no folder).
 Result<std::string> setAside(const std::string& path);
 
 // The days of the daily backups: the part between "data-" and ".json" of every such file

@@ -1,6 +1,7 @@
 // The saved work document survives the process being killed at any moment: after each
 // SIGKILL, "data.json" (and the day's backup) is valid JSON equal to one of the documents
-// sent, never a half-written or temporary file.
+// sent, never a half-written or temporary file, and never older than the last save that
+// was answered: it is that save, or one still in flight when the kill came.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -9,7 +10,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { start, makeDirs, sleep } = require("../lib/program");
 
-const ROUNDS = 25;
+const ROUNDS = 200;
 
 // A distinct document of a random size between a few bytes and about 600 KB, so that a
 // kill often lands in the middle of a write.
@@ -23,6 +24,8 @@ test("saves killed at random moments leave a whole data.json", async () => {
   const sent = new Set();
   const dataFile = path.join(dirs.config, "data.json");
   let answered = 0;
+  // What data.json may hold now: the last answered save, or any save not yet answered.
+  let lastAnswered = null;
   try {
     for (let round = 0; round < ROUNDS; round++) {
       const p = await start({ dirs });
@@ -31,29 +34,43 @@ test("saves killed at random moments leave a whole data.json", async () => {
 
       // Two writers save distinct documents back to back until the kill.
       let stop = false;
+      const unanswered = new Set();
       const writer = async (w) => {
         for (let n = 0; !stop; n++) {
           const doc = makeDoc(round, `${w}-${n}`);
           sent.add(doc);
+          unanswered.add(doc);
           try {
             const r = await p.api("/api/data", doc);
-            if (r.status === 200) answered++;
-          } catch {
+            assert.equal(r.status, 200, r.text);
+            answered++;
+            unanswered.delete(doc);
+            lastAnswered = doc;
+          } catch (e) {
+            if (e.code === "ERR_ASSERTION") throw e;
             return; // the process is gone
           }
         }
       };
       const writers = [writer(0), writer(1)];
-      await sleep(crypto.randomInt(5, 400));
+      await sleep(crypto.randomInt(5, 250));
       p.child.kill("SIGKILL");
       await p.child.exited;
       stop = true;
       await Promise.all(writers);
 
-      if (!fs.existsSync(dataFile)) continue; // killed before the first save finished
+      if (!fs.existsSync(dataFile)) {
+        assert.equal(lastAnswered, null, `round ${round}: data.json is gone after an answered save`);
+        continue; // killed before the first save finished
+      }
       const bytes = fs.readFileSync(dataFile, "utf8");
       assert.doesNotThrow(() => JSON.parse(bytes), `round ${round}: data.json is valid JSON`);
       assert.ok(sent.has(bytes), `round ${round}: data.json is one of the documents sent`);
+      assert.ok(
+        bytes === lastAnswered || unanswered.has(bytes),
+        `round ${round}: data.json is older than the last answered save`,
+      );
+      lastAnswered = bytes;
       const backups = path.join(dirs.config, "backups");
       for (const name of fs.existsSync(backups) ? fs.readdirSync(backups) : []) {
         if (!name.endsWith(".json")) continue; // a leftover .tmp beside it is allowed
@@ -61,6 +78,7 @@ test("saves killed at random moments leave a whole data.json", async () => {
       }
     }
     assert.ok(answered > ROUNDS, `enough saves completed to mean something (${answered})`);
+    console.log(`${ROUNDS} rounds, ${answered} saves answered`);
     // The one file the next start reads back is the last complete save.
     const p = await start({ dirs });
     try {

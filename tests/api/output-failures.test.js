@@ -1,6 +1,8 @@
 // The output routes with a stand-in browser that writes what each case needs, on a PATH
-// without any real browser: bad bodies, no browser at all, files too small to count, a
-// rename that fails, the PNG size by size id, the jobs the routes store, the print window.
+// without any real browser: bad bodies, no browser at all, files too small or cut short
+// and browsers that crash, user files that are never removed or replaced, a hung browser
+// that does not hold up the next PNG, the PNG size by size id, the jobs the routes store,
+// the print window.
 // That every way out lowers the busy counter again is a unit test of the routes.
 "use strict";
 const { describe, it, before } = require("node:test");
@@ -9,6 +11,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const Core = require("../../web/engine/core.js");
 const { makeDirs, useProgram, waitFor, sleep } = require("../lib/program");
+const { pdfBytes, pngBytes } = require("../lib/output-files");
 
 const BAD_INPUT = "המידע שנשלח לא תקין";
 const PDF_NO_BROWSER =
@@ -25,6 +28,7 @@ const KIND = {
 const dirs = makeDirs({ browser: false });
 const standIn = path.join(dirs.bin, "chromium");
 const modeFile = path.join(dirs.root, "mode.json");
+const hangFlag = path.join(dirs.root, "hang");
 // A system folder with only what the stand-ins need: no browser of any name can be found.
 const sys = path.join(dirs.root, "sys");
 fs.mkdirSync(sys);
@@ -38,25 +42,48 @@ before(async () => {
 });
 
 // The stand-in browser: records its arguments like the other stand-ins, then does what
-// the mode file says with the partial file named in them: write `bytes` bytes, and with
-// `blockFinal` make the final path a folder that is not empty, so that the rename fails.
+// the mode file says with the partial file named in them:
+//   whole: write a whole PDF, or a whole PNG of the window size, padded to `bytes` bytes;
+//   else bytes: write that many bytes of nothing in particular;
+//   cut: keep only the first `cut` bytes of that;   signal: then die of that signal;
+//   take: names the user makes in the output folder meanwhile (a name ending "/" a folder);
+//   hangOnce: the first run to find the flag file hangs (the flag is taken by a rename).
 function writeBrowser() {
   fs.writeFileSync(
     standIn,
     `#!${process.execPath}
 const fs = require("fs");
+const path = require("path");
 const args = process.argv.slice(2);
 fs.appendFileSync(${JSON.stringify(path.join(dirs.calls, "chromium"))}, JSON.stringify(args) + "\\n");
 const mode = JSON.parse(fs.readFileSync(${JSON.stringify(modeFile)}, "utf8"));
 const out = args.find((a) => a.startsWith("--print-to-pdf=") || a.startsWith("--screenshot="));
 if (!out) process.exit(0);
 const partial = out.slice(out.indexOf("=") + 1);
-if (mode.bytes) fs.writeFileSync(partial, Buffer.alloc(mode.bytes, 7));
-if (mode.blockFinal) {
-  const final = partial.replace(/\\.part\\.(pdf|png)$/, "");
-  fs.mkdirSync(final);
-  fs.writeFileSync(final + "/keep", "x");
+if (mode.hangOnce) {
+  try {
+    fs.renameSync(${JSON.stringify(hangFlag)}, ${JSON.stringify(hangFlag)} + ".taken");
+    fs.writeFileSync(${JSON.stringify(hangFlag)} + ".taken", String(process.pid));
+    setInterval(() => {}, 1000);
+    return;
+  } catch {}
 }
+let bytes = Buffer.alloc(mode.bytes || 0, 7);
+if (mode.whole) {
+  const size = args.find((a) => a.startsWith("--window-size="));
+  const [w, h] = size ? size.slice(14).split(",").map(Number) : [0, 0];
+  bytes = (out.startsWith("--print") ? pdfBytes : pngBytes)(w, h, mode.bytes || 5000);
+}
+if (mode.cut) bytes = bytes.subarray(0, mode.cut);
+fs.writeFileSync(partial, bytes);
+for (const name of mode.take || []) {
+  const p = path.join(path.dirname(partial), name);
+  if (name.endsWith("/")) fs.mkdirSync(p);
+  else fs.writeFileSync(p, "the user's own");
+}
+if (mode.signal) process.kill(process.pid, mode.signal);
+${pdfBytes.toString()}
+${pngBytes.toString()}
 `,
   );
   fs.chmodSync(standIn, 0o755);
@@ -143,61 +170,55 @@ describe("no browser on PATH", () => {
   });
 });
 
-describe("a browser that leaves no usable file", () => {
-  it("fails with the kind's message, removes the partial file and opens nothing", async () => {
+const PARTIAL = /^\.velitrum-[0-9a-f]{20}\.part\.(pdf|png)$/;
+
+describe("a browser that leaves no whole file", () => {
+  it("fails with the kind's message, removes its partial file and opens nothing", async () => {
     writeBrowser();
     const cases = [
-      { kind: KIND.pdf, bytes: 400 },
-      { kind: KIND.pdf, bytes: 0 },
-      { kind: KIND.png, bytes: 1500 },
-      { kind: KIND.png, bytes: 0 },
-      // A partial file of an earlier run that never finished is not this run's output.
-      { kind: KIND.pdf, bytes: 0, stale: 5000 },
-      { kind: KIND.png, bytes: 0, stale: 5000 },
+      { kind: KIND.pdf, mode: { bytes: 400 } },
+      { kind: KIND.pdf, mode: { bytes: 0 } },
+      { kind: KIND.pdf, mode: { whole: true, bytes: 400 } },
+      { kind: KIND.png, mode: { bytes: 1500 } },
+      { kind: KIND.png, mode: { bytes: 0 } },
+      { kind: KIND.png, mode: { whole: true, bytes: 1500 } },
+      // Past the size floors, but cut short and dead of a crash.
+      { kind: KIND.pdf, mode: { whole: true, cut: 809, signal: "SIGSEGV" } },
+      { kind: KIND.png, mode: { whole: true, cut: 3000, signal: "SIGSEGV" } },
+      // Whole, but the browser crashed all the same: nothing says the page was drawn.
+      { kind: KIND.pdf, mode: { whole: true, signal: "SIGSEGV" } },
+      { kind: KIND.png, mode: { whole: true, signal: "SIGSEGV" } },
+      // Cut short, as on a full disk, by a browser that ends as if all went well.
+      { kind: KIND.pdf, mode: { whole: true, bytes: 300000, cut: 299008 } },
+      { kind: KIND.png, mode: { whole: true, bytes: 300000, cut: 299008 } },
+      // Junk past the floor.
+      { kind: KIND.pdf, mode: { bytes: 5000 } },
+      { kind: KIND.png, mode: { bytes: 5000 } },
     ];
     for (const c of cases) {
       clearOutput();
-      setMode({ bytes: c.bytes });
-      const what = `${c.kind.route} with ${c.bytes} bytes${c.stale ? " and an old partial file" : ""}`;
-      if (c.stale) {
-        fs.mkdirSync(dirs.output, { recursive: true });
-        fs.writeFileSync(path.join(dirs.output, "small" + c.kind.ext + ".part" + c.kind.ext), Buffer.alloc(c.stale, 1));
-      }
+      setMode(c.mode);
+      const what = `${c.kind.route} ${JSON.stringify(c.mode)}`;
       const { result, browser, opened } = await watchCalls(() => api(c.kind.route, { name: "small", data: card("a5") }));
       assert.equal(result.status, 400, what);
       assert.deepEqual(result.json, { error: c.kind.failed }, what);
       assert.equal(browser.length, 1, what);
       const partial = browser[0].find((a) => a.startsWith(c.kind.flag)).slice(c.kind.flag.length);
-      assert.equal(partial, path.join(dirs.output, "small" + c.kind.ext + ".part" + c.kind.ext), what);
+      assert.equal(path.dirname(partial), dirs.output, what);
+      assert.match(path.basename(partial), PARTIAL, what);
       assert.deepEqual(outputFiles(), [], `${what}: nothing stays in the output folder`);
       assert.deepEqual(opened, [], what);
     }
   });
 
-  it("a failed rename reports the system's error and leaves the partial file", async () => {
-    writeBrowser();
-    for (const kind of Object.values(KIND)) {
-      clearOutput();
-      setMode({ bytes: 5000, blockFinal: true });
-      const { result, opened } = await watchCalls(() => api(kind.route, { name: "blocked", data: card("a5") }));
-      const final = path.join(dirs.output, "blocked" + kind.ext);
-      const partial = final + ".part" + kind.ext;
-      assert.equal(result.status, 400, kind.route);
-      assert.deepEqual(result.json, { error: `rename ${partial} ${final}: Is a directory` }, kind.route);
-      assert.equal(fs.statSync(partial).size, 5000, `${kind.route}: the partial file stays`);
-      assert.deepEqual(opened, [], kind.route);
-    }
-    clearOutput();
-  });
-
-  it("a file just large enough is moved into place and shown", async () => {
+  it("a whole file just large enough is moved into place and shown", async () => {
     writeBrowser();
     clearOutput();
     for (const [kind, bytes, shown] of [
       [KIND.pdf, 500, (f) => f],
       [KIND.png, 2000, (f) => path.dirname(f)],
     ]) {
-      setMode({ bytes });
+      setMode({ whole: true, bytes });
       const { result, opened } = await watchCalls(() => api(kind.route, { name: "enough", data: card("a5") }));
       const final = path.join(dirs.output, "enough" + kind.ext);
       assert.equal(result.status, 200, result.text);
@@ -206,6 +227,68 @@ describe("a browser that leaves no usable file", () => {
       assert.deepEqual(opened, [[shown(final)]], kind.route);
     }
     assert.deepEqual(outputFiles(), ["enough.pdf", "enough.png"]);
+    clearOutput();
+  });
+});
+
+describe("the user's files", () => {
+  it("are never removed or replaced: look-alikes of partial names, and names taken while the browser runs", async () => {
+    writeBrowser();
+    for (const kind of Object.values(KIND)) {
+      clearOutput();
+      fs.mkdirSync(dirs.output, { recursive: true });
+      const lookalike = `Velitrum${kind.ext}.part${kind.ext}`;
+      fs.writeFileSync(path.join(dirs.output, lookalike), "the user's own");
+      // A failed run, and one whose name and the next are taken meanwhile (the next by a folder).
+      setMode({ bytes: 0 });
+      assert.deepEqual((await api(kind.route, { name: "", data: card("a5") })).json, { error: kind.failed });
+      setMode({ whole: true, take: [`Velitrum${kind.ext}`, `Velitrum (2)${kind.ext}/`] });
+      const { result } = await watchCalls(() => api(kind.route, { name: "", data: card("a5") }), 0);
+      assert.equal(result.status, 200, result.text);
+      assert.deepEqual(result.json, { path: path.join(dirs.output, `Velitrum (3)${kind.ext}`) });
+      for (const own of [lookalike, `Velitrum${kind.ext}`]) {
+        assert.equal(fs.readFileSync(path.join(dirs.output, own), "utf8"), "the user's own", own);
+      }
+      assert.deepEqual(outputFiles(), [`Velitrum (2)${kind.ext}`, `Velitrum (3)${kind.ext}`, `Velitrum${kind.ext}`, lookalike].sort());
+    }
+    clearOutput();
+  });
+
+  it("two outputs of one name at once get two names", async () => {
+    writeBrowser();
+    clearOutput();
+    setMode({ whole: true });
+    for (const kind of Object.values(KIND)) {
+      const both = await Promise.all([0, 1].map(() => api(kind.route, { name: "זוג", data: card("a5") })));
+      assert.deepEqual(both.map((r) => r.status), [200, 200], both.map((r) => r.text).join());
+      assert.deepEqual(both.map((r) => path.basename(r.json.path)).sort(), [`זוג (2)${kind.ext}`, `זוג${kind.ext}`]);
+    }
+    clearOutput();
+  });
+});
+
+describe("a hung browser", () => {
+  it("does not hold up the next PNG or PDF", async () => {
+    writeBrowser();
+    clearOutput();
+    for (const kind of Object.values(KIND)) {
+      fs.writeFileSync(hangFlag, "");
+      setMode({ whole: true, hangOnce: true });
+      const hung = api(kind.route, { name: "תקוע", data: card("a5") });
+      const pid = await waitFor(() => fs.existsSync(hangFlag + ".taken") && Number(fs.readFileSync(hangFlag + ".taken", "utf8")));
+      const started = Date.now();
+      const next = await api(kind.route, { name: "הבא", data: card("a5") });
+      const took = Date.now() - started;
+      assert.equal(next.status, 200, next.text);
+      assert.ok(took < 3000, `${kind.route}: the next output took ${took} ms`);
+      const runs = p.calls("chromium").slice(-2).map((a) => a.find((x) => x.startsWith("--user-data-dir=")));
+      assert.notEqual(runs[0], runs[1], `${kind.route}: two runs on one profile folder`);
+      // The time limit's kill is a test of the renderers; here the hung browser dies.
+      process.kill(pid, "SIGKILL");
+      assert.deepEqual((await hung).json, { error: kind.failed }, kind.route);
+      fs.rmSync(hangFlag + ".taken");
+    }
+    assert.deepEqual(outputFiles(), ["הבא.pdf", "הבא.png"]);
     clearOutput();
   });
 });

@@ -68,8 +68,12 @@ async function makePDF(body, wantName) {
   assert.equal(runs.length, 1);
   const url = runs[0][runs[0].length - 1];
   assert.match(url, /^http:\/\/127\.0\.0\.1:47924\/kit\?job=[0-9a-f]{20}$/);
-  assert.deepEqual(runs[0], pdfArgs(url, file + ".part.pdf"));
-  assert.ok(!fs.existsSync(file + ".part.pdf"), "no partial file is left");
+  // The browser writes into a partial file of the run's own beside the final one.
+  const partial = runs[0].find((a) => a.startsWith("--print-to-pdf=")).slice("--print-to-pdf=".length);
+  assert.equal(path.dirname(partial), dirs.output);
+  assert.match(path.basename(partial), /^\.velitrum-[0-9a-f]{20}\.part\.pdf$/);
+  assert.deepEqual(runs[0], pdfArgs(url, partial));
+  assert.ok(!fs.existsSync(partial), "no partial file is left");
   await waitFor(() => opened().includes(file));
   return file;
 }

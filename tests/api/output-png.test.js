@@ -150,11 +150,15 @@ describe("a PNG through the real browser", () => {
       assert.equal(runs.length, 1);
       const url = runs[0][runs[0].length - 1];
       assert.match(url, /^http:\/\/127\.0\.0\.1:47924\/kit\?job=[0-9a-f]{20}$/);
-      assert.deepEqual(runs[0], pngArgs(url, file + ".part.png", ...c.size));
+      // The browser writes into a partial file of the run's own beside the final one.
+      const partial = runs[0].find((a) => a.startsWith("--screenshot=")).slice("--screenshot=".length);
+      assert.equal(path.dirname(partial), dirs.output);
+      assert.match(path.basename(partial), /^\.velitrum-[0-9a-f]{20}\.part\.png$/);
+      assert.deepEqual(runs[0], pngArgs(url, partial, ...c.size));
 
       const img = decodePNG(fs.readFileSync(file));
       assert.deepEqual([img.width, img.height], c.size);
-      assert.ok(!fs.existsSync(file + ".part.png"), "no partial file is left");
+      assert.ok(!fs.existsSync(partial), "no partial file is left");
       const [w, h] = c.size;
       // The card fills the picture to its edges: its background is at the corners too.
       const spots = [[20, 20], [Math.round(w * 0.03), Math.round(h / 2)], [20, h - 20]];
@@ -216,7 +220,7 @@ describe("a profile left locked", () => {
     process.kill(pid, "SIGKILL");
     const r = await pending;
     assert.deepEqual(r.json, { error: PNG_FAILED });
-    assert.ok(!fs.existsSync(path.join(dirs.output, "נקטע.png.part.png")));
+    assert.deepEqual(fs.readdirSync(dirs.output).filter((f) => f.includes("נקטע") || f.includes(".part.")), []);
     await waitFor(() => ourProcesses().filter((l) => l.includes("/shot")).length === 0, 5000).catch(() => {
       assert.fail(`the killed run left processes: ${ourProcesses().join("\n")}`);
     });

@@ -19,6 +19,7 @@ const APP_ARGS_TAIL = [
   "--disable-background-timer-throttling",
   "--disable-renderer-backgrounding",
   "--disable-backgrounding-occluded-windows",
+  "--lang=he", // Linux: the window speaks Hebrew whatever the session's locale
   "--window-size=1400,900",
 ];
 

@@ -34,6 +34,7 @@ describe("first run", () => {
     assert.equal(await page.isDisabled("#startBtn"), true);
     assert.equal(await page.textContent("#aboutText"), ABOUT_TEXT);
     await page.waitForFunction(() => document.getElementById("about").contains(document.activeElement));
+    assert.equal(await page.evaluate(() => document.activeElement.id), "agree", "the focus is on the terms' checkbox");
     assert.equal(readPrefs()?.accepted === true, false);
   });
 

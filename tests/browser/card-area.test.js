@@ -185,6 +185,28 @@ test("text stays inside each frame's text area in every size", async () => {
   assert.deepEqual(bad, []);
 });
 
+test("every frame's lines and rings lie wholly inside the card in every size", async () => {
+  const bad = await page.evaluate((sizes) => {
+    const out = [];
+    for (const f of Core.FRAMES) {
+      for (const size of sizes) {
+        const cd = window.drawFit({ type: "wedding", design: f.id + "-navy", size });
+        const c = cd.getBoundingClientRect();
+        for (const el of cd.firstElementChild.children) {
+          if (!(parseFloat(getComputedStyle(el).borderTopWidth) > 0)) continue;
+          const b = el.getBoundingClientRect();
+          if (b.left < c.left - 0.5 || b.top < c.top - 0.5 || b.right > c.right + 0.5 || b.bottom > c.bottom + 0.5) {
+            out.push(`${f.id} ${size}: a line ${Math.round(b.width)}x${Math.round(b.height)} runs past the card ` +
+              `${Math.round(c.width)}x${Math.round(c.height)}`);
+          }
+        }
+      }
+    }
+    return out;
+  }, SIZES);
+  assert.deepEqual(bad, []);
+});
+
 test("the fit hides just the stars that meet a line of text", async () => {
   const r = await page.evaluate(() => {
     const out = [];

@@ -159,7 +159,7 @@ test("frames keep their size and place whatever the text scale and the fit do", 
   }
 });
 
-test("the medallion's circles are cut off by the landscape card and whole on the square", async () => {
+test("the medallion's circles are whole on the landscape card and on the square", async () => {
   const r = await page.evaluate(() => {
     const out = {};
     for (const size of ["wide", "sq"]) {
@@ -170,7 +170,7 @@ test("the medallion's circles are cut off by the landscape card and whole on the
     }
     return out;
   });
-  assert.deepEqual(r.wide, { above: true, below: true, w: 0.86 });
+  assert.deepEqual(r.wide, { above: false, below: false, w: 0.54 });
   assert.deepEqual(r.sq, { above: false, below: false, w: 0.86 });
 });
 

@@ -1,6 +1,7 @@
-// User texts holding markup reach the preview, the gallery, the saved list and the
-// confirmation as the text they are: no element is made of them and no script runs,
-// whether they were typed or came from the stored document.
+// User texts holding markup reach the preview, the gallery, the saved list, the
+// confirmation and the one-card kit page of an output as the text they are: no element is
+// made of them and no script runs, whether they were typed, came from the stored
+// document or came in an output request.
 "use strict";
 const { describe, test } = require("node:test");
 const assert = require("node:assert/strict");
@@ -27,7 +28,7 @@ async function clean(page) {
   await P.sleep(300); // error events of broken images arrive late
   const state = await page.evaluate(() => ({
     ran: window.pwn || [],
-    made: document.querySelectorAll("#pv img, #pv script, #pv svg[onload], #pv iframe, #gal img, #gal script, #gal iframe, #gal svg[onload], #savedList img, #savedList svg, #savedList iframe, #savedList script, #askDlg img").length,
+    made: document.querySelectorAll("#pv img, #pv script, #pv svg[onload], #pv iframe, #gal img, #gal script, #gal iframe, #gal svg[onload], #savedList img, #savedList svg[onload], #savedList iframe, #savedList script, #askDlg img").length,
     scripts: document.scripts.length,
   }));
   assert.deepEqual(state, { ran: [], made: 0, scripts: 1 });
@@ -95,4 +96,47 @@ describe("stored texts", () => {
     await clean(page);
     await page.context().close();
   });
+});
+
+describe("texts of an output request", () => {
+  // The kit address a print request handed the browser (the print window's --app=).
+  async function kitAddress(body) {
+    const before = prog.calls("chromium").length;
+    const r = await prog.api("/api/print", body);
+    assert.equal(r.status, 200, r.text);
+    const call = await P.waitFor(() => prog.calls("chromium").slice(before).find((a) => a.some((x) => x.includes("/kit?"))));
+    return call.find((x) => x.startsWith("--app=")).slice("--app=".length).replace("auto=1&", "");
+  }
+
+  for (const [i, attack] of ATTACKS.entries()) {
+    test(`attack ${i + 1} in every member of the card and its parts stays text on the kit page`, async () => {
+      const page = await prog.open();
+      const blank = await page.evaluate(() => Core.blank("wedding"));
+      await page.context().close();
+      const inv = { ...blank, title: attack };
+      for (const id of Object.keys(TEXTS)) inv[id] = attack;
+      // Members that name catalogue entries, and the parts list, reach the page as well.
+      const cases = [
+        { inv, parts: [attack, attack] },
+        { inv: { ...inv, type: attack, design: attack, font: attack, size: attack, align: attack, scale: attack } },
+      ];
+      for (const c of cases) {
+        const kit = await prog.open({ url: await kitAddress({ data: { inv: c.inv, image: false }, parts: c.parts }), ready: ".cd", data: undefined });
+        for (const [id, cls] of Object.entries(TEXTS)) {
+          assert.equal(await kit.textContent(`.cd .${cls}`), attack, `${id} of ${JSON.stringify(c.inv.type)}`);
+        }
+        await P.sleep(300); // error events of broken images arrive late
+        const state = await kit.evaluate(() => ({
+          ran: window.pwn || [],
+          title: document.title,
+          made: document.querySelectorAll("body img, body svg[onload], body iframe, body script").length,
+          scripts: document.scripts.length,
+        }));
+        // The two of the head; the body's own script is replaced by the card.
+        assert.deepEqual(state, { ran: [], title: attack, made: 0, scripts: 2 });
+        assert.deepEqual(kit.errors, []);
+        await kit.context().close();
+      }
+    });
+  }
 });

@@ -61,7 +61,7 @@ describe("the template", () => {
     assert.equal(frame.icon, "data:image/png;base64,");
     assert.equal(frame.cardcss, Core.cardCSS());
     assert.equal(frame.cardcssIsLast, true);
-    assert.deepEqual(frame.body.slice(0, 6), ["top", "news", "layout", "galDlg", "savedDlg", "about"]);
+    assert.deepEqual(frame.body.slice(0, 8), ["top", "news", "layout", "galDlg", "savedDlg", "guestsDlg", "guestRun", "about"]);
     assert.deepEqual(frame.body.slice(-2), ["sig", "SCRIPT"]);
     assert.equal(frame.scripts, 1);
     assert.equal(await page.getAttribute("#news", "role"), "status");
@@ -86,6 +86,7 @@ describe("the template", () => {
       ["newBtn", "btn btn--gold tbtn", "➕ חדשה"],
       ["savedBtn", "btn tbtn", "📂 השמורות שלי"],
       ["saveBtn", "btn tbtn", "💾 שמירה"],
+      ["guestsBtn", "btn tbtn", "👥 רשימת אורחים"],
       ["updTop", "btn tbtn", "🔔 עדכון"],
       ["aboutBtn", "qbtn", "?"],
     ]);
@@ -195,6 +196,7 @@ describe("the template", () => {
     }));
     assert.deepEqual(s.bar, [
       ["size", "", "גודל"],
+      ["sizeLine", "sizeline", "A5 · 148×210 מ״מ"],
       ["pngBtn", "btn btn--gold", "🖼️ שמירה כתמונה (לווטסאפ)"],
       ["pdfBtn", "btn", "📄 שמירה כ-PDF"],
       ["printBtn", "btn", "🖨️ הדפסה"],
@@ -425,29 +427,43 @@ describe("the preview", () => {
 });
 
 describe("the responsive rule", () => {
+  // Two columns down to 761 px, the form narrower below 1401 and 1101 px and the page one
+  // window high; one column below, with the stage pinned at the top.
   const WIDTHS = [
-    [1101, { oneColumn: false, line: true }],
-    [1100, { oneColumn: true, line: false }],
+    [1401, { oneColumn: false, form: 430, line: true }],
+    [1400, { oneColumn: false, form: 390, line: true }],
+    [1101, { oneColumn: false, form: 390, line: true }],
+    [1100, { oneColumn: false, form: 340, line: false }],
+    [761, { oneColumn: false, form: 340, line: false }],
+    [760, { oneColumn: true, line: false }],
   ];
   for (const [width, want] of WIDTHS) {
-    test(`at ${width} px the layout has ${want.oneColumn ? "one column" : "two columns, the form on the right"}`, async () => {
+    test(`at ${width} px the layout has ${want.oneColumn ? "one column, the stage pinned on top" : `two columns, a form ${want.form} px wide on the right`}`, async () => {
       const page = await prog.open({ viewport: { width, height: 800 } });
       const g = await page.evaluate(() => {
         const panel = document.getElementById("panel").getBoundingClientRect();
         const stage = document.querySelector(".stage").getBoundingClientRect();
         return {
-          oneColumn: panel.bottom <= stage.top,
+          oneColumn: panel.top >= stage.bottom,
           formRight: panel.left > stage.right,
+          form: Math.round(panel.width),
           line: getComputedStyle(document.querySelector(".brand p")).display !== "none",
-          pvHeight: document.getElementById("pv").getBoundingClientRect().height,
-          panelMax: getComputedStyle(document.getElementById("panel")).maxHeight,
+          pvBottom: document.getElementById("pv").getBoundingClientRect().bottom,
+          pinned: getComputedStyle(document.querySelector(".stage")).position,
+          pageScroll: document.documentElement.scrollHeight - innerHeight,
         };
       });
       assert.equal(g.oneColumn, want.oneColumn);
       assert.equal(g.formRight, !want.oneColumn);
       assert.equal(g.line, want.line);
-      assert.equal(Math.round(g.pvHeight), want.oneColumn ? 560 : 800 - 170);
-      assert.equal(g.panelMax, want.oneColumn ? "none" : 800 - 110 + "px");
+      if (want.oneColumn) {
+        assert.equal(g.pinned, "sticky");
+        assert.ok(g.pageScroll > 0, "the page itself scrolls under the pinned stage");
+      } else {
+        assert.equal(g.form, want.form);
+        assert.equal(g.pageScroll, 0);
+        assert.ok(g.pvBottom <= 800 && g.pvBottom > 760, `the preview reaches down to the window's foot (${g.pvBottom})`);
+      }
       await closePage(page);
     });
   }

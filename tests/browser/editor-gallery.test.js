@@ -185,3 +185,78 @@ describe("choosing a design", () => {
     assert.deepEqual(t, ["טקסט חדש", 0]);
   });
 });
+
+describe("where the gallery opens", () => {
+  // The focused item once the dialog has set its focus, and whether it lies wholly inside
+  // the grid's visible part.
+  async function focused(page) {
+    await page.waitForFunction(() => document.activeElement?.classList.contains("gi"));
+    return page.evaluate(() => {
+      const it = document.activeElement, g = document.getElementById("gal").getBoundingClientRect(), r = it.getBoundingClientRect();
+      return { d: it.dataset.d, on: it.classList.contains("on"), inView: r.top >= g.top - 1 && r.bottom <= g.bottom + 1 };
+    });
+  }
+
+  test("scrolled to the current design, with the focus on it, at the end of the grid as at its start", async () => {
+    const page = await prog.open();
+    for (const [frame, pal] of [["medallion", "plum"], ["ribbon", "sky"], ["classic", "navy"]]) {
+      await page.selectOption("#frame", frame);
+      await page.click(`#dots [data-p="${pal}"]`);
+      await openGallery(page);
+      assert.deepEqual(await focused(page), { d: `${frame}-${pal}`, on: true, inView: true });
+      await page.keyboard.press("Enter"); // the focused design is the one chosen
+      assert.equal(await page.isHidden("#galDlg"), true);
+      await P.waitFor(() => readData()?.cur?.design === `${frame}-${pal}`, 5000);
+    }
+    await closePage(page);
+  });
+
+  test("arrow keys move the focus through the grid, right to left and by rows, without choosing", async () => {
+    const page = await prog.open();
+    await page.selectOption("#frame", "stars");
+    await openGallery(page);
+    const start = Core.DESIGNS.findIndex((d) => d.id === "stars-" + Core.PAL[0].id);
+    await page.waitForFunction((id) => document.activeElement?.dataset.d === id, Core.DESIGNS[start].id);
+    const cols = await page.$$eval("#gal > .gi", (is) => is.filter((i) => i.offsetTop === is[0].offsetTop).length);
+    assert.ok(cols > 1 && cols < 120, `${cols} columns`);
+    // [key, index of the design focused after it], each from the one before.
+    const at = (i) => Core.DESIGNS[i].id;
+    const STEPS = [
+      ["ArrowLeft", start + 1],
+      ["ArrowRight", start],
+      ["ArrowDown", start + cols],
+      ["ArrowUp", start],
+      ["End", 119],
+      ["ArrowLeft", 119], // no further than the last
+      ["ArrowDown", 119],
+      ["Home", 0],
+      ["ArrowRight", 0],
+      ["ArrowUp", 0],
+    ];
+    for (const [key, want] of STEPS) {
+      await page.keyboard.press(key);
+      const g = await page.evaluate(() => {
+        const el = document.activeElement, r = el.getBoundingClientRect(), gal = document.getElementById("gal").getBoundingClientRect();
+        return { d: el.dataset.d, inView: r.top >= gal.top - 1 && r.bottom <= gal.bottom + 1 };
+      });
+      assert.deepEqual(g, { d: at(want), inView: true }, key);
+    }
+    assert.equal(await page.isVisible("#galDlg"), true, "moving chooses nothing");
+    assert.deepEqual(await page.$$eval("#gal .on", (is) => is.map((i) => i.dataset.d)), [at(start)]);
+    await page.keyboard.press("Space");
+    assert.equal(await page.isHidden("#galDlg"), true);
+    assert.equal(await page.inputValue("#frame"), Core.DESIGNS[0].frame);
+    await closePage(page);
+  });
+
+  test("under a frame tab that does not hold the current design, the first design takes the focus", async () => {
+    const page = await prog.open();
+    await openGallery(page);
+    await page.click('#ftabs [data-f="ribbon"]');
+    await closeGallery(page);
+    await page.selectOption("#frame", "medallion");
+    await openGallery(page);
+    assert.deepEqual(await focused(page), { d: "ribbon-" + Core.PAL[0].id, on: false, inView: true });
+    await closePage(page);
+  });
+});

@@ -68,12 +68,32 @@ describe("image and PDF", () => {
       assert.equal(body.name, "חתונה - החתן");
       assert.equal(body.data.image, route === "/api/png" ? true : false);
       assert.deepEqual(body.data.inv, Core.blank("wedding"));
-      await calls[0].reply(200, { path: "/somewhere/x" });
+      await calls[0].reply(200, { path: "/somewhere/חתונה - דוד ורחל.png" });
       await P.waitFor(() => page.isHidden("#busy"), 5000);
-      assert.deepEqual(await toast(page), { text: done, bad: false });
+      assert.deepEqual(await toast(page), { text: done + "\nחתונה - דוד ורחל.png", bad: false });
       await page.unroute("**" + route);
     });
   }
+
+  test("the second line of the success message is the written file's name, whatever the path's separator", async () => {
+    await fillAll(page, CLEAN);
+    const done = "✓ קובץ ה-PDF נשמר.";
+    const PATHS = [
+      ["C:\\Users\\דנה\\Documents\\Velitrum\\חתונה - דוד (2).pdf", done + "\nחתונה - דוד (2).pdf"],
+      ["/home/דנה/מסמכים/Velitrum/בר מצווה.pdf", done + "\nבר מצווה.pdf"],
+      [undefined, done],
+    ];
+    for (const [path, text] of PATHS) {
+      const calls = await catchRoute(page, "/api/pdf", [200, path === undefined ? {} : { path }]);
+      await page.click("#pdfBtn");
+      await P.waitFor(() => calls.length === 1 && page.isHidden("#busy"), 5000);
+      assert.deepEqual(await toast(page), { text, bad: false }, String(path));
+      // The name stands on a line of its own under the message.
+      const lines = await page.$eval("#toastText", (t) => Math.round(t.getBoundingClientRect().height / parseFloat(getComputedStyle(t).lineHeight)));
+      assert.equal(lines, text.split("\n").length, String(path));
+      await page.unroute("**/api/pdf");
+    }
+  });
 
   test("a failed output leaves the program's message in a bad toast and removes the busy mark", async () => {
     await fillAll(page, CLEAN);

@@ -6,6 +6,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const P = require("./lib/program.js");
+const Core = require("../../web/engine/core.js");
 
 // Every page keeps the page's /api/data calls in page.writes.
 const prog = P.useProgram({
@@ -252,6 +253,55 @@ describe("the saved list", () => {
     assert.equal(cur.names, "___ הי״ו");
     assert.equal(await page.inputValue("#names"), "___ הי״ו");
     assert.equal(await page.inputValue("#font"), "david");
+  });
+});
+
+describe("the pictures of the saved list", () => {
+  test("each row shows its own card, drawn in its own proportions within 60 by 84 px and fitted", async () => {
+    const long = Array.from({ length: 14 }, (_, i) => "משפחת בן־דוד הרחבה " + i).join("\n");
+    const items = [
+      { id: "p1", type: "wedding", design: "corners-plum", size: "a5", names: "אביגיל\nעב״ג\nיהונתן", saved: "2025-01-01T00:00:00.000Z" },
+      { id: "p2", type: "bar", design: "stars-emerald", size: "story", names: long, saved: "2025-01-02T00:00:00.000Z" },
+      { id: "p3", type: "brit", design: "jerusalem-navy", size: "wide", names: "נועם", saved: "2025-01-03T00:00:00.000Z" },
+      { id: "p4", type: "brit", names: "פריט ישן בלי עיצוב", saved: "2025-01-04T00:00:00.000Z" },
+    ];
+    await setData({ items, cur: null });
+    const page = await prog.open({ clock: CLOCK });
+    await page.click("#savedBtn");
+    const rows = await page.$$eval("#savedList .sv", (rs) =>
+      rs.map((r) => {
+        const t = r.querySelector(":scope > .svthumb"), cd = t && t.querySelector(".cd"), b = t.getBoundingClientRect();
+        const c = cd.getBoundingClientRect(), inner = cd.querySelector(".in");
+        return {
+          first: r.firstElementChild === t,
+          hidden: t.getAttribute("aria-hidden"),
+          box: [b.width, b.height],
+          card: [Math.abs(c.width - b.width) <= 1, Math.abs(c.height - b.height) <= 1],
+          names: [...cd.querySelectorAll(".names")].map((n) => n.textContent).join(""),
+          acc: getComputedStyle(cd).getPropertyValue("--acc").trim(),
+          shrunk: Number((/\*\s*([\d.]+)\)/.exec(cd.style.getPropertyValue("--u")) || [])[1]) < 1,
+          overflow: inner.scrollHeight - inner.clientHeight > 1,
+        };
+      }),
+    );
+    const acc = (design) => Core.PAL.find((p) => p.id === design.split("-")[1]).acc;
+    const RATIO = { a5: 148 / 210, story: 1080 / 1920, wide: 1600 / 1000 };
+    assert.equal(rows.length, 4);
+    for (const [i, it] of items.entries()) {
+      const r = rows[i], what = it.id;
+      assert.equal(r.first, true, what);
+      assert.equal(r.hidden, "true", what);
+      assert.deepEqual(r.card, [true, true], what + ": the card fills its picture");
+      const [w, h] = r.box;
+      assert.ok(w <= 60.5 && h <= 84.5 && (w >= 59.5 || h >= 83.5), `${what}: ${w} x ${h}`);
+      assert.ok(Math.abs(w / h - RATIO[it.size || "a5"]) < 0.03, `${what}: ${w} x ${h}`);
+      assert.equal(r.names.replace(/\s/g, ""), (it.names).replace(/\s/g, ""), what);
+      assert.equal(r.overflow, false, what + ": the text fits its card");
+      if (it.design) assert.equal(r.acc, acc(it.design), what);
+    }
+    assert.equal(rows[1].shrunk, true, "the long list of names was shrunk to fit");
+    assert.equal(rows[0].shrunk, false, "a short text is not shrunk");
+    await closePage(page);
   });
 });
 

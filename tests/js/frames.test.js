@@ -65,9 +65,11 @@ test('frame elements', async (t) => {
       medallion: [
         inset(3, '1px', S),
         [['left', '50%'], ['top', '50%'], ['transform', 'translate(-50%,-50%)'], ['border-radius', '50%'],
-          ['width', u(86)], ['height', u(86)], ['border', `${u(0.45)} solid ${A}`], ['opacity', '.55']],
+          ['aspect-ratio', '1'], ['width', 'auto'], ['height', `min(${u(86)},calc(100% - ${u(9)}))`],
+          ['border', `${u(0.45)} solid ${A}`], ['opacity', '.55']],
         [['left', '50%'], ['top', '50%'], ['transform', 'translate(-50%,-50%)'], ['border-radius', '50%'],
-          ['width', u(80)], ['height', u(80)], ['border', `1px dashed ${A}`], ['opacity', '.5']],
+          ['aspect-ratio', '1'], ['width', 'auto'], ['height', `min(${u(80)},calc(100% - ${u(15)}))`],
+          ['border', `1px dashed ${A}`], ['opacity', '.5']],
       ],
     };
     for (const [id, want] of Object.entries(cases)) {

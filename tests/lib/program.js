@@ -1,5 +1,5 @@
 // Starts the built program for a test with folders of its own and recording stand-ins
-// for the browser and xdg-open first on PATH, and talks to it over HTTP.
+// for the browser, xdg-open and xdg-mime first on PATH, and talks to it over HTTP.
 "use strict";
 const { spawn } = require("node:child_process");
 const fs = require("node:fs");
@@ -18,6 +18,9 @@ function writeStandIn(binDir, callsDir, name, extra = "") {
   );
   fs.chmodSync(file, 0o755);
 }
+
+// What the xdg-mime stand-in names as the program for folders.
+const FOLDER_HANDLER = "velitrum-test-files.desktop";
 
 // Every run of the program wants port 47924. CTest runs each suite in a network
 // namespace of its own (VELITRUM_OWN_NETWORK set), where the port is the suite's alone.
@@ -83,6 +86,8 @@ function makeDirs(opts = {}) {
   dirs.output = path.join(dirs.docs, "Velitrum");
   const names = ["xdg-open", ...(opts.browser === false ? [] : ["chromium"]), ...(opts.standIns || [])];
   for (const n of names) writeStandIn(dirs.bin, dirs.calls, n);
+  // A desktop where some program handles folders, so showing a file opens its folder.
+  writeStandIn(dirs.bin, dirs.calls, "xdg-mime", `echo "${FOLDER_HANDLER}"`);
   return dirs;
 }
 
@@ -192,4 +197,4 @@ function useProgram(opts = {}) {
   return prog;
 }
 
-module.exports = { BIN, PORT, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn, stopAndRemove, useProgram };
+module.exports = { BIN, PORT, FOLDER_HANDLER, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn, stopAndRemove, useProgram };

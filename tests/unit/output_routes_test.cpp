@@ -1,7 +1,7 @@
 // The PDF and PNG routes hold the busy counter up while their browser runs and lower it
 // again on every way out: bad input, no browser, a file too small, a browser that fails,
-// a rename that fails, success. A counter left raised would keep the process from ever
-// ending on its idle rule.
+// a browser that crashes after writing part of the file, success. A counter left raised would keep
+// the process from ever ending on its idle rule.
 #include "server/routes.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "lifecycle/activity.h"
+#include "output_fixtures.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -31,6 +32,9 @@ class OutputRoutes : public ::testing::Test {
     env_.set("XDG_DOCUMENTS_DIR", std::nullopt);
     env_.set("LocalAppData", (root_ / "local").string());
     tool("xdg-open", "exit 0");
+    std::ofstream(root_ / "whole.pdf", std::ios::binary) << testing_support::pdfBytes();
+    std::ofstream(root_ / "whole.png", std::ios::binary)
+        << testing_support::pngBytes(1746, 2478);  // the data is text, so A5
     table_ = app::routeTable([] {});
   }
 
@@ -40,6 +44,7 @@ class OutputRoutes : public ::testing::Test {
     std::ofstream(p)
         << "#!/bin/sh\nout=\nfor a in \"$@\"; do case \"$a\" in --print-to-pdf=*|--screenshot=*) "
            "out=\"${a#*=}\";; esac; done\n"
+        << "whole='" << (root_ / "whole").string() << "'.\"${out##*.}\"\n"
         << body << "\n";
     fs::permissions(p, fs::perms::owner_all);
   }
@@ -86,12 +91,10 @@ TEST_F(OutputRoutes, EveryWayOutLowersTheBusyCounter) {
        true},
       {"a file too small", "/bin/sleep 0.2; /usr/bin/head -c 100 /dev/zero > \"$out\"",
        card.c_str(), false, true},
-      {"a rename that fails",
-       "/bin/sleep 0.2; /usr/bin/head -c 9000 /dev/zero > \"$out\"; f=\"${out%.part.*}\"; "
-       "/bin/mkdir -p \"$f/x\"",
-       card.c_str(), false, true},
-      {"a file made", "/bin/sleep 0.2; /usr/bin/head -c 9000 /dev/zero > \"$out\"", card.c_str(),
-       true, true},
+      {"a crash after part of the file",
+       "/bin/sleep 0.2; /usr/bin/head -c 3000 \"$whole\" > \"$out\"; kill -SEGV $$", card.c_str(),
+       false, true},
+      {"a file made", "/bin/sleep 0.2; /bin/cat \"$whole\" > \"$out\"", card.c_str(), true, true},
   };
   for (const char* route : {"/api/pdf", "/api/png"}) {
     for (const auto& c : cases) {

@@ -247,6 +247,7 @@ TEST_F(PlatformTest, AppArgumentsInOrder) {
                                    "--disable-background-timer-throttling",
                                    "--disable-renderer-backgrounding",
                                    "--disable-backgrounding-occluded-windows",
+                                   "--lang=he",
                                    "--window-size=1400,900"};
   std::vector<std::string> asRoot = want;
   asRoot.insert(asRoot.begin(), "--no-sandbox");
@@ -291,56 +292,135 @@ TEST_F(PlatformTest, OpenAppStartsBrowserOrFallsBack) {
   EXPECT_EQ(slurp(opened), url + "\n");
   fs::remove(opened);
 
-  // A browser on PATH gets exactly appArguments.
+  // A browser on PATH gets exactly appArguments, and Hebrew as its process's language
+  // whatever the session's is; the rest of the environment passes on.
+  env_.set("LANGUAGE", "en_US:en");
+  env_.set("VELITRUM_TEST_VAR", "kept");
+  const fs::path language = root_ / "language";
   recorder(bin_ / "chromium", browser);
+  std::string body = slurp(bin_ / "chromium");
+  body.insert(body.find('\n') + 1, "printf '%s|%s' \"$LANGUAGE\" \"$VELITRUM_TEST_VAR\" > '" +
+                                       language.string() + "'\n");
+  writeFile(bin_ / "chromium", body, kExec);
   EXPECT_TRUE(platform::openApp(url, 1000, 800, true));
   ASSERT_TRUE(waitForFile(browser));
   EXPECT_EQ(lines(slurp(browser)), platform::appArguments(url, 1000, 800));
+  EXPECT_EQ(slurp(language), "he|kept");
+  EXPECT_EQ(platform::getEnv("LANGUAGE"), "en_US:en") << "this process keeps its own";
   std::this_thread::sleep_for(200ms);
   EXPECT_FALSE(fs::exists(opened)) << "no fallback when the browser started";
 }
 
 TEST_F(PlatformTest, HandOffsPassPathsWithSpacesAsOneArgument) {
   env_.set("PATH", bin_.string());
-  const fs::path opened = root_ / "opened", bus = root_ / "bus";
+  const fs::path opened = root_ / "opened";
   recorder(bin_ / "xdg-open", opened);
   const std::string file = (root_ / "my folder" / "כרטיס, חדש.png").string();
+  for (auto call : {platform::openFile, platform::openBrowser}) {
+    fs::remove(opened);
+    call(file);
+    ASSERT_TRUE(waitForFile(opened));
+    EXPECT_EQ(lines(slurp(opened)), std::vector<std::string>{file});
+  }
+}
+
+// Showing a file in its folder, and opening a folder: a file manager on the session bus
+// first (dbus-send, else gdbus); failing that, xdg-open on the folder only when xdg-mime
+// names a program for folders; else nothing at all.
+TEST_F(PlatformTest, FolderHandOffsAskTheBusThenOpenTheFolderOnlyWithAHandler) {
+  env_.set("PATH", bin_.string());
+  const fs::path opened = root_ / "opened", bus = root_ / "bus", asked = root_ / "asked";
+  recorder(bin_ / "xdg-open", opened);
   const std::string folder = (root_ / "my folder").string();
-  struct Case {
+  const std::string file = folder + "/כרטיס, חדש.png";
+  fs::create_directories(folder);
+  const std::string folderUri = "file://" + root_.string() + "/my%20folder";
+  const std::string fileUri =
+      folderUri + "/%D7%9B%D7%A8%D7%98%D7%99%D7%A1%2C%20%D7%97%D7%93%D7%A9.png";
+  struct HandOff {
     const char* what;
     void (*call)(const std::string&);
-    std::optional<int> busCode;  // a dbus-send stand-in and its exit code; none: no bus
-    std::string wantOpened;      // empty: xdg-open not started
-  } cases[] = {
-      {"openFile", platform::openFile, std::nullopt, file},
-      {"openBrowser", platform::openBrowser, std::nullopt, file},
-      {"selectInFolder without a bus", platform::selectInFolder, std::nullopt, folder},
-      {"selectInFolder, file manager answers", platform::selectInFolder, 0, ""},
-      {"selectInFolder, no file manager", platform::selectInFolder, 1, folder},
+    std::string arg, method, uri;
+  } handOffs[] = {
+      {"selectInFolder", platform::selectInFolder, file, "ShowItems", fileUri},
+      {"openFile on a folder", platform::openFile, folder, "ShowFolders", folderUri},
   };
-  for (const auto& c : cases) {
-    fs::remove(opened);
-    fs::remove(bus);
-    fs::remove(bin_ / "dbus-send");
-    env_.set("DBUS_SESSION_BUS_ADDRESS",
-             c.busCode ? std::optional<std::string>("unix:path=/x") : std::nullopt);
-    if (c.busCode) recorder(bin_ / "dbus-send", bus, *c.busCode);
-    c.call(file);
-    if (c.wantOpened.empty()) {
-      std::this_thread::sleep_for(300ms);
-      EXPECT_FALSE(fs::exists(opened)) << c.what;
-    } else {
-      ASSERT_TRUE(waitForFile(opened)) << c.what;
-      EXPECT_EQ(lines(slurp(opened)), std::vector<std::string>{c.wantOpened}) << c.what;
-    }
-    if (c.busCode) {
-      ASSERT_TRUE(fs::exists(bus)) << c.what << ": the bus is asked (and waited for) first";
-      auto args = lines(slurp(bus));
-      ASSERT_GE(args.size(), 2u);
-      EXPECT_EQ(args[args.size() - 2], "array:string:file://" + root_.string() +
-                                           "/my%20folder/%D7%9B%D7%A8%D7%98%D7%99%D7%A1%2C%20"
-                                           "%D7%97%D7%93%D7%A9.png")
-          << c.what;
+  const std::string nautilus = "org.gnome.Nautilus.desktop\n";
+  struct Case {
+    const char* what;
+    bool session;                        // DBUS_SESSION_BUS_ADDRESS set
+    const char* busProgram;              // "dbus-send", "gdbus" or none on PATH
+    int busCode;                         // its exit code
+    std::optional<std::string> handler;  // what xdg-mime prints; none: no xdg-mime
+    int mimeCode;                        // xdg-mime's exit code
+    bool wantBus, wantAsked, wantOpened;
+  } cases[] = {
+      {"file manager answers on dbus-send", true, "dbus-send", 0, nautilus, 0, true, false, false},
+      {"file manager answers on gdbus", true, "gdbus", 0, nautilus, 0, true, false, false},
+      {"no file manager, folders handled", true, "dbus-send", 1, nautilus, 0, true, true, true},
+      {"no file manager, gdbus, folders handled", true, "gdbus", 1, nautilus, 0, true, true, true},
+      {"no file manager, nothing handles folders", true, "dbus-send", 1, "", 0, true, true, false},
+      {"no file manager, a blank answer", true, "dbus-send", 1, " \n", 0, true, true, false},
+      {"no bus, folders handled", false, "dbus-send", 0, nautilus, 0, false, true, true},
+      {"a bus but no bus program", true, nullptr, 0, nautilus, 0, false, true, true},
+      {"no bus, no xdg-mime", false, nullptr, 0, std::nullopt, 0, false, false, false},
+      {"xdg-mime fails", false, nullptr, 0, nautilus, 3, false, true, false},
+  };
+  for (const auto& h : handOffs) {
+    const std::vector<std::string> dbusSendArgs = {"--session",
+                                                   "--print-reply",
+                                                   "--reply-timeout=3000",
+                                                   "--dest=org.freedesktop.FileManager1",
+                                                   "/org/freedesktop/FileManager1",
+                                                   "org.freedesktop.FileManager1." + h.method,
+                                                   "array:string:" + h.uri,
+                                                   "string:"};
+    const std::vector<std::string> gdbusArgs = {"call",
+                                                "--session",
+                                                "--timeout=3",
+                                                "--dest",
+                                                "org.freedesktop.FileManager1",
+                                                "--object-path",
+                                                "/org/freedesktop/FileManager1",
+                                                "--method",
+                                                "org.freedesktop.FileManager1." + h.method,
+                                                "['" + h.uri + "']",
+                                                ""};
+    for (const auto& c : cases) {
+      const std::string what = std::string(h.what) + ", " + c.what;
+      for (const fs::path& p :
+           {opened, bus, asked, bin_ / "dbus-send", bin_ / "gdbus", bin_ / "xdg-mime"})
+        fs::remove(p);
+      env_.set("DBUS_SESSION_BUS_ADDRESS",
+               c.session ? std::optional<std::string>("unix:path=/x") : std::nullopt);
+      if (c.busProgram) recorder(bin_ / c.busProgram, bus, c.busCode);
+      if (c.handler) {
+        recorder(bin_ / "xdg-mime", asked, c.mimeCode);
+        std::string body = slurp(bin_ / "xdg-mime"), escaped;
+        for (char ch : *c.handler) escaped += ch == '\n' ? std::string("\\n") : std::string(1, ch);
+        body.insert(body.find('\n') + 1, "printf '" + escaped + "'\n");
+        writeFile(bin_ / "xdg-mime", body, kExec);
+      }
+      h.call(h.arg);
+      if (c.wantOpened) {
+        ASSERT_TRUE(waitForFile(opened)) << what;
+        EXPECT_EQ(lines(slurp(opened)), std::vector<std::string>{folder}) << what;
+      } else {
+        std::this_thread::sleep_for(300ms);
+        EXPECT_FALSE(fs::exists(opened)) << what << ": no program is started on the folder";
+      }
+      EXPECT_EQ(fs::exists(bus), c.wantBus) << what;
+      if (c.wantBus) {
+        EXPECT_EQ(lines(slurp(bus)),
+                  std::string(c.busProgram) == "gdbus" ? gdbusArgs : dbusSendArgs)
+            << what;
+      }
+      EXPECT_EQ(fs::exists(asked), c.wantAsked) << what << ": xdg-mime is asked only after the bus";
+      if (c.wantAsked) {
+        EXPECT_EQ(lines(slurp(asked)),
+                  (std::vector<std::string>{"query", "default", "inode/directory"}))
+            << what;
+      }
     }
   }
 }

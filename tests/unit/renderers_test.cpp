@@ -1,6 +1,9 @@
 // The headless renderers with a stand-in browser on PATH: the argument lists in order
-// (--no-sandbox first only as root), the smallest file that counts, a browser that hangs
-// with a helper (killed at the time limit, with its helper), and the stale profile lock.
+// (--no-sandbox first only as root), what counts as a whole output (the browser's exit, the
+// size floor, the PNG's header and IEND chunk, the PDF's %%EOF), partial files of the run's
+// own and a final name never replaced, a browser that hangs with a helper (killed at the
+// time limit, with its helper) while the next run takes another profile folder, and the
+// stale profile lock.
 #include "output/renderers.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -20,11 +24,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "output_fixtures.h"
 #include "platform/platform.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
+using testing_support::names;
 using testing_support::outcome;
+using testing_support::pdfBytes;
+using testing_support::pngBytes;
 using testing_support::ScopedEnv;
 using testing_support::slurp;
 using namespace std::chrono_literals;
@@ -60,9 +68,22 @@ class RenderersTest : public ::testing::Test {
         << body << "\n";
     fs::permissions(p, fs::perms::owner_all);
   }
-  // A stand-in that writes n bytes to the partial file.
-  void writesBytes(std::size_t n) {
-    browser("/usr/bin/head -c " + std::to_string(n) + " /dev/zero > \"$out\"");
+  // A stand-in that copies the first n bytes of fixture (all of it when n is 0) to the
+  // partial file, then runs after (an exit status, a signal to itself).
+  void writes(const std::string& fixture, std::size_t n = 0, const std::string& after = "exit 0") {
+    fs::path f = root_ / "fixture";
+    std::ofstream(f, std::ios::binary) << (n ? fixture.substr(0, n) : fixture);
+    browser("/bin/cat '" + f.string() + "' > \"$out\"\n" + after);
+  }
+  // The partial file the stand-in was given, from its recorded arguments.
+  std::string partialGiven() const {
+    std::istringstream in(slurp(root_ / "args.txt"));
+    for (std::string a; std::getline(in, a);) {
+      for (const char* flag : {"--print-to-pdf=", "--screenshot="}) {
+        if (a.rfind(flag, 0) == 0) return a.substr(std::string(flag).size());
+      }
+    }
+    return "";
   }
 
   std::string profile(const char* name) const {
@@ -136,6 +157,10 @@ std::string argumentsAs(uid_t uid) {
   return out;
 }
 
+std::string outcome(const Result<std::string>& r) { return r.ok() ? "ok" : r.error(); }
+
+const std::regex kPartialName(R"(\.velitrum-[0-9a-f]{20}\.part\.(pdf|png))");
+
 }  // namespace
 
 TEST(RendererArguments, InOrderWithTheSandboxOffOnlyForRoot) {
@@ -154,69 +179,115 @@ TEST(RendererArguments, InOrderWithTheSandboxOffOnlyForRoot) {
   EXPECT_NE(std::find(png.begin(), png.end(), "--window-size=1746,2478"), png.end());
 }
 
-TEST_F(RenderersTest, RunsTheBrowserWithItsArgumentsAndMovesTheFileIntoPlace) {
-  writesBytes(4096);
-  const std::string pdf = (out_ / "כרטיס (2).pdf").string();
-  ASSERT_EQ(outcome(app::printPDF(kUrl, pdf)), "ok");
-  std::vector<std::string> want = pdfWant(profile("print"), pdf + ".part.pdf");
-  if (geteuid() == 0) want = withSandboxOff(want);
-  EXPECT_EQ(slurp(root_ / "args.txt"), joined(want));
-  EXPECT_EQ(fs::file_size(pdf), 4096u);
-  EXPECT_FALSE(fs::exists(pdf + ".part.pdf"));
-
-  const std::string png = (out_ / "Velitrum.png").string();
-  ASSERT_EQ(outcome(app::shotPNG(kUrl, png, 1080, 1920)), "ok");
-  want = pngWant(profile("shot"), png + ".part.png");
-  if (geteuid() == 0) want = withSandboxOff(want);
-  EXPECT_EQ(slurp(root_ / "args.txt"), joined(want));
-  EXPECT_EQ(fs::file_size(png), 4096u);
-  EXPECT_FALSE(fs::exists(png + ".part.png"));
-}
-
-TEST_F(RenderersTest, TheSmallestFileThatCounts) {
+TEST_F(RenderersTest, RunsTheBrowserOnAPartialFileOfItsOwnAndMovesItIntoPlace) {
   struct Case {
     bool pdf;
-    std::optional<std::size_t> bytes;  // nothing: the browser writes no file
-    bool ok;
+    std::string file, bytes;
   } cases[] = {
-      {true, 499, false},   {true, 500, true},   {true, 0, false},  {true, std::nullopt, false},
-      {false, 1999, false}, {false, 2000, true}, {false, 0, false}, {false, std::nullopt, false},
+      {true, "כרטיס (2).pdf", pdfBytes()},
+      {false, "Velitrum.png", pngBytes(1080, 1920)},
   };
   for (const auto& c : cases) {
-    std::string what = std::string(c.pdf ? "PDF" : "PNG") + " of " +
-                       (c.bytes ? std::to_string(*c.bytes) + " bytes" : std::string("no file"));
+    writes(c.bytes);
+    const std::string path = (out_ / c.file).string();
+    auto made = c.pdf ? app::printPDF(kUrl, path) : app::shotPNG(kUrl, path, 1080, 1920);
+    ASSERT_EQ(outcome(made), "ok") << c.file;
+    EXPECT_EQ(made.value(), path);
+    const std::string partial = partialGiven();
+    EXPECT_EQ(fs::path(partial).parent_path(), out_) << "the partial file lies beside the output";
+    EXPECT_TRUE(std::regex_match(fs::path(partial).filename().string(), kPartialName)) << partial;
+    std::vector<std::string> want =
+        c.pdf ? pdfWant(profile("print"), partial) : pngWant(profile("shot"), partial);
+    if (geteuid() == 0) want = withSandboxOff(want);
+    EXPECT_EQ(slurp(root_ / "args.txt"), joined(want));
+    EXPECT_EQ(slurp(path), c.bytes);
+    EXPECT_FALSE(fs::exists(partial));
+  }
+  EXPECT_EQ(names(out_), (std::vector<std::string>{"Velitrum.png", "כרטיס (2).pdf"}));
+}
+
+// Only a browser that ended by itself with status 0 and a whole file of the right kind
+// (and size) make an output: a full disk or a crash leaves a file cut short.
+TEST_F(RenderersTest, WhatCountsAsAWholeOutput) {
+  const std::string png = pngBytes(1746, 2478), pdf = pdfBytes();
+  struct Case {
+    const char* what;
+    bool pdf;
+    std::optional<std::string> bytes;  // nothing: the browser writes no file
+    std::string after;
+    bool ok;
+  } cases[] = {
+      {"whole PDF", true, pdf, "exit 0", true},
+      {"PDF ending %%EOF without a line break", true, pdf.substr(0, pdf.size() - 1), "exit 0",
+       true},
+      {"809 PDF bytes, then SIGSEGV", true, pdf.substr(0, 809), "kill -SEGV $$", false},
+      {"whole PDF, then SIGSEGV", true, pdf, "kill -SEGV $$", false},
+      {"whole PDF, exit status 3", true, pdf, "exit 3", false},
+      {"PDF cut short, exit 0", true, pdf.substr(0, 3000), "exit 0", false},
+      {"PDF not starting %PDF-", true, "junk" + pdf, "exit 0", false},
+      {"whole PDF under 500 bytes", true, pdfBytes(400), "exit 0", false},
+      {"no PDF", true, std::nullopt, "exit 0", false},
+      {"whole PNG", false, png, "exit 0", true},
+      {"3000 PNG bytes, then SIGSEGV", false, png.substr(0, 3000), "kill -SEGV $$", false},
+      {"PNG cut short, exit 0", false, png.substr(0, png.size() - 1), "exit 0", false},
+      {"whole PNG of another size", false, pngBytes(1746, 2477), "exit 0", false},
+      {"whole PNG that is no PNG", false, std::string(1, '\x88') + png.substr(1), "exit 0", false},
+      {"whole PNG under 2000 bytes", false, pngBytes(1746, 2478, 1900), "exit 0", false},
+      {"PDF bytes for a PNG", false, pdf, "exit 0", false},
+      {"no PNG", false, std::nullopt, "exit 0", false},
+  };
+  for (const auto& c : cases) {
     if (c.bytes)
-      writesBytes(*c.bytes);
+      writes(*c.bytes, 0, c.after);
     else
-      browser("exit 0");
+      browser(c.after);
     const std::string path = (out_ / (c.pdf ? "card.pdf" : "card.png")).string();
-    const std::string partial = path + (c.pdf ? ".part.pdf" : ".part.png");
-    auto err = c.pdf ? app::printPDF(kUrl, path) : app::shotPNG(kUrl, path, 1746, 2478);
+    auto made = c.pdf ? app::printPDF(kUrl, path) : app::shotPNG(kUrl, path, 1746, 2478);
     if (c.ok) {
-      EXPECT_EQ(outcome(err), "ok") << what;
-      EXPECT_EQ(fs::file_size(path), *c.bytes) << what;
+      EXPECT_EQ(outcome(made), "ok") << c.what;
+      EXPECT_EQ(slurp(path), *c.bytes) << c.what;
+      fs::remove(path);
     } else {
-      EXPECT_EQ(outcome(err), std::string(c.pdf ? app::kPDFFailed : app::kPNGFailed)) << what;
-      EXPECT_FALSE(fs::exists(path)) << what;
+      EXPECT_EQ(outcome(made), std::string(c.pdf ? app::kPDFFailed : app::kPNGFailed)) << c.what;
     }
-    EXPECT_FALSE(fs::exists(partial)) << what;
-    std::error_code ec;
-    fs::remove(path, ec);
+    EXPECT_TRUE(fs::is_empty(out_)) << c.what << ": nothing stays, partial file included";
   }
 }
 
-// A partial file from an earlier run that never finished (the program ended while its
-// browser ran on) must not pass for the output of a run that wrote nothing.
-TEST_F(RenderersTest, AnOldPartialFileIsNotTakenForThisRunsOutput) {
-  browser("exit 0");
+// Files of the user's that have the names earlier versions gave partial files, and a
+// file that takes the final name while the browser runs, are never removed or replaced.
+TEST_F(RenderersTest, NoUserFileIsRemovedOrReplaced) {
   for (bool pdf : {true, false}) {
-    const std::string path = (out_ / (pdf ? "old.pdf" : "old.png")).string();
-    const std::string partial = path + (pdf ? ".part.pdf" : ".part.png");
-    std::ofstream(partial, std::ios::binary) << std::string(5000, 'o');
-    auto err = pdf ? app::printPDF(kUrl, path) : app::shotPNG(kUrl, path, 1746, 2478);
-    EXPECT_EQ(outcome(err), std::string(pdf ? app::kPDFFailed : app::kPNGFailed));
-    EXPECT_FALSE(fs::exists(path));
-    EXPECT_FALSE(fs::exists(partial));
+    const std::string ext = pdf ? ".pdf" : ".png";
+    const std::string bytes = pdf ? pdfBytes() : pngBytes(1080, 1080);
+    const fs::path final = out_ / ("Velitrum" + ext);
+    const fs::path lookalike = out_ / ("Velitrum" + ext + ".part" + ext);
+    std::ofstream(lookalike, std::ios::binary) << "the user's own";
+    auto run = [&] {
+      return pdf ? app::printPDF(kUrl, final.string())
+                 : app::shotPNG(kUrl, final.string(), 1080, 1080);
+    };
+    // A run that writes nothing, and one that crashes, leave the look-alike alone.
+    browser("exit 0");
+    EXPECT_EQ(outcome(run()), std::string(pdf ? app::kPDFFailed : app::kPNGFailed));
+    writes(bytes, 1000, "kill -SEGV $$");
+    EXPECT_EQ(outcome(run()), std::string(pdf ? app::kPDFFailed : app::kPNGFailed));
+    EXPECT_EQ(slurp(lookalike), "the user's own") << ext;
+    // The user makes the final file, and then a folder of the next name, while it runs:
+    // the output takes the name after them.
+    writes(bytes, 0,
+           "echo mine > '" + final.string() + "'\n/bin/mkdir '" +
+               (out_ / ("Velitrum (2)" + ext)).string() + "'\nexit 0");
+    auto made = run();
+    ASSERT_EQ(outcome(made), "ok") << ext;
+    EXPECT_EQ(made.value(), (out_ / ("Velitrum (3)" + ext)).string());
+    EXPECT_EQ(slurp(made.value()), bytes);
+    EXPECT_EQ(slurp(final), "mine\n");
+    EXPECT_EQ(slurp(lookalike), "the user's own") << ext;
+    EXPECT_EQ(names(out_),
+              (std::vector<std::string>{"Velitrum (2)" + ext, "Velitrum (3)" + ext,
+                                        "Velitrum" + ext, "Velitrum" + ext + ".part" + ext}));
+    for (const auto& n : names(out_)) fs::remove_all(out_ / n);
   }
 }
 
@@ -243,8 +314,7 @@ TEST_F(RenderersTest, AHangingBrowserIsKilledWithItsHelperAtTheLimit) {
     EXPECT_EQ(outcome(err), std::string(pdf ? app::kPDFFailed : app::kPNGFailed));
     EXPECT_GE(took, 2s);
     EXPECT_LT(took, 3s);
-    EXPECT_FALSE(fs::exists(path + (pdf ? ".part.pdf" : ".part.png")))
-        << "the partial file is removed";
+    EXPECT_TRUE(fs::is_empty(out_)) << "the partial file is removed";
     ASSERT_TRUE(fs::exists(pids));
     std::istringstream in(slurp(pids));
     pid_t helper = 0, self = 0;
@@ -258,17 +328,57 @@ TEST_F(RenderersTest, AHangingBrowserIsKilledWithItsHelperAtTheLimit) {
   }
 }
 
-TEST_F(RenderersTest, AFailedRenameKeepsThePartialFile) {
-  const std::string path = (out_ / "taken.pdf").string();
-  writesBytes(800);
-  fs::create_directories(fs::path(path) / "inside");  // the final path: a folder that is not empty
-  auto err = app::printPDF(kUrl, path);
-  EXPECT_EQ(outcome(err), std::string("rename " + path + ".part.pdf " + path + ": Is a directory"));
-  EXPECT_EQ(fs::file_size(path + ".part.pdf"), 800u);
+// A hung browser holds its profile folder until its limit; the next run of its kind takes
+// the next folder and does not wait. Only when every folder is held does a run wait.
+TEST_F(RenderersTest, RunsOfOneKindDoNotWaitBehindAHungOne) {
+  const fs::path hang = root_ / "hang";
+  // Hangs when its profile folder is the one named in the file "hang"; else writes a PNG.
+  std::ofstream(root_ / "fixture", std::ios::binary) << pngBytes(10, 10);
+  browser(
+      "for d in \"$@\"; do case \"$d\" in --user-data-dir=*) p=\"${d#*=}\";; esac; done\n"
+      // The profile is written down once the run has chosen to hang or not, so a test that
+      // waits for the list knows what each listed run does.
+      "h=0; /bin/grep -qx \"${p##*/}\" '" +
+      hang.string() +
+      "' && h=1\n"
+      "echo \"$p\" >> '" +
+      (root_ / "profiles").string() +
+      "'\n"
+      "if [ $h = 1 ]; then /bin/sleep 300; fi\n"
+      "/bin/cat '" +
+      (root_ / "fixture").string() + "' > \"$out\"");
+  auto shot = [&](const std::string& name, std::chrono::milliseconds limit) {
+    return app::shotPNG(kUrl, (out_ / name).string(), 10, 10, limit);
+  };
+  std::ofstream(hang) << "shot\n";
+  auto start = std::chrono::steady_clock::now();
+  std::thread hung([&] { EXPECT_EQ(outcome(shot("hung.png", 4s)), app::kPNGFailed); });
+  while (!fs::exists(root_ / "profiles")) std::this_thread::sleep_for(10ms);
+  EXPECT_EQ(outcome(shot("next.png", 4s)), "ok");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 2s) << "the second run waited";
+  hung.join();
+  EXPECT_EQ(slurp(root_ / "profiles"), profile("shot") + "\n" + profile("shot-2") + "\n");
+
+  // Every folder held by a hung browser: one more run waits for the first to be killed.
+  fs::remove(root_ / "profiles");
+  std::ofstream(hang) << "shot\nshot-2\nshot-3\n";
+  std::vector<std::thread> hungs;
+  for (int i = 0; i < app::kProfileSlots; ++i) {
+    hungs.emplace_back([&, i] { (void)shot("h" + std::to_string(i) + ".png", 2s); });
+  }
+  while (testing_support::occurrences(slurp(root_ / "profiles"), "\n") < 3)
+    std::this_thread::sleep_for(10ms);
+  std::ofstream(hang) << "";
+  start = std::chrono::steady_clock::now();
+  EXPECT_EQ(outcome(shot("last.png", 4s)), "ok");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 1s) << "a fourth browser ran at once";
+  for (auto& t : hungs) t.join();
+  EXPECT_EQ(names(out_), (std::vector<std::string>{"last.png", "next.png"}));
 }
 
 TEST_F(RenderersTest, AStaleProfileLockIsClearedBeforeTheRun) {
   // The stand-in records which of the singleton entries it found in its profile.
+  std::ofstream(root_ / "fixture", std::ios::binary) << pdfBytes();
   browser(
       "for d in \"$@\"; do case \"$d\" in --user-data-dir=*) p=\"${d#*=}\";; esac; done\n"
       "for n in SingletonLock SingletonSocket SingletonCookie; do\n"
@@ -276,7 +386,8 @@ TEST_F(RenderersTest, AStaleProfileLockIsClearedBeforeTheRun) {
       "done > '" +
       (root_ / "found").string() +
       "'\n"
-      "/usr/bin/head -c 3000 /dev/zero > \"$out\"");
+      "/bin/cat '" +
+      (root_ / "fixture").string() + "' > \"$out\"");
   for (const char* kind : {"print", "shot"}) {
     fs::create_directories(profile(kind));
     fs::create_symlink("otherhost-12345", fs::path(profile(kind)) / "SingletonLock");
@@ -284,12 +395,14 @@ TEST_F(RenderersTest, AStaleProfileLockIsClearedBeforeTheRun) {
     fs::create_symlink("12345", fs::path(profile(kind)) / "SingletonCookie");
     std::ofstream(fs::path(profile(kind)) / "Preferences") << "{}";
     const std::string path = (out_ / (std::string(kind) + ".out")).string();
-    auto err =
-        std::string(kind) == "print" ? app::printPDF(kUrl, path) : app::shotPNG(kUrl, path, 10, 10);
-    EXPECT_EQ(outcome(err), "ok") << kind;
+    // What the browser writes need not pass here: only what it found counts.
+    (void)(std::string(kind) == "print" ? app::printPDF(kUrl, path)
+                                        : app::shotPNG(kUrl, path, 10, 10));
+    EXPECT_TRUE(fs::exists(root_ / "found")) << kind;
     EXPECT_EQ(slurp(root_ / "found"), "") << kind;
     EXPECT_TRUE(fs::exists(fs::path(profile(kind)) / "Preferences"))
         << kind << ": the profile itself stays";
+    fs::remove(root_ / "found");
   }
 }
 

@@ -4,16 +4,25 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "lib/day_stamp.h"
 #include "program/patterns.h"
@@ -173,16 +182,136 @@ TEST_F(Profile, FreePathEndsWhenNoCheckCanSucceed) {
   for (const auto& c : cases) EXPECT_EQ(app::freePath(c.folder, c.base, ".pdf"), "") << c.folder;
 }
 
-TEST_F(Profile, WriteNewFileNeverReplaces) {
-  put(root / "a.csv", "old");
-  auto path = app::writeNewFile(root.string(), "a", ".csv", "new");
+TEST_F(Profile, WriteNewFileNeverReplacesAndLeavesNoPartialFile) {
+  const fs::path out = root / "out";
+  fs::create_directories(out);
+  put(out / "a.csv", "old");
+  auto path = app::writeNewFile(out.string(), "a", ".csv", "new");
   ASSERT_TRUE(path.ok()) << path.error();
-  EXPECT_EQ(path.value(), (root / "a (2).csv").string());
-  EXPECT_EQ(slurp(root / "a.csv"), "old");
+  EXPECT_EQ(path.value(), (out / "a (2).csv").string());
+  EXPECT_EQ(slurp(out / "a.csv"), "old");
   EXPECT_EQ(slurp(path.value()), "new");
-  auto nowhere = app::writeNewFile((root / "no" / "such").string(), "a", ".csv", "x");
+  EXPECT_EQ(names(out), (std::vector<std::string>{"a (2).csv", "a.csv"}));
+  auto nowhere = app::writeNewFile((out / "no" / "such").string(), "a", ".csv", "x");
   EXPECT_FALSE(nowhere.ok());
   EXPECT_NE(nowhere.error(), "");
+}
+
+// A disk that fills up mid-write (a file size limit stands in for it): the write fails
+// and neither a half file under the final name nor a partial file stays.
+TEST_F(Profile, WriteNewFileOnAFullDiskLeavesNothing) {
+  const fs::path out = root / "out";
+  fs::create_directories(out);
+  pid_t pid = fork();
+  if (pid == 0) {
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small{4096, 4096};
+    if (setrlimit(RLIMIT_FSIZE, &small) != 0) _exit(2);
+    auto r = app::writeNewFile(out.string(), "big", ".docx", std::string(10000, 'd'));
+    _exit(r.ok() ? 1 : r.error() == std::strerror(EFBIG) ? 0 : 3);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: reported done; 3: another error";
+  EXPECT_TRUE(fs::is_empty(out));
+}
+
+TEST_F(Profile, PartialFilesAreNewAndOfTheRunsOwn) {
+  const fs::path out = root / "out";
+  fs::create_directories(out);
+  auto a = app::makePartialFile(out.string(), ".png");
+  auto b = app::makePartialFile(out.string(), ".png");
+  ASSERT_TRUE(a.ok() && b.ok()) << a.error() << b.error();
+  EXPECT_NE(a.value(), b.value());
+  for (const auto& p : {a.value(), b.value()}) {
+    EXPECT_EQ(fs::path(p).parent_path(), out);
+    EXPECT_TRUE(std::regex_match(fs::path(p).filename().string(),
+                                 std::regex(R"(\.velitrum-[0-9a-f]{20}\.part\.png)")))
+        << p;
+    EXPECT_EQ(fs::file_size(p), 0u);
+  }
+  EXPECT_FALSE(app::makePartialFile((out / "none").string(), ".png").ok());
+}
+
+// Only partial files of runs that never ended go, and only when an hour old: never a
+// file of the user's, whatever it is named.
+TEST_F(Profile, StalePartialFilesAloneAreRemoved) {
+  const fs::path out = root / "out";
+  fs::create_directories(out);
+  const std::string id = "0123456789abcdef0123";
+  struct Case {
+    std::string name;
+    bool old, folder, stays;
+  } cases[] = {
+      {".velitrum-" + id + ".part.png", true, false, false},
+      {".velitrum-" + id + ".part.docx", true, false, false},
+      {".velitrum-" + id.substr(1) + "f.part.pdf", false, false, true},  // fresh: a run's own
+      {"Velitrum.png.part.png", true, false, true},
+      {".velitrum-" + id + ".part.png.keep", true, false, true},
+      {".velitrum-0123456789ABCDEF0123.part.png", true, false, true},
+      {"x.velitrum-" + id + ".part.png", true, false, true},
+      {".velitrum-" + id.substr(2) + "ab.part.png", true, true, true},  // a folder
+  };
+  for (const auto& c : cases) {
+    fs::path f = out / c.name;
+    if (c.folder)
+      fs::create_directories(f);
+    else
+      put(f, "x");
+    if (c.old) fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  }
+  auto made = app::makePartialFile(out.string(), ".png");
+  ASSERT_TRUE(made.ok()) << made.error();
+  for (const auto& c : cases) EXPECT_EQ(fs::exists(out / c.name), c.stays) << c.name;
+  fs::remove(made.value());
+  put(out / cases[0].name, "x");
+  fs::last_write_time(out / cases[0].name,
+                      fs::file_time_type::clock::now() - std::chrono::hours(2));
+  ASSERT_TRUE(app::writeNewFile(out.string(), "a", ".csv", "new").ok());
+  EXPECT_FALSE(fs::exists(out / cases[0].name)) << "writeNewFile sweeps too";
+}
+
+TEST_F(Profile, PlaceNewFileTakesTheFirstFreeNameWithoutReplacing) {
+  const fs::path out = root / "out";
+  fs::create_directories(out);
+  put(out / "card.png", "user");
+  fs::create_directories(out / "card (2).png");  // a folder of the name is taken too
+  put(out / "part", "output");
+  auto placed = app::placeNewFile((out / "part").string(), out.string(), "card", ".png");
+  ASSERT_TRUE(placed.ok()) << placed.error();
+  EXPECT_EQ(placed.value(), (out / "card (3).png").string());
+  EXPECT_EQ(slurp(out / "card (3).png"), "output");
+  EXPECT_EQ(slurp(out / "card.png"), "user");
+  EXPECT_FALSE(fs::exists(out / "part"));
+
+  // A failure other than a taken name is the rename's error, and nothing moves.
+  auto gone = app::placeNewFile((out / "part").string(), out.string(), "card", ".png");
+  ASSERT_FALSE(gone.ok());
+  EXPECT_EQ(gone.error(), "rename " + (out / "part").string() + " " +
+                              (out / "card (4).png").string() + ": " + std::strerror(ENOENT));
+  EXPECT_FALSE(fs::exists(out / "card (4).png"));
+}
+
+// Many writers of one name at once, as two requests of one name: each gets a name of
+// its own and every file holds its own writer's bytes.
+TEST_F(Profile, WritersOfOneNameAtOnceEachGetTheirOwnFile) {
+  const fs::path out = root / "out";
+  fs::create_directories(out);
+  constexpr int kWriters = 8;
+  std::vector<std::string> got(kWriters);
+  std::vector<std::thread> writers;
+  for (int i = 0; i < kWriters; ++i) {
+    writers.emplace_back([&, i] {
+      auto r = app::writeNewFile(out.string(), "same", ".csv", std::to_string(i));
+      got[i] = r.ok() ? r.value() : "failed: " + r.error();
+    });
+  }
+  for (auto& t : writers) t.join();
+  std::set<std::string> distinct(got.begin(), got.end());
+  EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kWriters));
+  for (int i = 0; i < kWriters; ++i) EXPECT_EQ(slurp(got[i]), std::to_string(i)) << got[i];
+  EXPECT_EQ(names(out).size(), static_cast<std::size_t>(kWriters)) << "a partial file stayed";
 }
 
 // --- preferences ---------------------------------------------------------------------------

@@ -114,7 +114,9 @@ var Base = (function () {
     return pick || [].filter.call(box.querySelectorAll("button"), canFocus)[0] || null;
   }
 
-  function open(id) {
+  // Shows a dialog and, a moment later, focuses its first control, or the element that
+  // pick() returns when a pick is given and returns one.
+  function open(id, pick) {
     var o = $(id);
     if (!o) return;
     // An open of a dialog already shown keeps its one entry, so the stack
@@ -123,9 +125,34 @@ var Base = (function () {
     o.hidden = false;
     setTimeout(function () {
       if (o.hidden) return;
-      var el = firstFocusable(o);
+      var el = (typeof pick === "function" && pick()) || firstFocusable(o);
       if (el) el.focus();
     }, 30);
+  }
+
+  // Everything in a box that Tab can reach, in Tab's order (no positive tabindex is used).
+  var TABBABLE = 'a[href], button, input, select, textarea, [tabindex]:not([tabindex="-1"])';
+
+  function tabbable(box) {
+    return [].filter.call(box.querySelectorAll(TABBABLE), function (el) {
+      return el.tabIndex >= 0 && canFocus(el);
+    });
+  }
+
+  // Tab and Shift+Tab stay inside the dialog on top: past its last control they come
+  // round to its first, and back; from outside it they go into it.
+  function keepTabInside(e, overlay) {
+    var all = tabbable(overlay);
+    if (!all.length) {
+      e.preventDefault();
+      return;
+    }
+    var first = all[0], last = all[all.length - 1], at = document.activeElement;
+    var inside = overlay.contains(at);
+    if (!inside || (e.shiftKey && at === first) || (!e.shiftKey && at === last)) {
+      e.preventDefault();
+      (e.shiftKey ? last : first).focus();
+    }
   }
 
   function close(id) {
@@ -188,6 +215,11 @@ var Base = (function () {
   });
 
   document.addEventListener("keydown", function (e) {
+    if (e.key === "Tab" && !e.altKey && !e.ctrlKey && !e.metaKey) {
+      var over = shownOverlays();
+      if (over.length) keepTabInside(e, over[over.length - 1]);
+      return;
+    }
     if (e.key !== "Escape") return;
     var shown = shownOverlays();
     var top = shown[shown.length - 1];
@@ -201,10 +233,11 @@ var Base = (function () {
 
   // ---- about dialog ----
 
+  // On the first run the focus goes to the terms' checkbox, the one thing to do there.
   function showAbout(first) {
     $("firstRun").hidden = !first;
     $("aboutX").hidden = !!first;
-    open("about");
+    open("about", first ? function () { return $("agree"); } : null);
   }
 
   $("toastX").addEventListener("click", hideToast);
@@ -300,6 +333,29 @@ var Base = (function () {
     });
   }
 
+  // Arrow keys move through a radio group and choose as they go, in the page's reading
+  // order: on a right-to-left page the left arrow goes on and the right arrow back; down
+  // and up go on and back too; Home and End go to the ends. Past an end they wrap round.
+  var STEPS = { ArrowLeft: 1, ArrowDown: 1, ArrowRight: -1, ArrowUp: -1 };
+
+  function radioKeys(box) {
+    box.addEventListener("keydown", function (e) {
+      var b = e.target.closest("[role=radio]");
+      if (!b || e.altKey || e.ctrlKey || e.metaKey) return;
+      var all = [].slice.call(box.children), i = all.indexOf(b), n = all.length, to;
+      var step = STEPS[e.key];
+      if (step && getComputedStyle(box).direction !== "rtl" && /Left|Right/.test(e.key)) step = -step;
+      if (step) to = (i + step + n) % n;
+      else if (e.key === "Home") to = 0;
+      else if (e.key === "End") to = n - 1;
+      else return;
+      e.preventDefault();
+      all[to].click();
+      // The click marks the new choice, which makes it the group's Tab stop.
+      all[to].focus();
+    });
+  }
+
   return {
     $: $,
     api: api,
@@ -308,6 +364,7 @@ var Base = (function () {
     open: open,
     close: close,
     ask: ask,
+    radioKeys: radioKeys,
     showAbout: showAbout,
     start: start
   };

@@ -122,9 +122,12 @@
     if (!room) room = { w: pv.clientWidth, h: pv.clientHeight };
     var W = Math.max(120, Math.floor(Math.min(room.w - 40, (room.h - 40) * r)));
     var H = Math.floor(W / r);
-    place(pv, Core.render(inv, { w: W + "px", h: H + "px", unit: W / 100 + "px" }));
+    var box = { w: W + "px", h: H + "px", unit: W / 100 + "px" };
+    var guest = typeof Guests === "object" ? Guests.sync(inv) : null; // the guest list's guest shown, if any
+    place(pv, guest === null ? Core.render(inv, box) : Core.render(inv, box, guest));
     var k = shown.k = Core.fit(pv);
     setText($("scaleV"), pct(scaleOf(inv)) + (k < 0.995 ? SHRUNK : ""));
+    if (dateHelp) dateHelp.drawn();
   }
 
   function redrawSoon() {
@@ -144,6 +147,23 @@
     });
   }
 
+  // A group of radio buttons (the type and colour buttons): the chosen one is marked and
+  // checked and is the group's one Tab stop; with none chosen the first one is.
+  function markRadio(box, attr, value) {
+    mark(box, attr, value);
+    var on = box.querySelector(".on") || box.firstElementChild;
+    [].forEach.call(box.children, function (b) {
+      b.setAttribute("aria-checked", b.classList.contains("on") ? "true" : "false");
+      b.tabIndex = b === on ? 0 : -1;
+    });
+  }
+
+  // The output's size as a short line: paper in millimetres, images in pixels.
+  function sizeLine(id) {
+    var s = Core.size(id);
+    return s.mm ? String(s.id).toUpperCase() + " · " + s.w + "×" + s.h + " מ״מ" : s.w + "×" + s.h + " פיקסלים";
+  }
+
   function fill() {
     FIELDS.forEach(function (k) {
       $(k).value = text(inv[k]);
@@ -157,8 +177,9 @@
     $("scale").value = scaleOf(inv);
     setText($("scaleV"), pct(scaleOf(inv)));
     $("frame").value = frameOf(inv.design);
-    mark($("dots"), "data-p", palOf(inv.design));
-    mark($("types"), "data-t", inv.type);
+    markRadio($("dots"), "data-p", palOf(inv.design));
+    markRadio($("types"), "data-t", inv.type);
+    setText($("sizeLine"), sizeLine(inv.size));
     $("top").labels[0].firstChild.nodeValue = Core.type(inv.type).kind === "notice" ? "כותרת גדולה " : "שורה עליונה ";
     draw();
   }
@@ -196,6 +217,14 @@
     persist();
   }
 
+  // The date help under the date field (date-help.js, loaded before this script): told of
+  // the start-up state and of every redraw; it edits the invitation through these.
+  var dateHelp = window.DateHelp ? DateHelp.attach({
+    inv: function () { return inv; },
+    edited: edited,
+    refill: function () { fill(); persist(); }
+  }) : null;
+
   FIELDS.forEach(function (k) {
     $(k).addEventListener("input", function () {
       inv[k] = this.value;
@@ -212,6 +241,7 @@
   ["font", "align", "size"].forEach(function (k) {
     $(k).addEventListener("change", function () {
       inv[k] = this.value;
+      if (k === "size") setText($("sizeLine"), sizeLine(inv.size));
       edited();
     });
   });
@@ -295,9 +325,18 @@
     Base.toast("העיצוב נבחר. אפשר להחליף צבעים ומסגרת בכל רגע.");
   }
 
+  // The current design, scrolled into the middle of the grid, takes the focus; under a
+  // frame tab that does not hold it, the first design does.
+  function galleryFocus() {
+    var gal = $("gal"), it = gal.querySelector(".gi.on") || gal.firstElementChild;
+    if (!it) return null;
+    gal.scrollTop = it.offsetTop - gal.offsetTop - (gal.clientHeight - it.offsetHeight) / 2;
+    return it;
+  }
+
   // The dialog opens first: the thumbnails can only be fitted once they are laid out.
   $("galBtn").addEventListener("click", function () {
-    Base.open("galDlg");
+    Base.open("galDlg", galleryFocus);
     drawGallery();
   });
   $("ftabs").addEventListener("click", function (e) {
@@ -311,11 +350,32 @@
     var it = e.target.closest(".gi");
     if (it) choose(it.getAttribute("data-d"));
   });
+  // Arrow keys move the focus through the grid without choosing: the left arrow to the
+  // next design (the page reads right to left), the right arrow to the one before, down
+  // and up a row; Home and End to the ends. Enter or Space chooses.
+  function galleryStep(items, i, key) {
+    var cols = 0;
+    while (cols < items.length && items[cols].offsetTop === items[0].offsetTop) cols++;
+    var rtl = getComputedStyle($("gal")).direction === "rtl";
+    var by = { ArrowLeft: rtl ? 1 : -1, ArrowRight: rtl ? -1 : 1, ArrowDown: cols, ArrowUp: -cols }[key];
+    if (key === "Home") return 0;
+    if (key === "End") return items.length - 1;
+    if (!by) return -1;
+    return Math.min(items.length - 1, Math.max(0, i + by));
+  }
+
   $("gal").addEventListener("keydown", function (e) {
     var it = e.target.closest(".gi");
-    if (!it || (e.key !== "Enter" && e.key !== " ")) return;
+    if (!it || e.altKey || e.ctrlKey || e.metaKey) return;
+    if (e.key === "Enter" || e.key === " ") {
+      e.preventDefault();
+      choose(it.getAttribute("data-d"));
+      return;
+    }
+    var items = [].slice.call($("gal").children), to = galleryStep(items, items.indexOf(it), e.key);
+    if (to < 0) return;
     e.preventDefault();
-    choose(it.getAttribute("data-d"));
+    items[to].focus();
   });
 
   // ---- the saved list ----
@@ -334,6 +394,17 @@
     return s && !isNaN(t) ? t.toLocaleString("he-IL") : "";
   }
 
+  // A small picture of a saved card in its own proportions, drawn as the gallery draws:
+  // at 420 px wide, scaled into at most 60 by 84 px.
+  function savedThumb(item) {
+    var x = Object.assign(Core.blank(item.type), item); // an older item's missing members take their defaults
+    var s = Core.size(x.size), W = 420, H = Math.round(W * s.h / s.w);
+    var k = Math.min(60 / W, 84 / H);
+    return '<div class="svthumb" aria-hidden="true" style="width:' + Math.round(W * k) + "px;height:" + Math.round(H * k) +
+      'px"><div class="svcard" data-k="' + k + '">' +
+      Core.render(x, { w: W + "px", h: H + "px", unit: W / 100 + "px" }) + "</div></div>";
+  }
+
   function drawSaved() {
     var list = $("savedList");
     var rows = D.items.filter(function (x) { return x && typeof x === "object"; });
@@ -343,11 +414,17 @@
     }
     list.innerHTML = rows.map(function (x) {
       var id = esc(x.id);
-      return '<div class="sv"><div><b>' + esc(titleOf(x)) + "</b><small>" + esc(savedTime(x.saved)) + "</small></div>" +
+      return '<div class="sv">' + savedThumb(x) + "<div><b>" + esc(titleOf(x)) + "</b><small>" + esc(savedTime(x.saved)) + "</small></div>" +
         '<button type="button" class="btn btn--gold" data-o="' + id + '">פתיחה</button>' +
         '<button type="button" class="btn" data-c="' + id + '">שכפול</button>' +
         '<button type="button" class="x" data-del="' + id + '" aria-label="מחיקה" title="מחיקה">🗑</button></div>';
     }).join("");
+    // The pictures are fitted once laid out, that is with the dialog shown, and at their
+    // full size: scaled this far down, the measures of their lines are too coarse.
+    [].forEach.call(list.querySelectorAll(".svcard"), function (box) {
+      Core.fit(box);
+      box.style.transform = "scale(" + box.getAttribute("data-k") + ")";
+    });
   }
 
   $("saveBtn").addEventListener("click", function () {
@@ -361,8 +438,8 @@
   });
 
   $("savedBtn").addEventListener("click", function () {
-    drawSaved();
     Base.open("savedDlg");
+    drawSaved();
   });
 
   $("savedList").addEventListener("click", function (e) {
@@ -429,11 +506,18 @@
     if (all.indexOf("___") >= 0) Base.toast("שימו לב: נשארו בהזמנה מקומות ריקים (___).", null, true);
   }
 
+  // The last part of a path, whichever separator the program's system uses.
+  function baseName(p) {
+    return text(p).split(/[\\/]/).pop();
+  }
+
+  // The success message says on a second line which file was written.
   function output(path, busyText, done, body) {
     warnBlanks();
     Base.busy(busyText);
-    Base.api(path, body).then(function () {
-      Base.toast(done);
+    Base.api(path, body).then(function (reply) {
+      var name = baseName(reply && reply.path);
+      Base.toast(done + (name ? "\n" + name : ""));
     }, function (e) {
       Base.toast(e.message, null, true);
     }).then(function () {
@@ -458,6 +542,17 @@
     Base.api("/api/folder", {}).catch(noop);
   });
 
+  // ---- what the guest list (guests.js) reaches ----
+
+  window.Editor = {
+    inv: function () { return inv; },
+    edited: edited,
+    redraw: draw,
+    fileName: fileName,
+    asImage: asImage,
+    warnBlanks: warnBlanks
+  };
+
   // ---- start ----
 
   function options(el, list) {
@@ -467,13 +562,20 @@
   }
 
   $("cardcss").textContent = Core.cardCSS();
+  // The icon is left out of the name a screen reader reads.
   $("types").innerHTML = Core.TYPES.map(function (t) {
-    return '<button type="button" class="ty" data-t="' + esc(t.id) + '"><span>' + esc(t.ic) + "</span>" + esc(t.n) + "</button>";
+    return '<button type="button" class="ty" role="radio" aria-checked="false" tabindex="-1" data-t="' + esc(t.id) +
+      '"><span aria-hidden="true">' + esc(t.ic) + "</span>" + esc(t.n) + "</button>";
   }).join("");
   $("dots").innerHTML = Core.PAL.map(function (p) {
-    return '<button type="button" class="dot" data-p="' + esc(p.id) + '" title="' + esc(p.n) + '" aria-label="' + esc(p.n) +
+    return '<button type="button" class="dot" role="radio" aria-checked="false" tabindex="-1" data-p="' + esc(p.id) +
+      '" title="' + esc(p.n) + '" aria-label="' + esc(p.n) +
       '" style="background:' + esc(p.bg) + '"><i style="background:' + esc(p.acc) + '"></i></button>';
   }).join("");
+  // The colour buttons stand in rows of equal length: one row when few, else two.
+  $("dots").style.setProperty("--dot-cols", Core.PAL.length <= 8 ? Core.PAL.length : Math.ceil(Core.PAL.length / 2));
+  Base.radioKeys($("types"));
+  Base.radioKeys($("dots"));
   options($("frame"), Core.FRAMES);
   options($("font"), Core.FONTS);
   options($("size"), Core.SIZES);
@@ -483,6 +585,7 @@
     }).join("");
 
   Base.start(ABOUT, {}).then(function (state) {
+    if (dateHelp) dateHelp.start(state);
     var data = state && state.data;
     if (data && typeof data === "object" && Array.isArray(data.items)) {
       D = data;

@@ -62,13 +62,15 @@ var Core = (function () {
   // phrase when withDay is set. The calendar conversion is the browser's own
   // (Intl with the Hebrew calendar) at noon local time of that day, so time zones and
   // daylight saving never move it to a neighbouring day. "" for a malformed date or
-  // an engine that cannot give the Hebrew calendar.
-  function hebDate(iso, withDay) {
+  // an engine that cannot give the Hebrew calendar. evening: the event is after sunset,
+  // so the date is the next Hebrew day's, led by the phrase for the evening before it
+  // ("אור ליום חמישי, כ״ג באדר תשפ״ו").
+  function hebDate(iso, withDay, evening) {
     var p = dateParts(iso);
     if (!p) return "";
     // setFullYear keeps years below 100 as written; the Date constructor would add 1900.
     var noon = new Date(2000, 0, 1, 12, 0, 0, 0);
-    noon.setFullYear(p.y, p.m - 1, p.d);
+    noon.setFullYear(p.y, p.m - 1, evening === true ? p.d + 1 : p.d);
     var parts;
     try {
       var fmt = new Intl.DateTimeFormat("he-u-ca-hebrew", { day: "numeric", month: "long", year: "numeric" });
@@ -85,6 +87,7 @@ var Core = (function () {
     var text = gem(+v.day) + " " + "ב" + v.month + " " + gem(+v.year);
     if (!withDay) return text;
     var wd = noon.getDay();
+    if (evening === true) return "אור ל" + (wd === 6 ? "שבת קודש" : "יום " + DAYS[wd]) + ", " + text;
     return (wd === 6 ? SHABBAT : "ביום " + DAYS[wd] + ", ") + text;
   }
 
@@ -537,10 +540,12 @@ var Core = (function () {
         return inset(3, 0.4, a) + fr(bar + "top:" + u(7)) + fr(bar + "bottom:" + u(7));
       }
       case "medallion": {
-        var ring = "left:50%;top:50%;transform:translate(-50%,-50%);border-radius:50%;";
+        // The rings are 86 and 80 u across, but never taller than the card leaves room for
+        // inside its inset line (the wide size is only 62.5 u tall).
+        var ring = "left:50%;top:50%;transform:translate(-50%,-50%);border-radius:50%;aspect-ratio:1;width:auto;";
         return inset(3, "1px", s) +
-          fr(ring + "width:" + u(86) + ";height:" + u(86) + ";border:" + u(0.45) + " solid " + a + ";opacity:.55") +
-          fr(ring + "width:" + u(80) + ";height:" + u(80) + ";border:1px dashed " + a + ";opacity:.5");
+          fr(ring + "height:min(" + u(86) + ",calc(100% - " + u(9) + "));border:" + u(0.45) + " solid " + a + ";opacity:.55") +
+          fr(ring + "height:min(" + u(80) + ",calc(100% - " + u(15) + "));border:1px dashed " + a + ";opacity:.5");
       }
     }
     return "";
@@ -696,8 +701,26 @@ var Core = (function () {
     return "max(" + u(n) + ", calc(" + unit + " * " + m + "))";
   }
 
-  // The HTML of one card for an invitation in a CardBox.
-  function render(inv, box) {
+  // The guest line of an invitation for one guest: the template of its `guests` member
+  // (default "לכבוד {שם}") with every "{שם}" replaced by the name; a template without the
+  // placeholder is the line itself.
+  var GUEST_LINE = "לכבוד {שם}";
+  function guestText(inv, name) {
+    var g = inv && inv.guests, line = g && typeof g.line === "string" ? g.line : GUEST_LINE;
+    return line.split("{שם}").join(name == null ? "" : String(name));
+  }
+
+  // The guest line's paragraph, first in the card's text, in the card's title face and
+  // accent; a name too long for one line wraps anywhere rather than widening the card.
+  function guestHTML(inv, name) {
+    return '<p class="guest" style="font-family:var(--tf);font-weight:700;font-size:' + u(4.6) +
+      ";line-height:1.25;color:var(--acc);text-wrap:balance;overflow-wrap:anywhere;max-width:100%" +
+      '">' + br(guestText(inv, name)) + "</p>";
+  }
+
+  // The HTML of one card for an invitation in a CardBox; given a guest name (a text), the
+  // card carries that guest's line at the top of its text.
+  function render(inv, box, guest) {
     var t = type(inv.type), d = design(inv.design), p = pal(d.pal), f = font(inv.font), sz = size(inv.size);
     var sc = Number(inv.scale);
     if (!sc) sc = 1;
@@ -707,9 +730,9 @@ var Core = (function () {
     var style = "width:" + esc(box.w) + ";height:" + esc(box.h) + ";--u:calc(" + esc(box.unit) + " * " + sc + ");--acc:" + p.acc +
       ";--ink:" + p.ink + ";--tf:" + f.t + ";background:" + bg + ";color:" + p.ink + ";font-family:" + f.b;
 
-    var when = has(inv.dateText) ? String(inv.dateText) : has(inv.date) ? hebDate(inv.date, true) : "";
+    var when = has(inv.dateText) ? String(inv.dateText) : has(inv.date) ? hebDate(inv.date, true, inv.evening === true) : "";
     var civil = inv.greg === true && has(inv.date) ? gregDate(inv.date) : "";
-    var h = "";
+    var h = typeof guest === "string" ? guestHTML(inv, guest) : "";
     if (has(inv.top)) h += para("hd", br(inv.top));
     if (has(inv.intro)) h += para("intro", br(inv.intro));
     if (has(inv.names)) h += para("names", namesHTML(inv.names));
@@ -876,14 +899,15 @@ var Core = (function () {
 
   // --- the one-card page ---
 
-  // Title, style and body of the kit page for a job's KitData; a parts list is ignored.
-  function kitParts(job) {
+  // Title, style and body of the kit page for a job's KitData; a parts list is ignored, and
+  // a guest name (a text) in its place draws that guest's card.
+  function kitParts(job, guest) {
     var inv = job.inv, box = boxFor(inv.size, job.image);
     return {
       title: has(inv.title) ? String(inv.title) : type(inv.type).n,
       css: "@page{size:" + (box.page || box.pw + "px " + box.ph + "px") + ";margin:0}\n" +
         "html,body{margin:0;padding:0;background:#fff}\n" + cardCSS(),
-      body: render(inv, box)
+      body: typeof guest === "string" ? render(inv, box, guest) : render(inv, box)
     };
   }
 
@@ -908,6 +932,7 @@ var Core = (function () {
     SIZES: SIZES,
     size: size,
     render: render,
+    guestText: guestText,
     cardCSS: cardCSS,
     boxFor: boxFor,
     blank: blank,

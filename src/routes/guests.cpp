@@ -1,0 +1,224 @@
+#include "routes/guests.h"
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "lib/ids.h"
+#include "lib/json.h"
+#include "lib/utf8.h"
+#include "lifecycle/activity.h"
+#include "lifecycle/instance.h"
+#include "output/batch.h"
+#include "platform/platform.h"
+#include "program/constants.h"
+#include "server/body.h"
+#include "server/jobs.h"
+#include "storage/storage.h"
+
+namespace app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr const char* kNoGuests = "ברשימת האורחים אין אף שם.";
+constexpr const char* kTooMany = "ניתן להכין עד 1,000 כרטיסים בבת אחת.";
+constexpr const char* kNoBatch = "ההכנה הזאת כבר לא פעילה.";
+constexpr const char* kNoFolder = "לא ניתן ליצור תיקייה לכרטיסים בתיקיית הפלט.";
+constexpr const char* kPDFNotMade = "שמירת ה-PDF לא הצליחה.";
+constexpr auto kBatchLife = std::chrono::hours(2);
+
+// The batches of this run, by id. A finished batch is kept 2 hours for its last reading.
+struct Entry {
+  std::shared_ptr<BatchProgress> progress;
+  std::chrono::steady_clock::time_point made;
+};
+std::mutex tableLock;
+std::map<std::string, Entry> table;
+
+std::string addBatch(std::shared_ptr<BatchProgress> progress) {
+  std::string id = newID();
+  auto now = std::chrono::steady_clock::now();
+  std::lock_guard<std::mutex> hold(tableLock);
+  for (auto it = table.begin(); it != table.end();) {
+    bool old = now - it->second.made > kBatchLife && it->second.progress->finished();
+    it = old ? table.erase(it) : std::next(it);
+  }
+  table[id] = Entry{std::move(progress), now};
+  return id;
+}
+
+std::shared_ptr<BatchProgress> findBatch(const std::string& id) {
+  std::lock_guard<std::mutex> hold(tableLock);
+  auto it = table.find(id);
+  return it == table.end() ? nullptr : it->second.progress;
+}
+
+// Batches run one at a time: they share the batch browser's profile folder.
+std::mutex& runLock() {
+  static std::mutex m;
+  return m;
+}
+
+// A decoded batch request: the name, the exact data and the guests' names in it.
+struct BatchRequest {
+  std::string name;
+  std::optional<std::string> data;
+  std::vector<std::string> names;
+};
+
+// Reads {name, data, parts} with data.inv.guests.names, a list of texts. Fails with the
+// message the user sees.
+Result<BatchRequest> decodeBatch(const Request& req) {
+  BatchRequest r;
+  std::optional<std::vector<std::string>> parts;
+  if (!decodeBody(req, {{"name", &r.name}, {"data", &r.data}, {"parts", &parts}})) {
+    return Result<BatchRequest>::failed(kBadInput);
+  }
+  std::optional<std::string> inv, guests;
+  std::optional<std::vector<std::string>> names;
+  if (r.data && (!decodeRecord(*r.data, {{"inv", &inv}}) ||
+                 (inv && !decodeRecord(*inv, {{"guests", &guests}})) ||
+                 (guests && !decodeRecord(*guests, {{"names", &names}})))) {
+    return Result<BatchRequest>::failed(kBadInput);
+  }
+  if (!names || names->empty()) return Result<BatchRequest>::failed(kNoGuests);
+  if (names->size() > kMaxGuests) return Result<BatchRequest>::failed(kTooMany);
+  if (platform::edgePath().empty()) return Result<BatchRequest>::failed(kBatchNoBrowser);
+  r.names = std::move(*names);
+  return r;
+}
+
+// A new folder below the output folder, never one that is there already.
+Result<std::string> newFolder(const std::string& base) {
+  std::string parent = outputDir();
+  for (int tries = 0; tries < 50; ++tries) {
+    std::string path = freePath(parent, base, "");
+    if (path.empty()) break;
+    std::error_code ec;
+    if (fs::create_directory(fsPath(path), ec)) return path;
+    if (ec) break;  // not a name taken in the meantime: the folder cannot be made
+  }
+  return Result<std::string>::failed(kNoFolder);
+}
+
+// Moves the whole partial PDF to a free name, never over a file that is there; a PDF that
+// cannot be placed is removed.
+Result<std::string> placePDF(const std::string& partial, const std::string& base) {
+  auto placed = placeNewFile(partial, outputDir(), base, ".pdf");
+  if (placed.ok()) return placed;
+  std::error_code ec;
+  fs::remove(fsPath(partial), ec);
+  return Result<std::string>::failed(kPDFNotMade);
+}
+
+// Starts the batch's run on a task of its own, holding the busy counter up until it ends.
+ApiResult launch(std::shared_ptr<BatchProgress> progress, std::function<void()> run) {
+  std::string id = addBatch(progress);
+  setBusy(1);
+  std::thread([progress, run = std::move(run)] {
+    {
+      std::lock_guard<std::mutex> one(runLock());
+      run();
+    }
+    setBusy(-1);
+  }).detach();
+  return ApiResult::json(json::object({{"ok", "true"}, {"batch", json::quote(id)}}));
+}
+
+GuestList listFor(BatchRequest& r) {
+  std::string job = addJob(std::move(r.data), std::nullopt);
+  return GuestList{"http://" + listenAddress() + "/kit?job=" + job, std::move(r.names)};
+}
+
+}  // namespace
+
+ApiResult guestPNGsRoute(const Request& req) {
+  auto r = decodeBatch(req);
+  if (!r.ok()) return ApiResult::fail(r.error());
+  std::string base = safeName(r.value().name, kProductTitle);
+  auto folder = newFolder(base);
+  if (!folder.ok()) return ApiResult::fail(folder.error());
+  auto progress = std::make_shared<BatchProgress>(r.value().names.size());
+  auto list = std::make_shared<GuestList>(listFor(r.value()));
+  std::string dir = folder.value();
+  return launch(progress, [progress, list, dir] {
+    // A name of white space alone has no card; every other name is drawn as sent, so a
+    // repeated name gets a card of its own under the next free file name.
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < list->names.size(); ++i) {
+      if (utf8::trimSpace(list->names[i]).empty()) {
+        progress->cardFailed(i, list->names[i], kNoName);
+      } else {
+        which.push_back(i);
+      }
+    }
+    bool made = false;
+    std::mutex madeLock;
+    makeGuestPNGs(*list, which, *progress, [&](std::size_t i, const std::string& png) -> Status {
+      std::string fallback = "אורח " + std::to_string(i + 1);
+      auto written = writeNewFile(dir, safeName(list->names[i], fallback), ".png", png);
+      if (!written.ok()) return Status::failed(written.error());
+      std::lock_guard<std::mutex> hold(madeLock);
+      made = true;
+      return Status::done();
+    });
+    std::error_code ec;
+    if (!made) {
+      fs::remove(fsPath(dir), ec);  // only an empty folder is removed
+      progress->finish("");
+      return;
+    }
+    if (!progress->cancelRequested()) platform::openFile(dir);
+    progress->finish(dir);
+  });
+}
+
+ApiResult guestPDFRoute(const Request& req) {
+  auto r = decodeBatch(req);
+  if (!r.ok()) return ApiResult::fail(r.error());
+  std::string base = safeName(r.value().name, kProductTitle);
+  auto progress = std::make_shared<BatchProgress>(r.value().names.size());
+  auto list = std::make_shared<GuestList>(listFor(r.value()));
+  // The partial file is made for this batch alone, under a name no user file has.
+  auto made = makePartialFile(outputDir(), ".pdf");
+  if (!made.ok()) return ApiResult::fail(kPDFNotMade);
+  std::string partial = made.value();
+  return launch(progress, [progress, list, base, partial] {
+    Status made = makeGuestPDF(*list, *progress, partial);
+    if (!made.ok()) {
+      if (!progress->cancelRequested()) progress->cardFailed(list->names.size(), "", made.error());
+      progress->finish("");
+      return;
+    }
+    auto placed = placePDF(partial, base);
+    if (!placed.ok()) {
+      progress->cardFailed(list->names.size(), "", placed.error());
+      progress->finish("");
+      return;
+    }
+    platform::openFile(placed.value());
+    progress->finish(placed.value());
+  });
+}
+
+ApiResult batchRoute(const Request& req) {
+  std::string id;
+  if (!decodeBody(req, {{"batch", &id}})) return ApiResult::fail(kBadInput);
+  auto progress = findBatch(id);
+  if (!progress) return ApiResult::fail(kNoBatch);
+  return ApiResult::json(progress->json());
+}
+
+ApiResult batchCancelRoute(const Request& req) {
+  std::string id;
+  if (!decodeBody(req, {{"batch", &id}})) return ApiResult::fail(kBadInput);
+  auto progress = findBatch(id);
+  if (!progress) return ApiResult::fail(kNoBatch);
+  progress->cancel();
+  return ApiResult::done();
+}
+
+}  // namespace app

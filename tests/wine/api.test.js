@@ -1,0 +1,294 @@
+// The Windows program under Wine, as a user's desktop would run it: a profile whose user
+// name is Hebrew, no Edge, and recording stand-ins for rundll32 and Explorer. One run of
+// the program serves the whole file: it takes the port over from an older version,
+// answers through the guard and the envelope, keeps work, backups and exports (the Word
+// document among them) in the user's folders, makes PDF and PNG files through a stand-in
+// Edge once one is installed, hands a second copy over to itself, and finally ends by
+// itself when idle.
+"use strict";
+const { describe, it, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const http = require("node:http");
+const net = require("node:net");
+const path = require("node:path");
+const { execFileSync } = require("node:child_process");
+const { request, waitFor, PORT } = require("../lib/program");
+const { makePrefix, installProgram, startProgram, launchProgram } = require("../lib/wine");
+
+const BASE = `http://127.0.0.1:${PORT}`;
+const BAD_INPUT = "המידע שנשלח לא תקין";
+const SHELL = "url.dll,FileProtocolHandler";
+
+function today() {
+  const d = new Date();
+  const p = (n) => String(n).padStart(2, "0");
+  return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}`;
+}
+
+// A stand-in instance of an older version on the fixed port: serves a page with the
+// probe's marks and lets go of the port 300 ms after a quit call with its token.
+function olderVersion(token = "ab12") {
+  const seen = [];
+  const server = http.createServer((req, res) => {
+    let body = "";
+    req.on("data", (d) => (body += d));
+    req.on("end", () => {
+      seen.push({ method: req.method, url: req.url, token: req.headers["x-token"], body });
+      if (req.url === "/api/quit" && req.headers["x-token"] === token) {
+        res.end('{"ok":true}\n');
+        setTimeout(() => server.close(), 300);
+        server.closeIdleConnections?.();
+        return;
+      }
+      res.end(`<html data-app="ParvexVelitrum" data-version="0.9.0"><script>var TOKEN = "${token}";</script></html>`);
+    });
+  });
+  server.keepAliveTimeout = 1;
+  return { server, seen };
+}
+
+let prefix, installed, p, older, config, output, docs;
+
+before(async () => {
+  prefix = makePrefix();
+  installed = installProgram(prefix);
+  config = path.join(prefix.roaming, "ParvexVelitrum");
+  output = path.join(prefix.documents, "Velitrum");
+  docs = prefix.windowsPath(path.join(prefix.user, "Documents", "Velitrum"));
+  older = olderVersion();
+  await new Promise((resolve, reject) => older.server.once("error", reject).listen(PORT, "127.0.0.1", resolve));
+  p = await startProgram(prefix, installed, { env: { VELITRUM_STAND_IN_OUTPUT: "3000" } });
+});
+
+after(async () => {
+  if (p && p.child.exitCode === null) await p.stop();
+  if (older?.server.listening) older.server.close();
+  prefix?.remove();
+});
+
+describe("start-up", () => {
+  it("asks the older version on the port to quit and serves there itself", () => {
+    const quit = older.seen.find((s) => s.url === "/api/quit");
+    assert.ok(quit, "the older version was asked to quit");
+    assert.deepEqual([quit.method, quit.token, quit.body], ["POST", "ab12", "{}"]);
+    assert.match(p.page, /data-app="ParvexVelitrum" data-version="1\.0\.0"/);
+  });
+
+  it("opens its window in the default browser, since there is no Edge", async () => {
+    const runs = await waitFor(() => p.calls("rundll32").length && p.calls("rundll32"));
+    assert.deepEqual(runs, [[SHELL, `${BASE}/`]]);
+  });
+
+  it("holds the port alone", async () => {
+    const other = net.createServer();
+    await assert.rejects(new Promise((resolve, reject) => other.once("error", reject).listen(PORT, "127.0.0.1", resolve)), /EADDRINUSE/);
+  });
+});
+
+describe("guard and envelope", () => {
+  it("answers each request as the guard and the envelope say", async () => {
+    const cases = [
+      ["the page", "/", {}, 200, null],
+      ["alive", "/alive", {}, 204, null],
+      ["an API call without its token", "/api/ping", { method: "POST", body: "{}" }, 403, "forbidden\n"],
+      ["an API call with another token", "/api/ping", { method: "POST", token: "0".repeat(48), body: "{}" }, 403, "forbidden\n"],
+      ["another method", "/api/ping", { method: "PUT", token: p.token, body: "{}" }, 405, "method\n"],
+      ["a ping", "/api/ping", { method: "POST", token: p.token, body: "{}" }, 200, '{"ok":true}\n'],
+      ["a body that is no JSON", "/api/data", { method: "POST", token: p.token, body: "{" }, 400, `{"error":"${BAD_INPUT}"}\n`],
+      ["an unknown path", "/nothing", {}, 404, null],
+    ];
+    for (const [name, route, opts, status, text] of cases) {
+      const r = await request(BASE, route, opts);
+      assert.equal(r.status, status, name);
+      if (text !== null) assert.equal(r.text, text, name);
+    }
+  });
+
+  it("refuses a Host header other than its own address", async () => {
+    const r = await new Promise((resolve, reject) => {
+      http
+        .get({ host: "127.0.0.1", port: PORT, path: "/", headers: { Host: `localhost:${PORT}` } }, (res) => {
+          let text = "";
+          res.on("data", (d) => (text += d));
+          res.on("end", () => resolve({ status: res.statusCode, text }));
+        })
+        .on("error", reject);
+    });
+    assert.deepEqual(r, { status: 403, text: "forbidden\n" });
+  });
+});
+
+describe("work in the user's folders", () => {
+  const doc = '{"items":[{"n":"חתונת דנה ורון","d":"2025-06-12"}],"cur":{"t":"מזל טוב"}}';
+
+  it("starts with the Documents folder of the shell and no work", async () => {
+    const r = await p.api("/api/state", "{}");
+    assert.equal(r.status, 200);
+    assert.equal(r.json.docs, docs);
+    assert.equal(r.json.data, null);
+    assert.ok(fs.statSync(output).isDirectory(), "the output folder is made");
+  });
+
+  it("saves the work below the roaming application data, with the day's backup", async () => {
+    let r = await p.api("/api/data", doc);
+    assert.deepEqual(r.json, { ok: true, revision: 1 });
+    assert.equal(fs.readFileSync(path.join(config, "data.json"), "utf8"), doc);
+    const backup = path.join(config, "backups", `data-${today()}.json`);
+    assert.equal(fs.readFileSync(backup, "utf8"), doc);
+    r = await p.api("/api/data", '{"items":[]}');
+    assert.equal(fs.readFileSync(backup, "utf8"), doc, "the day's first save stays its backup");
+    assert.deepEqual(fs.readdirSync(config).sort(), ["backups", "data.json", "data.rev"], "no temporary file left");
+
+    r = await p.api("/api/state", "{}");
+    assert.deepEqual([r.json.data, r.json.revision], [{ items: [] }, 2]);
+    r = await p.api("/api/backups", "{}");
+    assert.deepEqual(r.json, [{ day: today(), size: Buffer.byteLength(doc) }]);
+    r = await p.api("/api/backupread", { day: today() });
+    assert.deepEqual(r.json, JSON.parse(doc));
+    r = await p.api("/api/backupread", { day: "..\\..\\data" });
+    assert.deepEqual(r.json, { error: "לא נמצא" });
+  });
+
+  it("writes exports under safe, free Hebrew names in Documents and shows them", async () => {
+    const name = "הזמנה: דנה ורון?";
+    let r = await p.api("/api/backupfile", { name, data: JSON.parse(doc) });
+    const first = `${docs}\\הזמנה דנה ורון.velitrum`;
+    assert.deepEqual(r.json, { path: first });
+    assert.equal(fs.readFileSync(path.join(output, "הזמנה דנה ורון.velitrum"), "utf8"), doc);
+    r = await p.api("/api/backupfile", { name, data: 1 });
+    assert.deepEqual(r.json, { path: `${docs}\\הזמנה דנה ורון (2).velitrum` });
+    assert.equal(fs.readFileSync(path.join(output, "הזמנה דנה ורון.velitrum"), "utf8"), doc, "never replaced");
+    const shown = await waitFor(() => p.calls("explorer").length >= 2 && p.calls("explorer"));
+    assert.deepEqual(new Set(shown.map(JSON.stringify)), new Set([
+      JSON.stringify(["/select,", first]),
+      JSON.stringify(["/select,", `${docs}\\הזמנה דנה ורון (2).velitrum`]),
+    ]));
+
+    const cases = [
+      ["רשימת אורחים", "רשימת אורחים.csv"],
+      ["con", "Velitrum.csv"],  // a device name of Windows is no file name
+      ["a<b>|c*d", "a b c d.csv"],
+    ];
+    for (const [asked, file] of cases) {
+      r = await p.api("/api/csv", { name: asked, text: "שם,טלפון\r\n" });
+      assert.deepEqual(r.json, { path: `${docs}\\${file}` }, asked);
+      assert.equal(fs.readFileSync(path.join(output, file), "utf8"), "\ufeffשם,טלפון\r\n", asked);
+    }
+    await waitFor(() => p.calls("rundll32").some((c) => c[1] === `${docs}\\Velitrum.csv`));
+
+    r = await p.api("/api/folder", "{}");
+    assert.equal(r.text, '{"ok":true}\n');
+    await waitFor(() => p.calls("rundll32").some((c) => c.length === 2 && c[0] === SHELL && c[1] === docs));
+  });
+});
+
+describe("the Word document", () => {
+  it("is written under a Hebrew name in Documents and opened", async () => {
+    const doc = { blocks: [{ t: "p", runs: [{ text: "מזל טוב לדנה ורון" }] }] };
+    const r = await p.api("/api/docx", { name: "ברכה לחתונה", doc });
+    const file = `${docs}\\ברכה לחתונה.docx`;
+    assert.deepEqual(r.json, { path: file });
+    const unix = path.join(output, "ברכה לחתונה.docx");
+    assert.equal(fs.readFileSync(unix).subarray(0, 2).toString("latin1"), "PK");
+    const body = execFileSync("unzip", ["-p", unix, "word/document.xml"], { encoding: "utf8" });
+    assert.ok(body.includes("מזל טוב לדנה ורון"), body);
+    await waitFor(() => p.calls("rundll32").some((c) => c[1] === file));
+  });
+});
+
+describe("outputs without Edge", () => {
+  const card = { name: "הזמנה", data: { inv: { size: "a5" }, image: true } };
+
+  it("answer with the messages that ask for Edge, and print in the default browser", async () => {
+    const before = fs.readdirSync(output).sort();
+    let r = await p.api("/api/pdf", card);
+    assert.deepEqual([r.status, r.json], [400, {
+      error: 'לשמירה כ-PDF צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר להשתמש ב"הדפסה" ולבחור שם "Microsoft Print to PDF".',
+    }]);
+    r = await p.api("/api/png", card);
+    assert.deepEqual([r.status, r.json], [400, {
+      error: "לשמירה כתמונה צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר לשמור כ-PDF.",
+    }]);
+    assert.deepEqual(fs.readdirSync(output).sort(), before, "no file written");
+
+    r = await p.api("/api/print", { data: card.data, parts: ["a"] });
+    assert.equal(r.text, '{"ok":true}\n');
+    const printed = await waitFor(() => p.calls("rundll32").find((c) => c[1]?.includes("/kit?auto=1&job=")));
+    assert.match(printed[1], new RegExp(`^${BASE}/kit\\?auto=1&job=[0-9a-f]{20}$`));
+    const kit = await request(BASE, new URL(printed[1]).pathname + new URL(printed[1]).search);
+    assert.equal(kit.status, 200, "the print page is served to the browser");
+  });
+});
+
+describe("outputs with a stand-in Edge", () => {
+  // Where Edge's installer puts it; the stand-in writes a whole file of 3000 bytes where it is told to.
+  let edge;
+  before(() => {
+    edge = path.join(prefix.driveC, "Program Files (x86)", "Microsoft", "Edge", "Application");
+    fs.mkdirSync(edge, { recursive: true });
+    fs.copyFileSync(path.join(path.dirname(installed.exe), "explorer.exe"), path.join(edge, "msedge.exe"));
+  });
+  after(() => fs.rmSync(path.join(prefix.driveC, "Program Files (x86)", "Microsoft"), { recursive: true, force: true }));
+
+  const local = () => prefix.windowsPath(path.join(prefix.local, "ParvexVelitrum"));
+  const KIT = new RegExp(`^${BASE}/kit\\?job=[0-9a-f]{20}$`);
+
+  it("a PDF under a Hebrew name is printed to its partial file, moved into place and opened", async () => {
+    const r = await p.api("/api/pdf", { name: "הזמנה לחתונה", data: { inv: { size: "a4" } } });
+    const file = `${docs}\\הזמנה לחתונה.pdf`;
+    assert.deepEqual(r.json, { path: file });
+    const made = fs.readFileSync(path.join(output, "הזמנה לחתונה.pdf"), "latin1");
+    assert.equal(made.length, 3000);
+    assert.ok(made.startsWith("%PDF-") && made.trimEnd().endsWith("%%EOF"));
+    assert.deepEqual(fs.readdirSync(output).filter((f) => f.includes(".part.")), []);
+    const [args] = p.calls("msedge");
+    assert.deepEqual(args.slice(0, -2), [
+      "--headless=new", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
+      `--user-data-dir=${local()}\\print`, "--run-all-compositor-stages-before-draw",
+      "--virtual-time-budget=8000",
+    ]);
+    assert.ok(args.at(-2).startsWith(`--print-to-pdf=${docs}\\.velitrum-`) && args.at(-2).endsWith(".part.pdf"), args.at(-2));
+    assert.match(args.at(-1), KIT);
+    await waitFor(() => p.calls("rundll32").some((c) => c[1] === file));
+  });
+
+  it("a PNG of a story is shot at its size, moved into place and shown in Explorer", async () => {
+    const r = await p.api("/api/png", { name: "מזל טוב", data: { inv: { size: "story" }, image: true } });
+    const file = `${docs}\\מזל טוב.png`;
+    assert.deepEqual(r.json, { path: file });
+    assert.equal(fs.statSync(path.join(output, "מזל טוב.png")).size, 3000);
+    assert.deepEqual(fs.readdirSync(output).filter((f) => f.includes(".part.")), []);
+    const args = p.calls("msedge").at(-1);
+    assert.deepEqual(args.slice(0, -2), [
+      "--headless=new", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
+      `--user-data-dir=${local()}\\shot`, "--force-device-scale-factor=1",
+      "--run-all-compositor-stages-before-draw", "--virtual-time-budget=6000",
+      "--window-size=1080,1920",
+    ]);
+    assert.ok(args.at(-2).startsWith(`--screenshot=${docs}\\.velitrum-`) && args.at(-2).endsWith(".part.png"), args.at(-2));
+    assert.match(args.at(-1), KIT);
+    await waitFor(() => p.calls("explorer").some((c) => c[0] === "/select," && c[1] === file));
+  });
+});
+
+describe("a second copy and the idle exit", () => {
+  it("a second copy of the same version opens a window on the first and ends", async () => {
+    const windows = () => p.calls("rundll32").filter((c) => c[1] === `${BASE}/`).length;
+    const had = windows();
+    const second = launchProgram(prefix, installed);
+    const { code } = await second.exited;
+    assert.equal(code, 0);
+    await waitFor(() => windows() === had + 1);
+    assert.equal((await p.api("/api/ping", "{}")).status, 200, "the first still serves");
+  });
+
+  it("with no request for 45 s the program ends by itself with code 0", async () => {
+    const sent = Date.now();
+    assert.equal((await fetch(`${BASE}/alive`)).status, 204);
+    const { code } = await p.child.exited;
+    const ended = Date.now() - sent;
+    assert.equal(code, 0);
+    assert.ok(ended > 45000 && ended < 53000, `ended ${ended} ms after the last request`);
+  });
+});

@@ -1,0 +1,163 @@
+// The desktop on Windows: where Edge is looked for and in what order, the app window's
+// command line, the hand-offs to rundll32 and Explorer (stand-ins copied beside this test
+// program, found first on the executable search path), and the Documents folder.
+#include <gtest/gtest.h>
+
+#include "output/browser_commands.h"
+#include "platform/platform.h"
+#include "windows_fixture.h"
+
+using namespace wintest;
+
+namespace {
+
+const char* const kRoots[] = {"ProgramFiles(x86)", "ProgramFiles", "LocalAppData"};
+
+std::string edgeBelow(const std::string& root) {
+  return root + "\\Microsoft\\Edge\\Application\\msedge.exe";
+}
+
+// Each test sets the three Edge roots itself and gets the system's back afterwards.
+class Desktop : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* name : kRoots) saved.push_back(platform::getEnv(name));
+    calls = freshCalls();
+  }
+  void TearDown() override {
+    for (std::size_t i = 0; i < saved.size(); ++i) setEnv(kRoots[i], saved[i]);
+  }
+  std::vector<std::string> saved;
+  std::string calls;
+};
+
+struct SearchCase {
+  const char* name;
+  // For each root in search order: 'e' a folder holding Edge, 'f' a folder without it,
+  // '-' the variable unset, '0' the variable set to empty text.
+  const char* roots;
+  int found;  // the index of the root whose Edge is found, -1 for none
+};
+
+}  // namespace
+
+TEST_F(Desktop, EdgeIsLookedForBelowTheThreeRootsInOrder) {
+  const SearchCase cases[] = {
+      {"only the per-user copy", "ffe", 2},
+      {"both Program Files folders: the 32-bit one first", "eee", 0},
+      {"only the 64-bit Program Files", "fef", 1},
+      {"an empty variable is skipped like an unset one", "0-e", 2},
+      {"Edge nowhere", "fff", -1},
+      {"no roots at all", "---", -1},
+  };
+  for (const SearchCase& c : cases) {
+    std::vector<std::string> dirs;
+    for (int i = 0; i < 3; ++i) {
+      std::string dir = freshDir(std::string("שורש ") + std::to_string(i));
+      dirs.push_back(dir);
+      switch (c.roots[i]) {
+        case 'e':
+          placeStandIn(edgeBelow(dir));
+          [[fallthrough]];
+        case 'f':
+          setEnv(kRoots[i], dir);
+          break;
+        case '0':
+          placeStandIn(edgeBelow(dir));
+          setEnv(kRoots[i], "");
+          break;
+        default:
+          unsetEnv(kRoots[i]);
+      }
+    }
+    EXPECT_EQ(platform::edgePath(), c.found < 0 ? "" : edgeBelow(dirs[c.found])) << c.name;
+  }
+}
+
+TEST_F(Desktop, TheAppWindowStartsEdgeWithItsArgumentsInTheSharedProfile) {
+  std::string local = freshDir("local");
+  setEnv("ProgramFiles(x86)", freshDir("x86"));
+  setEnv("ProgramFiles", freshDir("x64"));
+  setEnv("LocalAppData", local);
+  placeStandIn(edgeBelow(local));
+
+  EXPECT_TRUE(platform::openApp("http://127.0.0.1:47924/", 1400, 900, true));
+  EXPECT_TRUE(platform::openApp("http://127.0.0.1:47924/kit?auto=1&job=ab", 1000, 800, true));
+  auto runs = awaitRecorded(calls, "msedge", 2);
+  ASSERT_EQ(runs.size(), 2u);
+  std::string profile = local + "\\ParvexVelitrum\\window";
+  // The two may start in either order.
+  if (runs[0].back() != "--window-size=1400,900") std::swap(runs[0], runs[1]);
+  EXPECT_EQ(runs[0], app::appWindowArguments("http://127.0.0.1:47924/", profile, 1400, 900, false));
+  EXPECT_EQ(runs[0][0], "--app=http://127.0.0.1:47924/");
+  EXPECT_EQ(runs[0][1], "--user-data-dir=" + profile);
+  EXPECT_EQ(runs[1].back(), "--window-size=1000,800");
+  EXPECT_EQ(runs[1][0], "--app=http://127.0.0.1:47924/kit?auto=1&job=ab");
+  EXPECT_TRUE(recorded(calls, "rundll32").empty()) << "no fallback when Edge started";
+}
+
+TEST_F(Desktop, WithoutEdgeTheAppWindowFallsBackToTheDefaultBrowserOnlyWhenAsked) {
+  for (const char* name : kRoots) setEnv(name, freshDir("empty"));
+  EXPECT_FALSE(platform::openApp("http://127.0.0.1:47924/", 1400, 900, false));
+  EXPECT_FALSE(platform::openApp("http://127.0.0.1:47924/?fallback", 1400, 900, true));
+  auto runs = awaitRecorded(calls, "rundll32");
+  ASSERT_EQ(runs.size(), 1u);
+  EXPECT_EQ(runs[0], (std::vector<std::string>{"url.dll,FileProtocolHandler",
+                                               "http://127.0.0.1:47924/?fallback"}));
+}
+
+TEST_F(Desktop, FilesAndLinksGoToTheShellAndExplorerAsOneArgumentEach) {
+  std::string file = "C:\\Users\\דנה כהן\\Documents\\Velitrum\\הזמנה לחתונה (2).pdf";
+  platform::openFile(file);
+  platform::openBrowser("https://parvex.co.il/apps?x=1&y=2");
+  auto shell = awaitRecorded(calls, "rundll32", 2);
+  ASSERT_EQ(shell.size(), 2u);
+  // Two detached starts may record in either order.
+  if (shell[0][1] != file) std::swap(shell[0], shell[1]);
+  EXPECT_EQ(shell[0], (std::vector<std::string>{"url.dll,FileProtocolHandler", file}));
+  EXPECT_EQ(shell[1], (std::vector<std::string>{"url.dll,FileProtocolHandler",
+                                                "https://parvex.co.il/apps?x=1&y=2"}));
+
+  platform::selectInFolder(file);
+  auto explorer = awaitRecorded(calls, "explorer");
+  ASSERT_EQ(explorer.size(), 1u);
+  EXPECT_EQ(explorer[0], (std::vector<std::string>{"/select,", file}));
+}
+
+TEST(Folders, DocumentsIsTheShellsAnswerEvenWhenMovedElsewhere) {
+  // Eight tasks ask at once, the first use of the shell's procedures among them.
+  std::vector<std::string> answers(8);
+  std::vector<std::thread> tasks;
+  for (auto& a : answers) tasks.emplace_back([&a] { a = platform::documentsDir(); });
+  for (auto& t : tasks) t.join();
+  for (const auto& a : answers) EXPECT_EQ(a, answers[0]);
+  EXPECT_EQ(answers[0], platform::getEnv("USERPROFILE") + "\\Documents");
+
+  // The user moves Documents to another folder: the shell knows, so the program does.
+  std::string moved = freshDir("מסמכים שהועברו");
+  HKEY key;
+  ASSERT_EQ(
+      RegOpenKeyExW(HKEY_CURRENT_USER,
+                    L"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders",
+                    0, KEY_SET_VALUE, &key),
+      ERROR_SUCCESS);
+  std::wstring value = wide(moved);
+  RegSetValueExW(key, L"Personal", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+  std::string after = platform::documentsDir();
+  RegDeleteValueW(key, L"Personal");
+  RegCloseKey(key);
+  EXPECT_EQ(after, moved);
+}
+
+TEST(Folders, TheCacheFolderIsBelowLocalAppDataElseTheTemporaryFolder) {
+  std::string saved = platform::getEnv("LocalAppData");
+  setEnv("LocalAppData", "C:\\Users\\דנה\\AppData\\Local");
+  EXPECT_EQ(platform::localDir(), "C:\\Users\\דנה\\AppData\\Local\\ParvexVelitrum");
+  unsetEnv("LocalAppData");
+  std::string temp = platform::tempDir();
+  EXPECT_FALSE(temp.empty());
+  EXPECT_NE(temp.back(), '\\') << temp;
+  EXPECT_EQ(platform::localDir(), temp + "\\ParvexVelitrum");
+  setEnv("LocalAppData", saved);
+}
