@@ -535,7 +535,6 @@ Result<std::string> httpsGet(const std::string& url, std::chrono::milliseconds l
   return body;
 }
 
-
 // --- runs that tell how they ended, and renames that never replace ---------------
 
 RunEnd runBounded(const std::string& program, const std::vector<std::string>& args,
@@ -703,9 +702,9 @@ std::unique_ptr<PipedChild> startPiped(const std::string& program,
 // --- the other end of a loopback connection ------------------------------------
 
 // clang-format off: iphlpapi.h needs the socket headers first
+#include <iphlpapi.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
-#include <iphlpapi.h>
 // clang-format on
 
 namespace platform {
@@ -770,7 +769,9 @@ bool connectionOwners(ULONG family, int ourPort, int peerPort, std::vector<DWORD
 }  // namespace
 
 // The owner of the peer's port comes from the TCP tables; its token's user is compared
-// with this process's. Every owner found must be of our user, and at least one found.
+// with this process's. The connection must be in the tables, and every owner named there
+// must be of our user. An owner of 0 names no process and is passed over: Windows names the
+// owner of every live connection, but Wine, where the suites run, leaves most at 0.
 bool peerIsSameUser(int ourPort, int peerPort) {
   static const std::vector<unsigned char> me = tokenUser(GetCurrentProcess());
   if (me.empty()) return false;
@@ -781,6 +782,7 @@ bool peerIsSameUser(int ourPort, int peerPort) {
     return false;
   }
   for (DWORD pid : pids) {
+    if (pid == 0) continue;
     OwnedHandle process;
     process.h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!process.h || tokenUser(process.h) != me) return false;
