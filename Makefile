@@ -1,5 +1,5 @@
 # Developer targets; they assume what scripts/install-deps installed.
-.PHONY: build bench test windows
+.PHONY: build bench test test-asan fuzz windows
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -7,6 +7,15 @@ build:
 
 test:
 	./test
+
+# The unit and API suites built with AddressSanitizer and UndefinedBehaviorSanitizer, in
+# build-asan/; any finding fails the run.
+test-asan:
+	scripts/test-asan
+
+# Every libFuzzer target of tests/fuzz for FUZZ_SECONDS (60) each, from its seed corpus.
+fuzz:
+	scripts/fuzz
 
 # The Windows program and its installer, cross-built with mingw-w64:
 # build-windows/velitrum.exe and build-windows/Velitrum-Setup-1.0.0.exe.

@@ -8,12 +8,15 @@
 namespace app {
 
 struct Request {
-  std::string method;    // as sent, e.g. "GET"
-  std::string path;      // the target before any "?"
-  std::string query;     // the target after the first "?", without it
-  std::string host;      // the Host header, exactly as received
-  std::string token;     // the X-Token header, empty when missing
-  std::string revision;  // the X-Revision header, empty when missing
+  std::string method;     // as sent, e.g. "GET"
+  std::string path;       // the target before any "?"
+  std::string query;      // the target after the first "?", without it
+  std::string host;       // the Host header, exactly as received
+  std::string token;      // the X-Token header, empty when missing
+  std::string revision;   // the X-Revision header, empty when missing
+  std::string fetchSite;  // the Sec-Fetch-Site header, empty when missing
+  std::string referer;    // the Referer header, empty when missing
+  int hostHeaders = 0;    // how many Host headers came
   std::string body;
   bool bodyTooLarge = false;  // the body ran past the limit; body holds no usable value
 };

@@ -22,6 +22,44 @@ constexpr std::size_t kLargeBody = 64 * 1024;
 // Most of an oversized body that is read and dropped before the connection is cut.
 constexpr std::size_t kDrainLimit = 256 * 1024 * 1024;
 
+// A request body that grows with the bytes that actually arrive: nothing is reserved for
+// the length a client declares. When keep is false the bytes are dropped as they come.
+struct ArrivingBody {
+  struct value_type {
+    std::string text;
+    bool keep = true;
+  };
+
+  class reader {
+   public:
+    template <bool isRequest, class Fields>
+    reader(http::header<isRequest, Fields>&, value_type& body) : body_(body) {}
+
+    void init(const boost::optional<std::uint64_t>&, beast::error_code& ec) { ec = {}; }
+
+    template <class Buffers>
+    std::size_t put(const Buffers& buffers, beast::error_code& ec) {
+      ec = {};
+      std::size_t n = asio::buffer_size(buffers);
+      if (!body_.keep) return n;
+      try {
+        for (auto b : beast::buffers_range_ref(buffers)) {
+          body_.text.append(static_cast<const char*>(b.data()), b.size());
+        }
+      } catch (const std::bad_alloc&) {
+        ec = make_error_code(beast::errc::not_enough_memory);
+        return 0;
+      }
+      return n;
+    }
+
+    void finish(beast::error_code& ec) { ec = {}; }
+
+   private:
+    value_type& body_;
+  };
+};
+
 class Session : public std::enable_shared_from_this<Session> {
  public:
   Session(tcp::socket socket, Routes& routes, int headerSeconds, std::size_t bodyLimit)
@@ -56,8 +94,12 @@ class Session : public std::enable_shared_from_this<Session> {
     req_.path = target.substr(0, q);
     req_.query = q == std::string::npos ? "" : target.substr(q + 1);
     req_.host = std::string(h[http::field::host]);
+    auto hosts = h.equal_range(http::field::host);
+    req_.hostHeaders = static_cast<int>(std::distance(hosts.first, hosts.second));
     req_.token = std::string(h["X-Token"]);
     req_.revision = std::string(h["X-Revision"]);
+    req_.fetchSite = std::string(h["Sec-Fetch-Site"]);
+    req_.referer = std::string(h[http::field::referer]);
     keepAlive_ = h.keep_alive();
     if (auto refusal = routes_.screen(req_)) {
       keepAlive_ = false;  // the body stays unread, so the connection cannot be reused
@@ -71,6 +113,8 @@ class Session : public std::enable_shared_from_this<Session> {
     if (auto length = parser_->content_length(); length && *length > kLargeBody) {
       buffer_.reserve(kLargeBody);
     }
+    keepBody_ = routes_.readsBody(req_);
+    parser_->get().body().keep = keepBody_;
     if (h[http::field::expect] == "100-continue") {
       static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
       return asio::async_write(stream_, asio::buffer(kContinue, sizeof kContinue - 1),
@@ -83,35 +127,61 @@ class Session : public std::enable_shared_from_this<Session> {
   }
 
   void readBody() {
-    http::async_read(
-        stream_, buffer_, *parser_,
-        [self = shared_from_this()](beast::error_code ec, std::size_t) { self->onBody(ec); });
+    bodyStart_ = std::chrono::steady_clock::now();
+    bodyArrived_ = 0;
+    readBodyPart();
   }
 
-  void onBody(beast::error_code ec) {
-    if (ec == http::error::body_limit) return tooLarge();
-    if (ec) return close();
-    req_.body = std::move(parser_->get().body());
+  // Reads what has come of the body, within the time the body has earned so far.
+  void readBodyPart() {
+    if (parser_->is_done()) return onBody();
+    auto allowed = std::chrono::seconds(keepBody_ ? kBodySeconds : headerSeconds_) +
+                   std::chrono::seconds(bodyArrived_ / kBodyBytesPerSecond);
+    stream_.expires_at(bodyStart_ + allowed);
+    http::async_read_some(stream_, buffer_, *parser_,
+                          [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                            self->stream_.expires_never();
+                            if (ec == http::error::body_limit) return self->tooLarge();
+                            if (ec) return self->close();
+                            self->bodyArrived_ += n;
+                            self->readBodyPart();
+                          });
+  }
+
+  void onBody() {
+    req_.body = std::move(parser_->get().body().text);
     dispatch();
   }
 
   // The route still answers (its decoder fails with its usual message); what the client
   // goes on sending is dropped after the reply.
   void tooLarge() {
+    req_.body.clear();
     req_.bodyTooLarge = true;
     keepAlive_ = false;
     draining_ = true;
     dispatch();
   }
 
-  void dispatch() {  // The route may block (an output waits for the browser): give it a thread of
-                     // its own
-    // and hand the reply back to the connection's executor.
-    std::thread([self = shared_from_this()] {
-      Reply reply = self->routes_.serve(self->req_);
-      asio::post(self->stream_.get_executor(),
-                 [self, reply = std::move(reply)]() mutable { self->write(std::move(reply)); });
-    }).detach();
+  // The route may block (an output waits for the browser): it gets a thread of its own and
+  // hands the reply back to the connection's executor. A route that throws, or a thread
+  // that cannot be had, closes this connection alone.
+  void dispatch() {
+    try {
+      std::thread([self = shared_from_this()] {
+        std::optional<Reply> reply;
+        try {
+          reply = self->routes_.serve(self->req_);
+        } catch (...) {
+        }
+        asio::post(self->stream_.get_executor(), [self, reply = std::move(reply)]() mutable {
+          if (!reply) return self->close();
+          self->write(std::move(*reply));
+        });
+      }).detach();
+    } catch (...) {
+      close();
+    }
   }
 
   void write(Reply reply) {
@@ -123,6 +193,8 @@ class Session : public std::enable_shared_from_this<Session> {
     res->keep_alive(keepAlive_);
     // A 204 carries no body and so no Content-Length either.
     if (reply.status != 204) res->prepare_payload();
+    // A HEAD request is answered with the headers of the GET reply alone.
+    if (req_.method == "HEAD") res->body().clear();
     http::async_write(stream_, *res,
                       [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
                         // Beast reports end_of_stream after a reply that closes the connection.
@@ -153,13 +225,16 @@ class Session : public std::enable_shared_from_this<Session> {
 
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_;
-  std::optional<http::request_parser<http::string_body>> parser_;
+  std::optional<http::request_parser<ArrivingBody>> parser_;
   Routes& routes_;
   int headerSeconds_;
   std::size_t bodyLimit_;
   Request req_;
   bool keepAlive_ = true;
+  bool keepBody_ = true;
   bool draining_ = false;
+  std::chrono::steady_clock::time_point bodyStart_;
+  std::size_t bodyArrived_ = 0;
   std::array<char, 16384> scratch_{};
 };
 
@@ -194,21 +269,48 @@ class BeastServer : public HttpServer {
     headerSeconds_ = headerSeconds;
     bodyLimit_ = bodyLimit;
     accept();
-    io_.run();
+    // A handler that throws (memory ran out while a request was read) unwinds out of run();
+    // the connection it served is gone with it, and the loop goes on with the others.
+    for (;;) {
+      try {
+        io_.run();
+        return;
+      } catch (...) {
+      }
+    }
   }
 
  private:
   void accept() {
     acceptor_.async_accept([this](beast::error_code ec, tcp::socket socket) {
-      if (!ec) {
+      if (ec) {
+        // Out of descriptors or memory: wait a moment rather than spin on the failure.
+        retry_.expires_after(std::chrono::milliseconds(50));
+        retry_.async_wait([this](beast::error_code) { accept(); });
+        return;
+      }
+      if (admitted(socket)) {
         std::make_shared<Session>(std::move(socket), *routes_, headerSeconds_, bodyLimit_)->start();
       }
       accept();
     });
   }
 
+  // Asks the routes about the new connection before anything is read from it.
+  bool admitted(tcp::socket& socket) {
+    beast::error_code ec;
+    auto ours = socket.local_endpoint(ec);
+    if (ec) return false;
+    auto peer = socket.remote_endpoint(ec);
+    if (ec) return false;
+    if (routes_->admit(ours.port(), peer.port())) return true;
+    socket.close(ec);
+    return false;
+  }
+
   asio::io_context io_{1};
   tcp::acceptor acceptor_;
+  asio::steady_timer retry_{io_};
   Routes* routes_ = nullptr;
   int headerSeconds_ = 10;
   std::size_t bodyLimit_ = 0;

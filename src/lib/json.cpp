@@ -1,7 +1,6 @@
 #include "lib/json.h"
 
-#include <rapidjson/memorystream.h>
-#include <rapidjson/reader.h>
+#include <cstdint>
 
 namespace app::json {
 namespace {
@@ -48,6 +47,103 @@ bool escapeByte(std::string& out, unsigned char c) {
         return true;
       }
       return false;
+  }
+}
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::size_t skipSpace(std::string_view t, std::size_t i) {
+  while (i < t.size() && isSpace(t[i])) ++i;
+  return i;
+}
+
+// One past the closing quote of the string whose opening quote is at i, or npos.
+std::size_t stringEnd(std::string_view t, std::size_t i) {
+  for (++i; i < t.size(); ++i) {
+    unsigned char c = static_cast<unsigned char>(t[i]);
+    if (c == '"') return i + 1;
+    if (c < 0x20) return std::string_view::npos;  // control characters must be escaped
+    if (c != '\\') continue;
+    if (++i >= t.size()) return std::string_view::npos;
+    switch (t[i]) {
+      case '"':
+      case '\\':
+      case '/':
+      case 'b':
+      case 'f':
+      case 'n':
+      case 'r':
+      case 't':
+        break;
+      case 'u':
+        if (t.size() - i <= 4) return std::string_view::npos;
+        for (std::size_t k = 1; k <= 4; ++k) {
+          if (hexDigit(t[i + k]) < 0) return std::string_view::npos;
+        }
+        i += 4;
+        break;
+      default:
+        return std::string_view::npos;
+    }
+  }
+  return std::string_view::npos;
+}
+
+// One past the number that starts at i, or npos. Any number of digits is allowed.
+std::size_t numberEnd(std::string_view t, std::size_t i) {
+  auto digits = [&] {
+    std::size_t from = i;
+    while (i < t.size() && isDigit(t[i])) ++i;
+    return i > from;
+  };
+  if (t[i] == '-') ++i;
+  if (i < t.size() && t[i] == '0') {
+    ++i;
+  } else if (!digits()) {
+    return std::string_view::npos;
+  }
+  if (i < t.size() && t[i] == '.') {
+    ++i;
+    if (!digits()) return std::string_view::npos;
+  }
+  if (i < t.size() && (t[i] == 'e' || t[i] == 'E')) {
+    ++i;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+    if (!digits()) return std::string_view::npos;
+  }
+  return i;
+}
+
+std::size_t literalEnd(std::string_view t, std::size_t i) {
+  for (std::string_view word : {"true", "false", "null"}) {
+    if (t.substr(i, word.size()) == word) return i + word.size();
+  }
+  return std::string_view::npos;
+}
+
+void appendUtf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+  } else if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (cp & 0x3F));
   }
 }
 
@@ -121,11 +217,115 @@ std::string strings(const std::vector<std::string>& texts) {
 }
 
 bool valid(std::string_view text) {
-  rapidjson::MemoryStream ms(text.data(), text.size());
-  rapidjson::Reader reader;
-  rapidjson::BaseReaderHandler<> ignore;
-  // Without kParseStopWhenDoneFlag the reader insists on nothing but white space after the value.
-  return !reader.Parse<rapidjson::kParseIterativeFlag>(ms, ignore).IsError();
+  std::optional<std::size_t> end = valueEnd(text);
+  return end && skipSpace(text, *end) == text.size();
+}
+
+std::optional<std::size_t> valueEnd(std::string_view t, std::size_t i) {
+  constexpr std::size_t bad = std::string_view::npos;
+  // After an opening brace or a comma inside an object: a key, then its colon.
+  auto key = [&](std::size_t at) {
+    at = skipSpace(t, at);
+    if (at >= t.size() || t[at] != '"') return bad;
+    at = skipSpace(t, stringEnd(t, at));
+    if (at >= t.size() || t[at] != ':') return bad;
+    return at + 1;
+  };
+  std::vector<char> open;  // the containers around the value being read, innermost last
+  for (;;) {
+    i = skipSpace(t, i);
+    if (i >= t.size()) return std::nullopt;
+    char c = t[i];
+    if (c == '{' || c == '[') {
+      std::size_t inside = skipSpace(t, i + 1);
+      if (inside < t.size() && t[inside] == (c == '{' ? '}' : ']')) {
+        i = inside + 1;  // an empty container is a whole value
+      } else {
+        open.push_back(c);
+        i = c == '{' ? key(i + 1) : i + 1;
+        if (i == bad) return std::nullopt;
+        continue;
+      }
+    } else if (c == '"') {
+      i = stringEnd(t, i);
+    } else if (c == '-' || isDigit(c)) {
+      i = numberEnd(t, i);
+    } else {
+      i = literalEnd(t, i);
+    }
+    if (i == bad) return std::nullopt;
+    // A value is complete: close the containers it completes, or go on to the next member.
+    for (;;) {
+      if (open.empty()) return i;
+      i = skipSpace(t, i);
+      if (i >= t.size()) return std::nullopt;
+      if (t[i] == (open.back() == '{' ? '}' : ']')) {
+        open.pop_back();
+        ++i;
+        continue;
+      }
+      if (t[i] != ',') return std::nullopt;
+      i = open.back() == '{' ? key(i + 1) : i + 1;
+      if (i == bad) return std::nullopt;
+      break;
+    }
+  }
+}
+
+std::string text(std::string_view literal) {
+  std::string out;
+  if (literal.size() < 2) return out;
+  std::string_view s = literal.substr(1, literal.size() - 2);
+  out.reserve(s.size());
+  auto hex4 = [&](std::size_t at) {
+    std::uint32_t v = 0;
+    for (std::size_t k = 0; k < 4; ++k)
+      v = v * 16 + static_cast<std::uint32_t>(hexDigit(s[at + k]));
+    return v;
+  };
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] != '\\' || i + 1 >= s.size()) {
+      out += s[i];
+      continue;
+    }
+    char e = s[++i];
+    switch (e) {
+      case 'b':
+        out += '\b';
+        break;
+      case 'f':
+        out += '\f';
+        break;
+      case 'n':
+        out += '\n';
+        break;
+      case 'r':
+        out += '\r';
+        break;
+      case 't':
+        out += '\t';
+        break;
+      case 'u': {
+        if (i + 4 >= s.size()) break;  // never so in a literal valueEnd accepted
+        std::uint32_t cp = hex4(i + 1);
+        i += 4;
+        if (cp >= 0xD800 && cp <= 0xDBFF && i + 6 < s.size() && s[i + 1] == '\\' &&
+            s[i + 2] == 'u') {
+          std::uint32_t low = hex4(i + 3);
+          if (low >= 0xDC00 && low <= 0xDFFF) {
+            cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            i += 6;
+          }
+        }
+        if (cp >= 0xD800 && cp <= 0xDFFF) cp = 0xFFFD;  // a lone surrogate has no UTF-8 form
+        appendUtf8(out, cp);
+        break;
+      }
+      default:
+        out += e;  // \" \\ and \/
+    }
+  }
+  return out;
 }
 
 std::string compact(std::string_view s) {

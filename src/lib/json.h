@@ -2,6 +2,7 @@
 // inside strings so that a reply can never be read as markup or break a script line.
 #pragma once
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,8 +30,21 @@ std::size_t escapeLineSeparator(std::string& out, std::string_view text, std::si
 // are read with their member names matched so.
 bool sameKey(std::string_view a, std::string_view b);
 
+// The JSON grammar is checked by this program's own scanner, which reads no byte past the
+// text it is given and takes every text a browser's JSON.stringify writes: escapes of lone
+// surrogates ("\ud800") and numbers of any size (1e99999) are valid, as the grammar says.
+
+// Where the JSON value that starts at text[pos] ends (one past its last byte), or nothing
+// when no complete value starts there. White space before the value is skipped; nothing
+// after it is read. Nesting has no depth limit and uses no recursion.
+std::optional<std::size_t> valueEnd(std::string_view text, std::size_t pos = 0);
+
 // True when text is exactly one JSON value, with nothing but white space around it.
 bool valid(std::string_view text);
+
+// The text of a JSON string literal (quotes included) that valueEnd accepted: escapes
+// resolved, a lone surrogate as U+FFFD, other bytes as they are.
+std::string text(std::string_view literal);
 
 // A valid JSON value with the white space between tokens removed and the escaping above
 // applied inside strings; every token keeps its bytes otherwise.

@@ -1,5 +1,8 @@
 #include "lifecycle/startup.h"
 
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstdio>
 #include <regex>
@@ -32,6 +35,23 @@ std::string firstGroup(const std::string& text, const std::regex& re) {
   return std::regex_search(text, m, re) ? m[1].str() : std::string();
 }
 
+// True when the listener on the loopback port belongs to this process's user: a connection
+// is made to it and the system is asked who owns its far end. A listener of another account
+// on the same computer is a stranger, however much it looks like this program.
+bool listenerOfOurUser(int port) {
+  namespace asio = boost::asio;
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  bool connected = false;
+  socket.async_connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)},
+                       [&](const boost::system::error_code& ec) { connected = !ec; });
+  io.run_for(kCallLimit);
+  if (!connected) return false;
+  boost::system::error_code ec;
+  auto local = socket.local_endpoint(ec);
+  return !ec && platform::peerIsSameUser(local.port(), port);
+}
+
 void openWindow(const std::string& address) {
   platform::openApp("http://" + address + "/", kWindowWidth, kWindowHeight, true);
 }
@@ -57,7 +77,7 @@ void run() {
   std::string address = addressFor(kFixedPort);
   auto server = HttpServer::listen(kFixedPort);
   if (!server) {
-    Probe probe = running(address);
+    Probe probe = listenerOfOurUser(kFixedPort) ? running(address) : Probe{};
     if (probe.ours && probe.version == kVersion) {
       openWindow(address);
       return;

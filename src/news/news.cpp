@@ -110,6 +110,40 @@ int nesting(std::string_view json) {
   return most;
 }
 
+// The JSON text with every number whose digits are all zeros written as 0 (or -0): RapidJSON's
+// full-precision reading turns a zero with an exponent, such as 0e90, into a garbage value.
+std::string zerosPlain(const std::string& json) {
+  std::string out;
+  out.reserve(json.size());
+  for (std::size_t i = 0; i < json.size();) {
+    char c = json[i];
+    if (c == '"') {  // a string, copied whole
+      std::size_t end = i + 1;
+      while (end < json.size() && json[end] != '"') end += json[end] == '\\' ? 2 : 1;
+      end = std::min(end + 1, json.size());
+      out.append(json, i, end - i);
+      i = end;
+      continue;
+    }
+    if (c != '-' && (c < '0' || c > '9')) {
+      out += c;
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    bool zero = true, inExponent = false;
+    for (; end < json.size() &&
+           std::string_view("-+.eE0123456789").find(json[end]) != std::string_view::npos;
+         ++end) {
+      if (json[end] == 'e' || json[end] == 'E') inExponent = true;
+      if (!inExponent && json[end] >= '1' && json[end] <= '9') zero = false;
+    }
+    out += zero && inExponent ? (c == '-' ? "-0" : "0") : json.substr(i, end - i);
+    i = end;
+  }
+  return out;
+}
+
 // The text an announcement's id (any JSON value, its exact bytes) is remembered by.
 std::string idText(const std::optional<std::string>& raw) {
   if (!raw) return {};
@@ -117,9 +151,10 @@ std::string idText(const std::optional<std::string>& raw) {
   // keeps its compact bytes instead, so that no file can exhaust the stack.
   constexpr int kDeepest = 32;
   if (nesting(*raw) > kDeepest) return utf8::trimSpace(app::json::compact(*raw));
+  std::string plain = zerosPlain(*raw);
   rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(raw->data(),
-                                                                                 raw->size());
+  doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(plain.data(),
+                                                                                 plain.size());
   if (doc.HasParseError()) return utf8::trimSpace(*raw);  // a number past a double's range
   if (doc.IsNull()) return {};
   if (doc.IsString())

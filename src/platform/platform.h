@@ -79,6 +79,14 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
 bool runWithLimit(const std::string& program, const std::vector<std::string>& args,
                   std::chrono::milliseconds limit);
 
+// --- the other end of a loopback connection ------------------------------------
+
+// True when the other end of a TCP connection on the loopback interface, the socket whose
+// own port is peerPort and whose far port is ourPort, belongs to this process's user
+// (Linux: that socket's owner in the kernel's socket tables; Windows: the user of the process
+// that owns it). False when it belongs to another user or cannot be found.
+bool peerIsSameUser(int ourPort, int peerPort);
+
 // How a run with a time limit ended.
 enum class RunEnd {
   NotStarted,  // the program could not be started

@@ -535,7 +535,6 @@ Result<std::string> httpsGet(const std::string& url, std::chrono::milliseconds l
   return body;
 }
 
-
 // --- runs that tell how they ended, and renames that never replace ---------------
 
 RunEnd runBounded(const std::string& program, const std::vector<std::string>& args,
@@ -696,6 +695,99 @@ std::unique_ptr<PipedChild> startPiped(const std::string& program,
   ResumeThread(pi.hThread);
   CloseHandle(pi.hThread);
   return std::make_unique<WindowsPipedChild>(job, pi.hProcess, toChild, fromChild);
+}
+
+}  // namespace platform
+
+// --- the other end of a loopback connection ------------------------------------
+
+// clang-format off: iphlpapi.h needs the socket headers first
+#include <iphlpapi.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+// clang-format on
+
+namespace platform {
+namespace {
+
+// The handle closed when it goes out of scope.
+struct OwnedHandle {
+  HANDLE h = nullptr;
+  ~OwnedHandle() {
+    if (h) CloseHandle(h);
+  }
+};
+
+// The user (SID) in a process's token, as bytes; empty when it cannot be read, as for a
+// process of another user that this one may not open.
+std::vector<unsigned char> tokenUser(HANDLE process) {
+  OwnedHandle token;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token.h)) return {};
+  DWORD size = 0;
+  GetTokenInformation(token.h, TokenUser, nullptr, 0, &size);
+  if (size == 0) return {};
+  std::vector<unsigned char> info(size);
+  if (!GetTokenInformation(token.h, TokenUser, info.data(), size, &size)) return {};
+  PSID sid = reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid;
+  if (!IsValidSid(sid)) return {};
+  const auto* bytes = static_cast<const unsigned char*>(sid);
+  return std::vector<unsigned char>(bytes, bytes + GetLengthSid(sid));
+}
+
+// A port as the TCP tables hold it: network byte order in the low 16 bits.
+int tablePort(DWORD value) {
+  return static_cast<int>(((value & 0xFF) << 8) | ((value >> 8) & 0xFF));
+}
+
+// The owning processes of every connection, of one address family, whose own port is
+// peerPort and whose far port is ourPort. False when the table cannot be read.
+template <typename Table>
+bool connectionOwners(ULONG family, int ourPort, int peerPort, std::vector<DWORD>& pids) {
+  using GetTable = DWORD(WINAPI*)(PVOID, PDWORD, BOOL, ULONG, TCP_TABLE_CLASS, ULONG);
+  static const auto getTable = systemProc<GetTable>(L"iphlpapi.dll", "GetExtendedTcpTable");
+  if (!getTable) return false;
+  std::vector<unsigned char> buffer;
+  DWORD size = 0;
+  DWORD rc = ERROR_INSUFFICIENT_BUFFER;
+  // The table may grow between the two calls; try again a few times.
+  for (int tries = 0; tries < 4 && rc == ERROR_INSUFFICIENT_BUFFER; ++tries) {
+    buffer.resize(size + 4096);
+    size = static_cast<DWORD>(buffer.size());
+    rc = getTable(buffer.data(), &size, FALSE, family, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+  }
+  if (rc != NO_ERROR) return false;
+  const auto* table = reinterpret_cast<const Table*>(buffer.data());
+  for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+    const auto& row = table->table[i];
+    if (tablePort(row.dwLocalPort) == peerPort && tablePort(row.dwRemotePort) == ourPort) {
+      pids.push_back(row.dwOwningPid);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+// The owner of the peer's port comes from the TCP tables; its token's user is compared
+// with this process's. The connection must be in the tables, and every owner named there
+// must be of our user. An owner of 0 names no process and is passed over: Windows names the
+// owner of every live connection, but Wine, where the suites run, leaves most at 0.
+bool peerIsSameUser(int ourPort, int peerPort) {
+  static const std::vector<unsigned char> me = tokenUser(GetCurrentProcess());
+  if (me.empty()) return false;
+  std::vector<DWORD> pids;
+  if (!connectionOwners<MIB_TCPTABLE_OWNER_PID>(AF_INET, ourPort, peerPort, pids) ||
+      !connectionOwners<MIB_TCP6TABLE_OWNER_PID>(AF_INET6, ourPort, peerPort, pids) ||
+      pids.empty()) {
+    return false;
+  }
+  for (DWORD pid : pids) {
+    if (pid == 0) continue;
+    OwnedHandle process;
+    process.h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process.h || tokenUser(process.h) != me) return false;
+  }
+  return true;
 }
 
 }  // namespace platform

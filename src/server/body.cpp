@@ -1,16 +1,9 @@
 #include "server/body.h"
 
-#include <rapidjson/document.h>
-#include <rapidjson/reader.h>
-
-#include <cstring>
-
 #include "lib/json.h"
 
 namespace app {
 namespace {
-
-constexpr unsigned kFirstValue = rapidjson::kParseStopWhenDoneFlag | rapidjson::kParseIterativeFlag;
 
 bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -85,9 +78,7 @@ std::string keyText(std::string_view written) {
   quoted += '"';
   quoted.append(written);
   quoted += '"';
-  rapidjson::Document doc;
-  doc.Parse(quoted.c_str());
-  return doc.IsString() ? std::string(doc.GetString(), doc.GetStringLength()) : std::string();
+  return json::text(quoted);
 }
 
 // Fills one field from one member's exact bytes; false on a value of the wrong kind.
@@ -96,28 +87,26 @@ bool fill(const Field& field, std::string_view raw) {
     **out = std::string(raw);
     return true;
   }
-  rapidjson::Document doc;
-  doc.Parse<kFirstValue>(raw.data(), raw.size());
-  if (doc.HasParseError()) return false;
-  if (doc.IsNull()) return true;
+  if (raw == "null") return true;
   if (auto* out = std::get_if<std::string*>(&field.out)) {
-    if (!doc.IsString()) return false;
-    (*out)->assign(doc.GetString(), doc.GetStringLength());
+    if (raw.empty() || raw[0] != '"') return false;
+    **out = json::text(raw);
     return true;
   }
   if (auto* out = std::get_if<bool*>(&field.out)) {
-    if (!doc.IsBool()) return false;
-    **out = doc.GetBool();
+    if (raw != "true" && raw != "false") return false;
+    **out = raw == "true";
     return true;
   }
   auto* out = std::get<std::optional<std::vector<std::string>>*>(field.out);
-  if (!doc.IsArray()) return false;
+  std::optional<std::vector<std::string>> elements = decodeArray(std::string(raw));
+  if (!elements) return false;
   std::vector<std::string> list;
-  for (const auto& v : doc.GetArray()) {
-    if (v.IsNull()) {
+  for (const auto& e : *elements) {
+    if (e == "null") {
       list.emplace_back();
-    } else if (v.IsString()) {
-      list.emplace_back(v.GetString(), v.GetStringLength());
+    } else if (e[0] == '"') {
+      list.push_back(json::text(e));
     } else {
       return false;
     }
@@ -129,16 +118,11 @@ bool fill(const Field& field, std::string_view raw) {
 }  // namespace
 
 std::optional<std::string> firstValue(const std::string& text) {
-  // A std::string's text ends in a NUL, which the fast string stream takes as the end;
-  // a NUL inside the text is no valid JSON anyway.
-  rapidjson::StringStream ms(text.c_str());
-  rapidjson::Reader reader;
-  rapidjson::BaseReaderHandler<> ignore;
-  if (reader.Parse<kFirstValue>(ms, ignore).IsError()) return std::nullopt;
-  std::size_t start = 0, end = ms.Tell();
-  while (start < end && isSpace(text[start])) ++start;
-  while (end > start && isSpace(text[end - 1])) --end;
-  return text.substr(start, end - start);
+  std::optional<std::size_t> end = json::valueEnd(text);
+  if (!end) return std::nullopt;
+  std::size_t start = 0;
+  while (start < *end && isSpace(text[start])) ++start;
+  return text.substr(start, *end - start);
 }
 
 std::optional<std::string> decodeValue(const Request& req) {
@@ -147,10 +131,7 @@ std::optional<std::string> decodeValue(const Request& req) {
 }
 
 bool decodeRecord(const std::string& json, const std::vector<Field>& fields) {
-  rapidjson::StringStream ms(json.c_str());
-  rapidjson::Reader reader;
-  rapidjson::BaseReaderHandler<> ignore;
-  if (reader.Parse<kFirstValue>(ms, ignore).IsError()) return false;
+  if (!json::valueEnd(json)) return false;
   std::size_t i = 0;
   while (i < json.size() && isSpace(json[i])) ++i;
   if (json.compare(i, 4, "null") == 0) return true;

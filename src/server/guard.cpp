@@ -2,6 +2,7 @@
 
 #include "lib/json.h"
 #include "lifecycle/activity.h"
+#include "platform/platform.h"
 
 namespace app {
 namespace {
@@ -21,14 +22,27 @@ class GuardedRoutes : public Routes {
   GuardedRoutes(RouteTable table, std::string address, std::string token)
       : table_(std::move(table)), address_(std::move(address)), token_(std::move(token)) {}
 
+  bool admit(int ourPort, int peerPort) override {
+    return platform::peerIsSameUser(ourPort, peerPort);
+  }
+
   std::optional<Reply> screen(const Request& req) override {
+    // A second Host header could name another host than the one compared.
+    if (req.hostHeaders > 1) return plainText(400, "bad request");
     if (req.host != address_) return plainText(403, "forbidden");
     seen();
+    if (table_.ownPagesOnly.count(req.path) && !fromOwnPage(req)) {
+      return plainText(403, "forbidden");
+    }
     if (table_.api.count(req.path)) {
       if (!sameSecret(req.token, token_)) return plainText(403, "forbidden");
       if (req.method != "POST" && req.method != "GET") return plainText(405, "method");
     }
     return std::nullopt;
+  }
+
+  bool readsBody(const Request& req) override {
+    return table_.api.count(req.path) && !table_.ignoreBody.count(req.path);
   }
 
   Reply serve(const Request& req) override {
@@ -39,6 +53,14 @@ class GuardedRoutes : public Routes {
       return page->second(req);
     }
     return table_.fallback(req);
+  }
+
+  // A request that one of this program's pages made: the browser says so in
+  // Sec-Fetch-Site, or, where it sends no such header, the Referer is one of our pages.
+  // Another site's page (an image or a form pointed at us) is neither.
+  bool fromOwnPage(const Request& req) const {
+    if (!req.fetchSite.empty()) return req.fetchSite == "same-origin";
+    return req.referer.rfind("http://" + address_ + "/", 0) == 0;
   }
 
  private:

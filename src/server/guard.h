@@ -3,6 +3,7 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "lib/http_server.h"
@@ -17,9 +18,12 @@ struct RouteTable {
   std::map<std::string, PageRoute> pages;  // guarded by the host guard alone
   std::map<std::string, ApiRoute> api;     // host guard, then the API wrapper
   PageRoute fallback;                      // every path no row names
+  std::set<std::string> ignoreBody;        // API paths whose route reads no body
+  std::set<std::string> ownPagesOnly;      // page paths that act only for this program's pages
 };
 
-// Routes guarded for the given listen address and token.
+// Routes guarded for the given listen address and token. Only connections from processes
+// of this process's user are admitted; page routes read no body.
 std::unique_ptr<Routes> guard(RouteTable table, std::string address, std::string token);
 
 // The envelope reply for a route's result.

@@ -74,6 +74,11 @@ RouteTable routeTable(std::function<void()> quit) {
       {"/api/news", newsRoute},
       {"/api/adseen", adSeenRoute},
   };
+  // Routes that never read their body: what a client sends them is dropped, not kept.
+  t.ignoreBody = {"/api/ping",   "/api/state", "/api/accept", "/api/backups",
+                  "/api/folder", "/api/news",  "/api/quit"};
+  // Opening the maker's site is for this program's own pages, not for any page that links here.
+  t.ownPagesOnly = {"/gosite"};
   return t;
 }
 

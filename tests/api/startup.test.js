@@ -5,6 +5,7 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const http = require("node:http");
 const net = require("node:net");
+const { spawn } = require("node:child_process");
 const { start, launch, makeDirs, calls, request, waitFor, holdPort, PORT } = require("../lib/program");
 
 // The stand-ins below take the port before the program does.
@@ -165,6 +166,41 @@ test("a port held by a stranger's web server makes the program use a free port",
     await expectFreePort(stranger, { maxStartMs: 3000 });
   } finally {
     await close(stranger);
+  }
+});
+
+// An instance of this very version, run by another account on the same computer: a page
+// with the probe's three marks, served by a process of the user nobody, that prints every
+// request it gets.
+function otherUsersInstance() {
+  const script = `
+    const http = require("node:http");
+    http.createServer((req, res) => {
+      console.log("request " + req.method + " " + req.url);
+      res.end('<html data-app="ParvexVelitrum" data-version="1.0.0"><script>var TOKEN = "ab12";</script></html>');
+    }).listen(${PORT}, "127.0.0.1", () => console.log("listening"));`;
+  const child = spawn(
+    "setpriv",
+    ["--reuid=65534", "--regid=65534", "--clear-groups", process.execPath, "-e", script],
+    { stdio: ["ignore", "pipe", "inherit"] },
+  );
+  child.out = "";
+  child.stdout.on("data", (d) => (child.out += d));
+  child.exited = new Promise((resolve) => child.on("exit", resolve));
+  return child;
+}
+
+test("an instance on the port that belongs to another user is a stranger", { skip: process.getuid() !== 0 && "needs root to run a server as another user" }, async () => {
+  const other = otherUsersInstance();
+  try {
+    await waitFor(() => other.out.includes("listening"), 5000);
+    // A free port and a window on it alone; the other user's instance is neither shown
+    // nor asked to quit: it is not even asked for its page.
+    await expectFreePort(null, { maxStartMs: 3000 });
+    assert.doesNotMatch(other.out, /request/);
+  } finally {
+    other.kill("SIGKILL");
+    await other.exited;
   }
 });
 

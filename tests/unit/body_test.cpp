@@ -31,6 +31,10 @@ TEST(DecodeValue, KeepsTheFirstValueExactly) {
       {"null", "null"},
       {"\"x\" \"y\"", "\"x\""},
       {"12.50e3 ", "12.50e3"},
+      // what JSON.stringify writes for a lone surrogate, and a number no double holds
+      {R"({"t":"\ud800"})", R"({"t":"\ud800"})"},
+      {"[1e99999, -0.000000000000000000000000000001]",
+       "[1e99999, -0.000000000000000000000000000001]"},
       {"", std::nullopt},
       {"   ", std::nullopt},
       {"{\"a\":", std::nullopt},
@@ -121,6 +125,16 @@ TEST(DecodeRecord, EscapedKeysAndTrickyStrings) {
       app::decodeRecord(R"({"n\u0061me":"}\"]{", "data" : "a,b}" , "flag":false})", r.fields()));
   EXPECT_EQ(r.name, "}\"]{");
   EXPECT_EQ(r.data, R"("a,b}")");
+}
+
+TEST(DecodeRecord, TextWithALoneSurrogateDecodes) {
+  Record r;
+  ASSERT_TRUE(
+      app::decodeRecord(R"({"name":"a\udc00b","data":{"n":1e99999,"t":"\ud800"}})", r.fields()));
+  EXPECT_EQ(r.name,
+            "a\xEF\xBF\xBD"
+            "b");
+  EXPECT_EQ(r.data, R"({"n":1e99999,"t":"\ud800"})");
 }
 
 TEST(DecodeBody, LaterSpellingOfAKeyWins) {

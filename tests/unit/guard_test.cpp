@@ -20,6 +20,9 @@ std::unique_ptr<app::Routes> routes() {
   t.api["/api/ping"] = [](const app::Request&) { return app::ApiResult::done(); };
   t.api["/api/fail"] = [](const app::Request&) { return app::ApiResult::fail("לא <נמצא>"); };
   t.api["/api/value"] = [](const app::Request&) { return app::ApiResult::json("[1]"); };
+  t.pages["/gosite"] = t.pages["/alive"];
+  t.ignoreBody = {"/api/ping"};
+  t.ownPagesOnly = {"/gosite"};
   return app::guard(std::move(t), kAddress, kToken);
 }
 
@@ -29,6 +32,12 @@ app::Request req(std::string method, std::string path, std::string host, std::st
   r.path = std::move(path);
   r.host = std::move(host);
   r.token = std::move(token);
+  r.hostHeaders = 1;
+  return r;
+}
+
+app::Request twoHosts(app::Request r) {
+  r.hostHeaders = 2;
   return r;
 }
 
@@ -39,6 +48,8 @@ TEST(Guard, RefusesInTheFixedOrder) {
     int status;  // 0: passes the screen
     const char* body;
   } cases[] = {
+      {twoHosts(req("GET", "/api/ping", kAddress, kToken)), 400, "bad request\n"},
+      {twoHosts(req("GET", "/alive", kAddress, "")), 400, "bad request\n"},
       {req("GET", "/api/ping", "localhost:47924", kToken), 403, "forbidden\n"},
       {req("GET", "/alive", "127.0.0.1:47925", ""), 403, "forbidden\n"},
       {req("GET", "/api/ping", "127.0.0.1:47924 ", kToken), 403, "forbidden\n"},
@@ -64,6 +75,48 @@ TEST(Guard, RefusesInTheFixedOrder) {
                                     {"Content-Type", "text/plain; charset=utf-8"},
                                     {"X-Content-Type-Options", "nosniff"}}));
   }
+}
+
+TEST(Guard, TheMakersSiteOpensOnlyForOurOwnPages) {
+  auto g = routes();
+  struct Case {
+    const char* fetchSite;
+    std::string referer;
+    bool passes;
+  } cases[] = {
+      {"same-origin", "http://127.0.0.1:47924/", true},
+      {"same-origin", "", true},  // a page that sends no Referer
+      {"cross-site", "http://127.0.0.1:47924/", false},
+      {"same-site", "http://127.0.0.1:8080/", false},  // another port is another origin
+      {"none", "", false},
+      {"", "http://127.0.0.1:47924/", true},  // a browser without Sec-Fetch headers
+      {"", "http://127.0.0.1:47924/kit?job=1", true},
+      {"", "http://127.0.0.1:47924.evil.example/", false},
+      {"", "http://127.0.0.1:4792/", false},
+      {"", "https://evil.example/?http://127.0.0.1:47924/", false},
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    app::Request r = req("GET", "/gosite", kAddress, "");
+    r.fetchSite = c.fetchSite;
+    r.referer = c.referer;
+    auto refusal = g->screen(r);
+    EXPECT_EQ(!refusal, c.passes) << c.fetchSite << " " << c.referer;
+    if (refusal) {
+      EXPECT_EQ(refusal->status, 403);
+    }
+    // "/alive" answers everyone the host guard lets in.
+    r.path = "/alive";
+    EXPECT_FALSE(g->screen(r)) << c.fetchSite << " " << c.referer;
+  }
+}
+
+TEST(Guard, OnlyRoutesThatReadABodyKeepIt) {
+  auto g = routes();
+  EXPECT_TRUE(g->readsBody(req("POST", "/api/value", kAddress, kToken)));
+  EXPECT_FALSE(g->readsBody(req("POST", "/api/ping", kAddress, kToken)));
+  EXPECT_FALSE(g->readsBody(req("POST", "/alive", kAddress, "")));
+  EXPECT_FALSE(g->readsBody(req("POST", "/nowhere", kAddress, "")));
 }
 
 TEST(Guard, AcceptedHostRefreshesTheClockAndRefusedHostDoesNot) {
