@@ -24,7 +24,7 @@ test("saves killed at random moments leave a whole data.json", async () => {
   const sent = new Set();
   const dataFile = path.join(dirs.config, "data.json");
   let answered = 0;
-  // What data.json may hold now: the last answered save, or any save not yet answered.
+  // What data.json held when the last round ended (null: nothing saved yet).
   let lastAnswered = null;
   try {
     for (let round = 0; round < ROUNDS; round++) {
@@ -35,17 +35,20 @@ test("saves killed at random moments leave a whole data.json", async () => {
       // Two writers save distinct documents back to back until the kill.
       let stop = false;
       const unanswered = new Set();
+      // The round's answered saves: when each was sent and when its answer came.
+      const times = new Map();
       const writer = async (w) => {
         for (let n = 0; !stop; n++) {
           const doc = makeDoc(round, `${w}-${n}`);
           sent.add(doc);
           unanswered.add(doc);
+          const sentAt = performance.now();
           try {
             const r = await p.api("/api/data", doc);
             assert.equal(r.status, 200, r.text);
             answered++;
             unanswered.delete(doc);
-            lastAnswered = doc;
+            times.set(doc, { sentAt, answeredAt: performance.now() });
           } catch (e) {
             if (e.code === "ERR_ASSERTION") throw e;
             return; // the process is gone
@@ -60,14 +63,20 @@ test("saves killed at random moments leave a whole data.json", async () => {
       await Promise.all(writers);
 
       if (!fs.existsSync(dataFile)) {
-        assert.equal(lastAnswered, null, `round ${round}: data.json is gone after an answered save`);
+        assert.ok(lastAnswered === null && times.size === 0, `round ${round}: data.json is gone after an answered save`);
         continue; // killed before the first save finished
       }
       const bytes = fs.readFileSync(dataFile, "utf8");
       assert.doesNotThrow(() => JSON.parse(bytes), `round ${round}: data.json is valid JSON`);
       assert.ok(sent.has(bytes), `round ${round}: data.json is one of the documents sent`);
+      // data.json is a save still in flight, or one answered no earlier than the last answered
+      // save was sent: the two writers' saves may overlap, and of two overlapping saves either
+      // may be stored last. Without an answer this round, it is what the last round left.
+      let last = null;
+      for (const t of times.values()) if (!last || t.answeredAt > last.answeredAt) last = t;
+      const mine = times.get(bytes);
       assert.ok(
-        bytes === lastAnswered || unanswered.has(bytes),
+        unanswered.has(bytes) || (last ? mine !== undefined && mine.answeredAt >= last.sentAt : bytes === lastAnswered),
         `round ${round}: data.json is older than the last answered save`,
       );
       lastAnswered = bytes;

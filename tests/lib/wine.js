@@ -30,7 +30,16 @@ function makePrefix({ userName = "דנה כהן" } = {}) {
     WINEDLLOVERRIDES: "mscoree,mshtml=",
     LANG: "C.UTF-8",
   };
-  const boot = spawnSync("wineboot", ["--init"], { env, encoding: "utf8", timeout: 180000 });
+  // Making a prefix has failed once in a while on a loaded machine ("could not load
+  // kernel32.dll"); a second try starts from an empty prefix again.
+  let boot;
+  for (let tries = 0; tries < 2; tries++) {
+    fs.rmSync(env.WINEPREFIX, { recursive: true, force: true });
+    boot = spawnSync("wineboot", ["--init"], { env, encoding: "utf8", timeout: 180000 });
+    if (boot.status === 0) break;
+    process.stderr.write(`wineboot failed (${boot.status}): ${boot.stderr}\n`);
+    spawnSync("wineserver", ["--kill"], { env, timeout: 30000 });
+  }
   if (boot.status !== 0) throw new Error(`wineboot failed (${boot.status}): ${boot.stderr}`);
   spawnSync("wineserver", ["--wait"], { env, timeout: 60000 });
   const driveC = path.join(env.WINEPREFIX, "drive_c");
