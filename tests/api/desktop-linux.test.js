@@ -23,7 +23,10 @@ describe("the window's language", () => {
     const window = await waitFor(() => p.calls("chromium").find((a) => a.some((x) => x.startsWith("--app="))));
     assert.equal(window.at(-1), "--window-size=1400,900");
     assert.equal(window.at(-2), "--lang=he");
-    assert.deepEqual(fs.readFileSync(path.join(dirs.calls, "chromium-language"), "utf8").trim().split("\n"), ["he"]);
+    // The stand-in notes its arguments first and its language after them.
+    const noted = path.join(dirs.calls, "chromium-language");
+    const language = await waitFor(() => fs.existsSync(noted) && fs.readFileSync(noted, "utf8").trim());
+    assert.deepEqual(language.split("\n"), ["he"]);
   });
 
   it("the real browser, given the same switch and variable, speaks Hebrew and writes dates day first", () => {

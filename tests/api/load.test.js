@@ -119,7 +119,10 @@ test(`${CLIENTS} clients for ${SECONDS} s of mixed traffic`, { timeout: 180000 }
     );
     assert.ok(counts.png >= 3, `PNGs made: ${counts.png}`);
     // Back near idle: within 16 MiB of it (what the allocator and the thread stacks keep).
-    assert.ok(after < idle + 16 * 1024, `resident ${after} KiB after, ${idle} KiB idle, peak ${peak} KiB`);
+    // A sanitizer build holds freed memory in its quarantine on purpose: no figure there.
+    if (!process.env.ASAN_OPTIONS) {
+      assert.ok(after < idle + 16 * 1024, `resident ${after} KiB after, ${idle} KiB idle, peak ${peak} KiB`);
+    }
   } finally {
     await p.stop();
     fs.rmSync(dirs.root, { recursive: true, force: true });
