@@ -74,11 +74,6 @@ bool runsAsRoot();
 // Returns false when the program could not be started.
 bool spawnDetached(const std::string& program, const std::vector<std::string>& args, bool hidden);
 
-// Starts program with args in a process group of its own and waits for it, at most limit.
-// When the limit passes, the whole group is killed. Returns false when it could not start.
-bool runWithLimit(const std::string& program, const std::vector<std::string>& args,
-                  std::chrono::milliseconds limit);
-
 // --- the other end of a loopback connection ------------------------------------
 
 // True when the other end of a TCP connection on the loopback interface, the socket whose
@@ -95,9 +90,16 @@ enum class RunEnd {
   TimedOut,    // the limit passed first and it was killed
 };
 
-// runWithLimit, telling how the run ended.
+// Starts program with args in a process group of its own and waits for it, at most limit.
+// When the limit passes, the whole group is killed. Tells how the run ended.
 RunEnd runBounded(const std::string& program, const std::vector<std::string>& args,
                   std::chrono::milliseconds limit);
+
+// runBounded, telling only whether the program could be started.
+inline bool runWithLimit(const std::string& program, const std::vector<std::string>& args,
+                         std::chrono::milliseconds limit) {
+  return runBounded(program, args, limit) != RunEnd::NotStarted;
+}
 
 // A child process spoken to over two pipes of its own: the browser's DevTools pipe
 // ("--remote-debugging-pipe"). What send writes, the child reads on its descriptor 3; what

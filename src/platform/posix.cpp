@@ -572,12 +572,6 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
 
 }  // namespace
 
-bool runWithLimit(const std::string& program, const std::vector<std::string>& args,
-                  std::chrono::milliseconds limit) {
-  if (limit.count() < 0) limit = std::chrono::milliseconds(0);
-  return runGroup(program, args, limit, false) >= 0;
-}
-
 RunEnd runBounded(const std::string& program, const std::vector<std::string>& args,
                   std::chrono::milliseconds limit) {
   if (limit.count() < 0) limit = std::chrono::milliseconds(0);

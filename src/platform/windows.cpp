@@ -191,6 +191,18 @@ std::string trimSeparators(std::string path) {
   return path;
 }
 
+// A new Job object whose processes all end when its last handle is closed; null when the
+// system gives none.
+HANDLE killOnCloseJob() {
+  HANDLE job = CreateJobObjectW(nullptr, nullptr);
+  if (job) {
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
+    info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info);
+  }
+  return job;
+}
+
 }  // namespace
 
 // --- environment and folders -------------------------------------------------
@@ -298,51 +310,6 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
   if (!startProcess(program, args, hidden, 0, pi)) return false;
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);
-  return true;
-}
-
-bool runWithLimit(const std::string& program, const std::vector<std::string>& args,
-                  std::chrono::milliseconds limit) {
-  // The child and every process it starts belong to one Job object; killing the job ends
-  // the whole tree, and closing its last handle does too, should this process die first.
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  if (job) {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
-    info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info);
-  }
-  PROCESS_INFORMATION pi;
-  // Suspended until it is in the job, so that no helper it starts escapes.
-  if (!startProcess(program, args, true, CREATE_SUSPENDED, pi)) {
-    if (job) CloseHandle(job);
-    return false;
-  }
-  bool inJob = job && AssignProcessToJobObject(job, pi.hProcess);
-  ResumeThread(pi.hThread);
-  CloseHandle(pi.hThread);
-
-  long long ms = std::max<long long>(0, limit.count());
-  DWORD wait = static_cast<DWORD>(std::min<long long>(ms, INFINITE - 1));
-  WaitForSingleObject(pi.hProcess, wait);
-
-  // Timed out or ended: whatever is left of the tree goes.
-  if (inJob) {
-    TerminateJobObject(job, 1);
-    // Give the killed processes a moment to let go of the profile folder.
-    for (int i = 0; i < 100; ++i) {
-      JOBOBJECT_BASIC_ACCOUNTING_INFORMATION acct{};
-      if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &acct, sizeof acct,
-                                     nullptr) ||
-          acct.ActiveProcesses == 0)
-        break;
-      Sleep(20);
-    }
-  } else {
-    TerminateProcess(pi.hProcess, 1);
-  }
-  WaitForSingleObject(pi.hProcess, 5000);
-  CloseHandle(pi.hProcess);
-  if (job) CloseHandle(job);
   return true;
 }
 
@@ -539,14 +506,11 @@ Result<std::string> httpsGet(const std::string& url, std::chrono::milliseconds l
 
 RunEnd runBounded(const std::string& program, const std::vector<std::string>& args,
                   std::chrono::milliseconds limit) {
-  // As runWithLimit: the child and its helpers in one Job object, killed as a whole.
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  if (job) {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
-    info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info);
-  }
+  // The child and every process it starts belong to one Job object; killing the job ends
+  // the whole tree, and closing its last handle does too, should this process die first.
+  HANDLE job = killOnCloseJob();
   PROCESS_INFORMATION pi;
+  // Suspended until it is in the job, so that no helper it starts escapes.
   if (!startProcess(program, args, true, CREATE_SUSPENDED, pi)) {
     if (job) CloseHandle(job);
     return RunEnd::NotStarted;
@@ -561,8 +525,10 @@ RunEnd runBounded(const std::string& program, const std::vector<std::string>& ar
   DWORD code = 1;
   if (ended && !GetExitCodeProcess(pi.hProcess, &code)) code = 1;
 
+  // Timed out or ended: whatever is left of the tree goes.
   if (inJob) {
     TerminateJobObject(job, 1);
+    // Give the killed processes a moment to let go of the profile folder.
     for (int i = 0; i < 100; ++i) {
       JOBOBJECT_BASIC_ACCOUNTING_INFORMATION acct{};
       if (!QueryInformationJobObject(job, JobObjectBasicAccountingInformation, &acct, sizeof acct,
@@ -682,15 +648,10 @@ std::unique_ptr<PipedChild> startPiped(const std::string& program,
     return nullptr;
   }
   // The browser and its helpers share one Job object, so stop ends the whole tree.
-  HANDLE job = CreateJobObjectW(nullptr, nullptr);
-  if (job) {
-    JOBOBJECT_EXTENDED_LIMIT_INFORMATION info{};
-    info.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
-    SetInformationJobObject(job, JobObjectExtendedLimitInformation, &info, sizeof info);
-    if (!AssignProcessToJobObject(job, pi.hProcess)) {
-      CloseHandle(job);
-      job = nullptr;
-    }
+  HANDLE job = killOnCloseJob();
+  if (job && !AssignProcessToJobObject(job, pi.hProcess)) {
+    CloseHandle(job);
+    job = nullptr;
   }
   ResumeThread(pi.hThread);
   CloseHandle(pi.hThread);

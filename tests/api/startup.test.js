@@ -4,6 +4,7 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const http = require("node:http");
+const { otherVersion } = require("../lib/other-version");
 const net = require("node:net");
 const { spawn } = require("node:child_process");
 const { start, launch, makeDirs, calls, request, waitFor, holdPort, PORT } = require("../lib/program");
@@ -83,29 +84,6 @@ test("a second copy of the same version opens a window on the first and ends", a
     await first.stop();
   }
 });
-
-// A stand-in instance of another version: serves a page with the probe's three marks
-// and lets go of the port 300 ms after a quit call with its token.
-function otherVersion({ token = "ab12", version = "0.9.0" } = {}) {
-  const seen = [];
-  const server = http.createServer((req, res) => {
-    let body = "";
-    req.on("data", (d) => (body += d));
-    req.on("end", () => {
-      seen.push({ method: req.method, url: req.url, token: req.headers["x-token"], body });
-      if (req.url === "/api/quit" && req.headers["x-token"] === token) {
-        res.end('{"ok":true}\n');
-        setTimeout(() => server.close(), 300);
-        server.closeIdleConnections?.();
-        return;
-      }
-      const line = token ? `var TOKEN = "${token}";` : "";
-      res.end(`<html data-app="ParvexVelitrum" data-version="${version}"><script>${line}</script></html>`);
-    });
-  });
-  server.keepAliveTimeout = 1;
-  return { server, seen };
-}
 
 for (const version of ["0.9.0", "2.0.0", ""]) {
   test(`an instance of version "${version}" is asked to quit and the port is taken over`, async () => {

@@ -14,6 +14,7 @@ const net = require("node:net");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { request, waitFor, PORT } = require("../lib/program");
+const { otherVersion } = require("../lib/other-version");
 const { makePrefix, installProgram, startProgram, launchProgram } = require("../lib/wine");
 
 const BASE = `http://127.0.0.1:${PORT}`;
@@ -26,28 +27,6 @@ function today() {
   return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}`;
 }
 
-// A stand-in instance of an older version on the fixed port: serves a page with the
-// probe's marks and lets go of the port 300 ms after a quit call with its token.
-function olderVersion(token = "ab12") {
-  const seen = [];
-  const server = http.createServer((req, res) => {
-    let body = "";
-    req.on("data", (d) => (body += d));
-    req.on("end", () => {
-      seen.push({ method: req.method, url: req.url, token: req.headers["x-token"], body });
-      if (req.url === "/api/quit" && req.headers["x-token"] === token) {
-        res.end('{"ok":true}\n');
-        setTimeout(() => server.close(), 300);
-        server.closeIdleConnections?.();
-        return;
-      }
-      res.end(`<html data-app="ParvexVelitrum" data-version="0.9.0"><script>var TOKEN = "${token}";</script></html>`);
-    });
-  });
-  server.keepAliveTimeout = 1;
-  return { server, seen };
-}
-
 let prefix, installed, p, older, config, output, docs;
 
 before(async () => {
@@ -56,7 +35,7 @@ before(async () => {
   config = path.join(prefix.roaming, "ParvexVelitrum");
   output = path.join(prefix.documents, "Velitrum");
   docs = prefix.windowsPath(path.join(prefix.user, "Documents", "Velitrum"));
-  older = olderVersion();
+  older = otherVersion();
   await new Promise((resolve, reject) => older.server.once("error", reject).listen(PORT, "127.0.0.1", resolve));
   p = await startProgram(prefix, installed, { env: { VELITRUM_STAND_IN_OUTPUT: "3000" } });
 });
