@@ -13,6 +13,7 @@
 #include "lib/utf8.h"
 #include "output/browser_commands.h"
 #include "output/devtools_pipe.h"
+#include "output/whole_file.h"
 #include "platform/platform.h"
 #include "storage/storage.h"
 
@@ -71,20 +72,6 @@ std::string BatchProgress::json() {
                                                 {"cancelled", cancel_ ? "true" : "false"}};
   if (finished_) members["path"] = json::quote(path_);
   return json::object(members);
-}
-
-// --- whole files ----------------------------------------------------------------
-
-bool wholePNG(const std::string& bytes) {
-  static const std::string signature("\x89PNG\r\n\x1a\n", 8);
-  static const std::string iend("\0\0\0\0IEND\xae\x42\x60\x82", 12);
-  return bytes.size() >= 2000 && bytes.compare(0, 8, signature) == 0 &&
-         bytes.compare(bytes.size() - 12, 12, iend) == 0;
-}
-
-bool wholePDFTail(const std::string& tail) {
-  std::size_t end = tail.find_last_not_of(" \r\n\t");
-  return end != std::string::npos && end >= 4 && tail.compare(end - 4, 5, "%%EOF") == 0;
 }
 
 namespace {

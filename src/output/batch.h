@@ -78,9 +78,4 @@ void makeGuestPNGs(const GuestList& list, const std::vector<std::size_t>& which,
 // the batch was cancelled (then with empty text).
 Status makeGuestPDF(const GuestList& list, BatchProgress& progress, const std::string& partial);
 
-// True when a PNG's bytes are whole: the signature first, the IEND chunk last.
-bool wholePNG(const std::string& bytes);
-// True when a PDF's bytes end with its end-of-file marker (white space after it allowed).
-bool wholePDFTail(const std::string& tail);
-
 }  // namespace app

@@ -30,6 +30,10 @@ bool readEnds(const std::string& path, std::size_t count, Ends& out) {
   return static_cast<bool>(in);
 }
 
+const std::string kSignature("\x89PNG\r\n\x1a\n", 8);
+// The IEND chunk: no data, its type, and the CRC of the type.
+const std::string kIEND("\0\0\0\0IEND\xae\x42\x60\x82", 12);
+
 std::uint32_t bigEndian(const std::string& s, std::size_t at) {
   auto b = [&](std::size_t i) {
     return static_cast<std::uint32_t>(static_cast<unsigned char>(s[at + i]));
@@ -40,18 +44,15 @@ std::uint32_t bigEndian(const std::string& s, std::size_t at) {
 }  // namespace
 
 bool wholePNG(const std::string& path, int width, int height) {
-  static const std::string signature("\x89PNG\r\n\x1a\n", 8);
-  // The IEND chunk: no data, its type, and the CRC of the type.
-  static const std::string iend("\0\0\0\0IEND\xae\x42\x60\x82", 12);
   Ends ends;
   if (!readEnds(path, 33, ends) || ends.head.size() < 33) return false;
   const std::string& h = ends.head;
-  if (h.compare(0, 8, signature) != 0 || bigEndian(h, 8) != 13 || h.compare(12, 4, "IHDR") != 0)
+  if (h.compare(0, 8, kSignature) != 0 || bigEndian(h, 8) != 13 || h.compare(12, 4, "IHDR") != 0)
     return false;
   if (bigEndian(h, 16) != static_cast<std::uint32_t>(width) ||
       bigEndian(h, 20) != static_cast<std::uint32_t>(height))
     return false;
-  return ends.tail.compare(ends.tail.size() - iend.size(), iend.size(), iend) == 0;
+  return ends.tail.compare(ends.tail.size() - kIEND.size(), kIEND.size(), kIEND) == 0;
 }
 
 bool wholePDF(const std::string& path) {
@@ -62,6 +63,16 @@ bool wholePDF(const std::string& path) {
                         t.back() == '\t' || t.back() == '\0'))
     t.pop_back();
   return t.size() >= 5 && t.compare(t.size() - 5, 5, "%%EOF") == 0;
+}
+
+bool wholePNG(const std::string& bytes) {
+  return bytes.size() >= 2000 && bytes.compare(0, 8, kSignature) == 0 &&
+         bytes.compare(bytes.size() - kIEND.size(), kIEND.size(), kIEND) == 0;
+}
+
+bool wholePDFTail(const std::string& tail) {
+  std::size_t end = tail.find_last_not_of(" \r\n\t");
+  return end != std::string::npos && end >= 4 && tail.compare(end - 4, 5, "%%EOF") == 0;
 }
 
 }  // namespace app

@@ -13,4 +13,10 @@ bool wholePNG(const std::string& path, int width, int height);
 // aside, are "%%EOF".
 bool wholePDF(const std::string& path);
 
+// The same for bytes held in memory (the guest batches): a PNG of at least 2,000 bytes
+// with its signature first and its IEND chunk last; the last bytes of a PDF, trailing line
+// breaks, spaces and tabs aside, are "%%EOF".
+bool wholePNG(const std::string& bytes);
+bool wholePDFTail(const std::string& tail);
+
 }  // namespace app

@@ -13,6 +13,7 @@
 #include "lifecycle/activity.h"
 #include "output/batch.h"
 #include "output/devtools_pipe.h"
+#include "output/whole_file.h"
 #include "server/body.h"
 #include "server/routes.h"
 #include "support.h"
