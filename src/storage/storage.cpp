@@ -259,14 +259,19 @@ void removeStalePartials(const std::string& folder) {
   }
 }
 
+// A new partial file's path in folder: a name no user file has.
+std::string partialPath(const std::string& folder, const std::string& ext) {
+  return platform::joinPath(folder, ".velitrum-" + newID() + ".part" + ext);
+}
+
 }  // namespace
 
 Result<std::string> makePartialFile(const std::string& folder, const std::string& ext) {
   removeStalePartials(folder);
-  // A name no user file has; a clash with another run's name only means another try.
+  // A clash with another run's name only means another try.
   Status made = Status::failed("no partial file");
   for (int attempt = 0; attempt < 4; ++attempt) {
-    std::string path = platform::joinPath(folder, ".velitrum-" + newID() + ".part" + ext);
+    std::string path = partialPath(folder, ext);
     made = platform::writeFileNew(path, "");
     if (made.ok()) return path;
     if (pathAbsent(path)) break;  // not a clash: the folder refuses new files
@@ -296,7 +301,7 @@ Result<std::string> writeNewFile(const std::string& folder, const std::string& b
   std::string partial;
   Status written = Status::failed("no partial file");
   for (int attempt = 0; attempt < 4 && !written.ok(); ++attempt) {
-    partial = platform::joinPath(folder, ".velitrum-" + newID() + ".part" + ext);
+    partial = partialPath(folder, ext);
     // Exclusive creation; a file left half-written (a full disk) is removed again.
     written = platform::writeFileNew(partial, bytes);
     if (!written.ok() && pathAbsent(partial)) return Result<std::string>::failed(written);
