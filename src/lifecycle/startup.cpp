@@ -74,6 +74,7 @@ void askToQuit(const std::string& address, const std::string& token) {
 }
 
 void run() {
+  platform::keepLargeBuffersApart();
   std::string address = addressFor(kFixedPort);
   auto server = HttpServer::listen(kFixedPort);
   if (!server) {

@@ -23,6 +23,9 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -570,6 +573,20 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
 }
 
 }  // namespace
+
+void keepLargeBuffersApart() {
+#ifdef __GLIBC__
+  // A fixed threshold: glibc would otherwise raise it after every large free, and the
+  // buffers of a batch would stay in the heap, fragmented, once it is over.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
+void releaseFreeMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);  // every arena, the threads' own included
+#endif
+}
 
 RunEnd runBounded(const std::string& program, const std::vector<std::string>& args,
                   std::chrono::milliseconds limit) {
