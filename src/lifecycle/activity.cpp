@@ -4,6 +4,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/platform.h"
+
 namespace app {
 namespace {
 
@@ -13,6 +15,7 @@ std::chrono::steady_clock::time_point lastSeen = std::chrono::steady_clock::now(
 
 std::mutex busyLock;
 std::int32_t busyCount = 0;
+bool outputsEnded = false;  // the busy counter fell to 0 since the last release
 
 // Callers hold seenLock.
 std::chrono::steady_clock::time_point now() {
@@ -39,7 +42,25 @@ void setActivityClock(std::function<std::chrono::steady_clock::time_point()> c) 
 void setBusy(std::int32_t delta) {
   std::lock_guard<std::mutex> lock(busyLock);
   busyCount += delta;
+  if (delta < 0 && busyCount == 0) outputsEnded = true;
 }
+
+namespace {
+
+// Once the last output is over and the watchdog's next round finds nothing busy, what the
+// outputs' threads and buffers took goes back to the system, so that an idle program stays
+// small after a large batch. A round later than the end itself, since a batch's helper
+// threads let go of their buffers a little after the batch has answered.
+void releaseAfterOutputs() {
+  {
+    std::lock_guard<std::mutex> lock(busyLock);
+    if (!outputsEnded || busyCount > 0) return;
+    outputsEnded = false;
+  }
+  platform::releaseFreeMemory();
+}
+
+}  // namespace
 
 bool busy() {
   std::lock_guard<std::mutex> lock(busyLock);
@@ -60,7 +81,12 @@ void watchIdle(const std::function<void(std::chrono::steady_clock::duration)>& w
 }
 
 void watchWindows() {
-  watchIdle([](std::chrono::steady_clock::duration d) { std::this_thread::sleep_for(d); }, quitNow);
+  watchIdle(
+      [](std::chrono::steady_clock::duration d) {
+        std::this_thread::sleep_for(d);
+        releaseAfterOutputs();
+      },
+      quitNow);
   quitNow();
 }
 

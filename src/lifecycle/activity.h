@@ -34,7 +34,8 @@ void watchIdle(const std::function<void(std::chrono::steady_clock::duration)>& w
                const std::function<void()>& quit);
 
 // The idle watchdog: every 5 s, ends the process with exit code 0 when more than 45 s
-// have passed since the last request and nothing is busy. Never returns.
+// have passed since the last request and nothing is busy, and hands the allocator's free
+// memory back to the system once the outputs that were busy have all ended. Never returns.
 [[noreturn]] void watchWindows();
 
 // Ends the process at once with exit code 0. Every save is complete when its route

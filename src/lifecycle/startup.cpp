@@ -74,6 +74,7 @@ void askToQuit(const std::string& address, const std::string& token) {
 }
 
 void run() {
+  platform::keepLargeBuffersApart();
   std::string address = addressFor(kFixedPort);
   auto server = HttpServer::listen(kFixedPort);
   if (!server) {
@@ -100,10 +101,9 @@ void run() {
   }
   setListenAddress(address);
 
-  std::thread([address] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    openWindow(address);
-  }).detach();
+  // The socket listens already: the window's first request waits in its queue until
+  // serve() takes it, so the browser starts at once.
+  std::thread([address] { openWindow(address); }).detach();
 
   auto routes = handler([] { quitNow(); });
   std::thread(watchWindows).detach();

@@ -74,6 +74,15 @@ bool runsAsRoot();
 // Returns false when the program could not be started.
 bool spawnDetached(const std::string& program, const std::vector<std::string>& args, bool hidden);
 
+// Keeps large buffers (bodies, PNGs, a PDF's pieces) in mappings of their own, which go
+// back to the system when freed, instead of letting the allocator keep them for reuse.
+// Called once at start-up.
+void keepLargeBuffersApart();
+
+// Hands the memory that the allocator holds free back to the system, as after a large
+// batch whose threads each grew a heap of their own. Harmless when there is none.
+void releaseFreeMemory();
+
 // --- the other end of a loopback connection ------------------------------------
 
 // True when the other end of a TCP connection on the loopback interface, the socket whose

@@ -22,8 +22,10 @@
 #include <vector>
 
 #include <arpa/inet.h>
-#include <curl/curl.h>
 #include <fcntl.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -572,6 +574,20 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
 
 }  // namespace
 
+void keepLargeBuffersApart() {
+#ifdef __GLIBC__
+  // A fixed threshold: glibc would otherwise raise it after every large free, and the
+  // buffers of a batch would stay in the heap, fragmented, once it is over.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
+}
+
+void releaseFreeMemory() {
+#ifdef __GLIBC__
+  malloc_trim(0);  // every arena, the threads' own included
+#endif
+}
+
 RunEnd runBounded(const std::string& program, const std::vector<std::string>& args,
                   std::chrono::milliseconds limit) {
   if (limit.count() < 0) limit = std::chrono::milliseconds(0);
@@ -687,94 +703,6 @@ Status renameNoReplace(const std::string& from, const std::string& to, bool& tak
   }
   taken = err == EEXIST;
   return Status::failed(errorText(err));
-}
-
-// --- the maker's site ----------------------------------------------------------
-
-namespace {
-
-// The body of one exchange as libcurl hands it over.
-struct Download {
-  CURL* curl = nullptr;
-  std::size_t max = 0;
-  std::string body;
-  bool full = false;  // reading stopped at max
-};
-
-// libcurl's write callback. Stops the transfer (a count other than the one given) when the
-// status is not 200, so that the body is never read, and when max bytes are in.
-std::size_t takeBody(char* data, std::size_t size, std::size_t count, void* user) {
-  auto* d = static_cast<Download*>(user);
-  long status = 0;
-  curl_easy_getinfo(d->curl, CURLINFO_RESPONSE_CODE, &status);
-  std::size_t n = size * count;
-  if (status != 200 || n == 0) return 0;
-  std::size_t room = d->max - d->body.size();
-  if (n >= room) {
-    d->body.append(data, room);
-    d->full = true;
-    return n == room ? n : 0;
-  }
-  d->body.append(data, n);
-  return n;
-}
-
-}  // namespace
-
-Result<std::string> httpsGet(const std::string& url, std::chrono::milliseconds limit,
-                             std::size_t maxBody) {
-  if (url.rfind("https://", 0) != 0) return Result<std::string>::failed("not an https address");
-  static std::once_flag once;
-  static CURLcode initialised = CURLE_FAILED_INIT;
-  std::call_once(once, [] { initialised = curl_global_init(CURL_GLOBAL_DEFAULT); });
-  if (initialised != CURLE_OK) return Result<std::string>::failed(curl_easy_strerror(initialised));
-
-  std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
-  if (!curl) return Result<std::string>::failed("no HTTPS client");
-  // "Accept:" with no value takes away libcurl's own Accept header: only Cache-Control goes.
-  curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
-  if (headers) headers = curl_slist_append(headers, "Accept:");
-  std::unique_ptr<curl_slist, decltype(&curl_slist_free_all)> headerList(headers,
-                                                                         curl_slist_free_all);
-  if (!headers) return Result<std::string>::failed("out of memory");
-
-  Download d;
-  d.curl = curl.get();
-  d.max = maxBody;
-  char detail[CURL_ERROR_SIZE] = "";
-  CURL* c = curl.get();
-  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-#if LIBCURL_VERSION_NUM >= 0x075500
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
-#else
-  curl_easy_setopt(c, CURLOPT_PROTOCOLS, static_cast<long>(CURLPROTO_HTTPS));
-#endif
-  curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-  curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(limit.count()));
-  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);  // no SIGALRM for the resolver's time limit
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-  // libcurl's built-in store does not look at OpenSSL's variables, so they are passed on.
-  std::string caFile = getEnv("SSL_CERT_FILE"), caDir = getEnv("SSL_CERT_DIR");
-  if (!caFile.empty()) curl_easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
-  if (!caDir.empty()) curl_easy_setopt(c, CURLOPT_CAPATH, caDir.c_str());
-  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, takeBody);
-  curl_easy_setopt(c, CURLOPT_WRITEDATA, &d);
-  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, detail);
-
-  CURLcode code = curl_easy_perform(c);
-  long status = 0;
-  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-  if (code == CURLE_WRITE_ERROR && d.full) code = CURLE_OK;  // stopped at the limit
-  if (code != CURLE_OK && !(code == CURLE_WRITE_ERROR && status != 200)) {
-    std::string text = curl_easy_strerror(code);
-    if (detail[0]) text += std::string(": ") + detail;
-    return Result<std::string>::failed(text);
-  }
-  if (status != 200) return Result<std::string>::failed("status " + std::to_string(status));
-  return std::move(d.body);
 }
 
 namespace {

@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
+#include <malloc.h>
 #include <mutex>
 
 // windows.h first: the other system headers need its types.
@@ -312,6 +313,11 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
   CloseHandle(pi.hProcess);
   return true;
 }
+
+// The Windows heap gives large blocks back to the system by itself.
+void keepLargeBuffersApart() {}
+
+void releaseFreeMemory() { _heapmin(); }
 
 // --- randomness and files -----------------------------------------------------
 

@@ -45,6 +45,22 @@ async function news() {
 const GOOD_VERSION = JSON.stringify({ version: "1.2.0", url: "https://localhost:47925/dl", notes: "תיקונים" });
 const ONE_AD = JSON.stringify({ id: "a1", text: "מבצע" });
 
+describe("the HTTPS client", () => {
+  // Its libraries (TLS, crypto, Kerberos …) would otherwise take memory all day long for a
+  // check made at most once per half hour.
+  it("is loaded when the first check runs, not at start-up", async () => {
+    site.files[VERSION_PATH] = GOOD_VERSION;
+    site.files[ADS_PATH] = JSON.stringify({ ads: [] });
+    await startProgram();
+    const maps = () => fs.readFileSync(`/proc/${prog.child.pid}/maps`, "utf8");
+    assert.doesNotMatch(maps(), /libcurl/);
+    const r = await news();
+    assert.equal(r.status, 200);
+    assert.equal(r.json.latest, "1.2.0");
+    assert.match(maps(), /libcurl/);
+  });
+});
+
 describe("a good site", () => {
   it("gives the whole reply, from two GETs that carry nothing of the user", async () => {
     site.files[VERSION_PATH] = GOOD_VERSION;
