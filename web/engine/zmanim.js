@@ -50,12 +50,13 @@ var Zmanim = (function () {
   }
 
   // The place of a preference text: a city id, or "latitude,longitude" in degrees, whose
-  // clock is the computer's own time zone. Anything else is Jerusalem.
+  // clock is the computer's own time zone. Anything else is Jerusalem. `where` is its name
+  // as a sentence says "in" it.
   var COORDS = /^(-?\d{1,2}(?:\.\d{1,6})?),(-?\d{1,3}(?:\.\d{1,6})?)$/;
   function place(text) {
     var m = typeof text === "string" ? COORDS.exec(text) : null;
     if (m && Math.abs(+m[1]) <= 90 && Math.abs(+m[2]) <= 180) {
-      return { id: text, name: "המיקום שנבחר", lat: +m[1], lon: +m[2], zone: computerZone(), candles: CANDLES, custom: true };
+      return { id: text, name: "המיקום שנבחר", where: "במיקום שנבחר", lat: +m[1], lon: +m[2], zone: computerZone(), candles: CANDLES, custom: true };
     }
     for (var i = 0; i < PLACES.length; i++) {
       if (PLACES[i].id === text) return withCandles(PLACES[i]);
@@ -66,6 +67,7 @@ var Zmanim = (function () {
     var out = {};
     for (var k in p) out[k] = p[k];
     if (!out.candles) out.candles = CANDLES;
+    out.where = "ב" + out.name;
     return out;
   }
 
