@@ -142,8 +142,13 @@ test('the hours of an event where it is held', async () => {
       if (sign === '+') d.setUTCDate(d.getUTCDate() + Number(n));
       return at(place, d.toISOString().slice(0, 10), sign === '-' ? `${key}-${n}` : key);
     });
-    assert.deepEqual(EventHours.lines(opts), want.map(([text, warn]) => ({ text: fill(text), warn })), JSON.stringify(opts));
+    const got = EventHours.lines(opts).map(({ text, warn }) => ({ text, warn }));
+    assert.deepEqual(got, want.map(([text, warn]) => ({ text: fill(text), warn })), JSON.stringify(opts));
   }
+  // Each line says what it is of, for the customs told under it.
+  const kinds = (date, place) => EventHours.lines({ date, type: 'general', time: '', place }).map((l) => l.kind);
+  assert.deepEqual([kinds('2025-01-10', 'jerusalem'), kinds('2029-07-21', 'jerusalem'), kinds('2026-07-23', 'jerusalem')],
+    [['candles', 'fast'], ['end', 'fastEve'], ['fast']]);
 });
 
 test('a place of coordinates speaks of "the place chosen" in the computer\'s time zone', () => {

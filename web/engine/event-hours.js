@@ -63,7 +63,8 @@ var EventHours = (function () {
     return f.shabbat ? (fest ? "שבת ו" + fest : "שבת") : fest;
   }
 
-  // The lines for an event: a list of {text, warn}, empty when the day has nothing to say.
+  // The lines for an event: a list of {kind, text, warn}, empty when the day has nothing to
+  // say; kind is "end" (of Shabbat or Yom Tov), "candles", "fast" or "fastEve" (of 9 Av).
   // opts: {date (civil day), evening (after sunset), type, time (the card's hours text),
   // place (a preference text), shabbatEnd ("" or "72"), abroad}.
   function lines(opts) {
@@ -76,8 +77,8 @@ var EventHours = (function () {
     var hours = function (day) { return Z.hours(day, place, end); };
     var local = function (ms, day) { return ms === null ? null : Z.localMinutes(ms, place.zone, day); };
     var startText = start === null ? "" : "; האירוע מתחיל ב-" + Z.clock(start);
-    function add(text, warn) {
-      out.push({ text: text, warn: warn === true });
+    function add(kind, text, warn) {
+      out.push({ kind: kind, text: text, warn: warn === true });
     }
 
     var tomorrow = facts(n + 1, abroad);
@@ -92,18 +93,18 @@ var EventHours = (function () {
       if (night !== null) {
         var when = last === n ? "" : " רק " + WEEKDAY[weekdayOf(last)];
         var base = holyName(stretch) + when + " בשעה " + Z.clock(night) + " " + at;
-        add(base + startText, start !== null && (last > n || start < night) && !HELD_ON_SHABBAT[opts.type]);
+        add("end", base + startText, start !== null && (last > n || start < night) && !HELD_ON_SHABBAT[opts.type]);
       }
     } else if (holy(tomorrow)) {
       var sunsetDay = hours(n), candles = local(sunsetDay.candles, n);
       if (candles !== null) {
         var lit = "הדלקת נרות " + candlesOf(tomorrow) + " בשעה " + Z.clock(candles) + " " + at;
-        if (evening && start === null) add(lit + "; האירוע אחרי השקיעה", true);
-        else if (start !== null && start >= candles) add(lit + startText, true);
-        else if (start !== null && t.end !== null && t.end > candles) add(lit + "; האירוע מסתיים ב-" + Z.clock(t.end), true);
+        if (evening && start === null) add("candles", lit + "; האירוע אחרי השקיעה", true);
+        else if (start !== null && start >= candles) add("candles", lit + startText, true);
+        else if (start !== null && t.end !== null && t.end > candles) add("candles", lit + "; האירוע מסתיים ב-" + Z.clock(t.end), true);
         else if (start !== null && t.end === null && MEALS[opts.type] && start + MEAL_MINUTES > candles) {
-          add(lit + startText + ", וסעודה נמשכת לרוב כמה שעות", true);
-        } else add(lit, false);
+          add("candles", lit + startText + ", וסעודה נמשכת לרוב כמה שעות", true);
+        } else add("candles", lit, false);
       }
     }
 
@@ -115,15 +116,15 @@ var EventHours = (function () {
       var head = from === null ? "הצום" : "הצום מתחיל " + (today.majorFast ? "אמש " : "") + "בשעה " + Z.clock(from) + " ו";
       if (fastEnd !== null) {
         var fastText = head + (from === null ? " מסתיים" : "מסתיים") + " בשעה " + Z.clock(fastEnd) + " " + at;
-        add(fastText + startText, start !== null && start < fastEnd);
+        add("fast", fastText + startText, start !== null && start < fastEnd);
       }
     } else if (tomorrow && tomorrow.majorFast) {
       // The eve of 9 Av: the fast begins at sunset.
       var sunset = local(hours(n).sunset, n);
       if (sunset !== null) {
         var eve = "תשעה באב מתחיל בשקיעה, בשעה " + Z.clock(sunset) + " " + at;
-        if (evening && start === null) add(eve + "; האירוע אחרי השקיעה", true);
-        else add(eve + startText, start !== null && start >= sunset);
+        if (evening && start === null) add("fastEve", eve + "; האירוע אחרי השקיעה", true);
+        else add("fastEve", eve + startText, start !== null && start >= sunset);
       }
     }
     return out;

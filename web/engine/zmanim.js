@@ -66,6 +66,7 @@ var Zmanim = (function () {
   function withCandles(p) {
     var out = {};
     for (var k in p) out[k] = p[k];
+    out.ownCandles = !!out.candles; // the city keeps a custom of its own
     if (!out.candles) out.candles = CANDLES;
     out.where = "ב" + out.name;
     return out;
