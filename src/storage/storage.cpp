@@ -336,7 +336,8 @@ Prefs loadPrefs() {
     } else if (keyIs(m.name, "place")) {
       if (m.value.IsString()) prefs.Place.assign(m.value.GetString(), m.value.GetStringLength());
     } else if (keyIs(m.name, "shabbatEnd")) {
-      if (m.value.IsString()) prefs.ShabbatEnd.assign(m.value.GetString(), m.value.GetStringLength());
+      if (m.value.IsString())
+        prefs.ShabbatEnd.assign(m.value.GetString(), m.value.GetStringLength());
     } else if (keyIs(m.name, "seen") && m.value.IsObject()) {
       prefs.Seen.clear();
       for (const auto& s : m.value.GetObject()) {

@@ -21,8 +21,10 @@ struct Prefs {
   bool Accepted = false;             // the terms were accepted in the first-run dialog
   std::map<std::string, bool> Seen;  // dismissed announcement ids, each mapped to true
   bool Abroad = false;               // the calendar of the date help is that of abroad
-  std::string Place{};     // where the date help's hours are: a city id or "lat,lon"; "" Jerusalem
-  std::string ShabbatEnd{};// how Shabbat ends there: "" by the sun's depression, "72" minutes
+  // Where the date help's hours are: a city id or "lat,lon"; "" for Jerusalem.
+  std::string Place{};
+  // How Shabbat ends there: "" by the sun's depression, "72" for the fixed minutes.
+  std::string ShabbatEnd{};
 };
 
 // The most daily backups kept.

@@ -120,14 +120,14 @@ TEST_F(PlaceRoute, KeepsTheOtherPreferences) {
 
 TEST_F(PlaceRoute, RefusesWhatIsNoPlaceOrNoCustom) {
   put(config / "prefs.json", R"({"accepted":true,"place":"london"})");
-  for (const char* body : {
-           "", "{}", R"({"place":"haifa"})", R"({"shabbatEnd":""})",
-           R"({"place":"haifa","shabbatEnd":"50"})", R"({"place":"haifa","shabbatEnd":72})",
-           R"({"place":"Haifa","shabbatEnd":""})", R"({"place":"h","shabbatEnd":""})",
-           R"({"place":"../x","shabbatEnd":""})", R"({"place":"91,0","shabbatEnd":""})",
-           R"({"place":"0,180.5","shabbatEnd":""})", R"({"place":"31.5, 35","shabbatEnd":""})",
-           R"({"place":"31.5,35,1","shabbatEnd":""})", R"({"place":"","shabbatEnd":""})",
-           R"({"place":null,"shabbatEnd":""})", R"({"place":["haifa"],"shabbatEnd":""})"}) {
+  for (const char* body :
+       {"", "{}", R"({"place":"haifa"})", R"({"shabbatEnd":""})",
+        R"({"place":"haifa","shabbatEnd":"50"})", R"({"place":"haifa","shabbatEnd":72})",
+        R"({"place":"Haifa","shabbatEnd":""})", R"({"place":"h","shabbatEnd":""})",
+        R"({"place":"../x","shabbatEnd":""})", R"({"place":"91,0","shabbatEnd":""})",
+        R"({"place":"0,180.5","shabbatEnd":""})", R"({"place":"31.5, 35","shabbatEnd":""})",
+        R"({"place":"31.5,35,1","shabbatEnd":""})", R"({"place":"","shabbatEnd":""})",
+        R"({"place":null,"shabbatEnd":""})", R"({"place":["haifa"],"shabbatEnd":""})"}) {
     EXPECT_EQ(setPlace(body), app::kBadInput) << body;
   }
   EXPECT_EQ(app::loadPrefs().Place, "london") << "a refused body changes nothing";
