@@ -130,6 +130,13 @@ test('the hours of an event where it is held', async () => {
     // Coordinates of the user's own, and a place text that names nothing: Jerusalem.
     [{ date: '2026-12-19', type: 'wedding', time: '', place: 'nowhere' },
       [['שבת יוצאת בשעה {night} בירושלים', false]]],
+    // After sunset on Saturday with no hour written: the end is told, not a warning.
+    [{ date: '2026-07-18', type: 'wedding', time: '', evening: true, place: 'jerusalem' },
+      [['שבת יוצאת בשעה {night} בירושלים', false]]],
+    [{ date: '2026-07-22', type: 'wedding', time: '', evening: true, place: 'jerusalem' },
+      [['תשעה באב מתחיל בשקיעה, בשעה {sunset} בירושלים; האירוע אחרי השקיעה', true]]],
+    // Near the pole in June the sun does not set: no hours to tell.
+    [{ date: '2026-06-20', type: 'wedding', time: 'בשעה 19:30', place: '78.2,15.6' }, []],
     // A plain weekday, a date the calendar does not answer, no date.
     [{ date: '2026-12-16', type: 'wedding', time: 'בשעה 19:30', place: 'jerusalem' }, []],
     [{ date: '2240-01-04', type: 'wedding', time: 'בשעה 19:30', place: 'jerusalem' }, []],
