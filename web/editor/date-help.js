@@ -1,8 +1,9 @@
 // The date help under the editor's date field: the evening switch, the line that says what
 // the chosen day is (a warning for the types that avoid such days), the Israel / abroad
-// setting kept in the preferences, the hours of the day where the event is (HoursHelp), and for the celebrations that follow a birth the date
-// proposed from the birth date. It fills nothing by itself: a proposal becomes the date
-// only when the user chooses it. The calendar's rules are HebrewCalendar's.
+// setting kept in the preferences, the hours of the day where the event is (HoursHelp),
+// and for the celebrations that follow a birth the date proposed from the birth date. It
+// fills nothing by itself: a proposal becomes the date only when the user chooses it. The
+// calendar's rules are HebrewCalendar's.
 var DateHelp = (function () {
   "use strict";
   var $ = Base.$;
