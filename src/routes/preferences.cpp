@@ -27,10 +27,12 @@ ApiResult abroadRoute(const Request& req) {
 namespace {
 
 // A city id (lower-case letters), or a latitude and a longitude in decimal degrees within
-// their ranges, joined by a comma.
+// their ranges, joined by a comma, and after another comma a time zone's name (IANA's
+// form: "America/Argentina/Buenos_Aires", "Etc/GMT+3"), whose meaning the page knows.
 bool isPlace(const std::string& text) {
   static const std::regex city("[a-z]{2,16}");
-  static const std::regex coords(R"((-?\d{1,2}(?:\.\d{1,6})?),(-?\d{1,3}(?:\.\d{1,6})?))");
+  static const std::regex coords(
+      R"((-?\d{1,2}(?:\.\d{1,6})?),(-?\d{1,3}(?:\.\d{1,6})?)(?:,[A-Za-z][\w+-]{0,29}(?:/[\w+-]{1,30}){0,2})?)");
   std::smatch m;
   if (std::regex_match(text, city)) return true;
   if (!std::regex_match(text, m, coords)) return false;

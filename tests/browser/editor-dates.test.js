@@ -315,13 +315,26 @@ describe("the hours where the event is", () => {
     await page.fill("#hoursLat", "32.08");
     await page.$eval("#hoursLat", (el) => el.dispatchEvent(new Event("change", { bubbles: true })));
     await P.waitFor(() => readPrefs().place === "32.08,34.78", 5000);
-    const s = await hoursShown();
+    let s = await hoursShown();
     assert.match(s.lines[0], /^⚠️ שבת יוצאת בשעה \d\d:\d\d במיקום שנבחר; האירוע מתחיל ב-14:00$/);
     assert.equal(s.customs, "צאת השבת והחג 72 דקות אחרי השקיעה · לפי אזור הזמן של המחשב");
     await page.reload();
     await page.waitForSelector("#pv .cd");
     assert.deepEqual([await page.inputValue("#hoursPlace"), await page.inputValue("#hoursLat"), await page.inputValue("#hoursLon")],
       ["coords", "32.08", "34.78"]);
+    // A time zone of its own: the clock of Los Angeles for its coordinates.
+    await page.fill("#hoursLat", "34.05");
+    await page.fill("#hoursLon", "-118.24");
+    await page.selectOption("#hoursZone", "America/Los_Angeles");
+    await P.waitFor(() => readPrefs().place === "34.05,-118.24,America/Los_Angeles", 5000);
+    const la = { date: "2026-12-19", type: "brit", time: "בשעה 14:00", place: "34.05,-118.24,America/Los_Angeles", shabbatEnd: "72" };
+    s = await hoursShown();
+    assert.deepEqual(withoutCustoms(s), expected(la));
+    assert.match(s.lines[0], /^⚠️ שבת יוצאת בשעה 17:\d\d במיקום שנבחר; האירוע מתחיל ב-14:00$/);
+    assert.equal(s.customs, "צאת השבת והחג 72 דקות אחרי השקיעה · לפי אזור הזמן America/Los_Angeles");
+    await page.reload();
+    await page.waitForSelector("#pv .cd");
+    assert.equal(await page.inputValue("#hoursZone"), "America/Los_Angeles");
   });
 
   test("a place that cannot be stored says so and still applies on the page", async () => {

@@ -133,6 +133,7 @@ describe("the template", () => {
       ["hoursEnd", null, null],
       ["hoursLat", null, null],
       ["hoursLon", null, null],
+      ["hoursZone", null, null],
       ["dateText", "התאריך כפי שיופיע נכתב לבד מהתאריך, אפשר לשנות", "התאריך כפי שיופיע נכתב לבד מהתאריך, אפשר לשנות"],
       ["time", "שעות", "שעות"],
       ["place", "מקום", "מקום"],

@@ -84,6 +84,10 @@ test('the place of a preference text', () => {
     ['london', 'london', 'לונדון', 18, 'Europe/London'],
     ['31.5,-0.25', '31.5,-0.25', 'המיקום שנבחר', 18, zone],
     ['-90,180', '-90,180', 'המיקום שנבחר', 18, zone],
+    ['34.05,-118.24,America/Los_Angeles', '34.05,-118.24,America/Los_Angeles', 'המיקום שנבחר', 18, 'America/Los_Angeles'],
+    ['-34.6,-58.38,America/Argentina/Buenos_Aires', '-34.6,-58.38,America/Argentina/Buenos_Aires', 'המיקום שנבחר', 18, 'America/Argentina/Buenos_Aires'],
+    // A zone the browser does not know: the computer's.
+    ['34.05,-118.24,Mars/Olympus', '34.05,-118.24,Mars/Olympus', 'המיקום שנבחר', 18, zone],
     // Out of range, of another form, or no text: Jerusalem.
     ['91,0', 'jerusalem', 'ירושלים', 40, 'Asia/Jerusalem'],
     ['0,181', 'jerusalem', 'ירושלים', 40, 'Asia/Jerusalem'],
@@ -97,6 +101,8 @@ test('the place of a preference text', () => {
     assert.deepEqual([p.id, p.name, p.candles, p.zone], [id, name, candles, tz], String(text));
   }
   assert.equal(Zmanim.PLACES[0].candles, 40, 'reading a place leaves the list as it was');
+  assert.deepEqual([Zmanim.place('1,2,Asia/Tokyo').ownZone, Zmanim.place('1,2,Mars/Olympus').ownZone, Zmanim.place('1,2').ownZone],
+    [true, false, false]);
 });
 
 test('clock times follow each zone\'s daylight saving, on both sides of its change', () => {

@@ -103,6 +103,10 @@ TEST_F(PlaceRoute, StoresThePlaceAndTheCustomAndTheStateHandsThemBack) {
             "{\n \"accepted\": true,\n \"abroad\": true,\n \"place\": \"haifa\",\n"
             " \"shabbatEnd\": \"72\"\n}");
   EXPECT_EQ(statePrefs(), R"({"abroad":true,"accepted":true,"place":"haifa","shabbatEnd":"72"})");
+  EXPECT_EQ(setPlace(R"({"place":"34.05,-118.24,America/Los_Angeles","shabbatEnd":""})"), "ok");
+  EXPECT_EQ(app::loadPrefs().Place, "34.05,-118.24,America/Los_Angeles");
+  EXPECT_EQ(setPlace(R"({"place":"-34.6,-58.38,America/Argentina/Buenos_Aires","shabbatEnd":""})"),
+            "ok");
   EXPECT_EQ(setPlace(R"({"PLACE":"-37.814,144.963","shabbatend":""})"), "ok");
   EXPECT_EQ(statePrefs(), R"({"abroad":true,"accepted":true,"place":"-37.814,144.963"})");
   EXPECT_EQ(setAbroad(false), "ok");
@@ -126,8 +130,11 @@ TEST_F(PlaceRoute, RefusesWhatIsNoPlaceOrNoCustom) {
         R"({"place":"Haifa","shabbatEnd":""})", R"({"place":"h","shabbatEnd":""})",
         R"({"place":"../x","shabbatEnd":""})", R"({"place":"91,0","shabbatEnd":""})",
         R"({"place":"0,180.5","shabbatEnd":""})", R"({"place":"31.5, 35","shabbatEnd":""})",
-        R"({"place":"31.5,35,1","shabbatEnd":""})", R"({"place":"","shabbatEnd":""})",
-        R"({"place":null,"shabbatEnd":""})", R"({"place":["haifa"],"shabbatEnd":""})"}) {
+        R"({"place":"31.5,35,1","shabbatEnd":""})", R"({"place":"31.5,35,","shabbatEnd":""})",
+        R"({"place":"31.5,35,Asia/../x","shabbatEnd":""})",
+        R"({"place":"31.5,35,Asia/Jerusalem/x/y","shabbatEnd":""})",
+        R"({"place":"","shabbatEnd":""})", R"({"place":null,"shabbatEnd":""})",
+        R"({"place":["haifa"],"shabbatEnd":""})"}) {
     EXPECT_EQ(setPlace(body), app::kBadInput) << body;
   }
   EXPECT_EQ(app::loadPrefs().Place, "london") << "a refused body changes nothing";

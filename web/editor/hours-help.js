@@ -12,6 +12,13 @@ var HoursHelp = (function () {
     }).join("");
   }
 
+  // The time zones for a place of coordinates: "" is the computer's own.
+  function zoneOptions() {
+    return Zmanim.zones().map(function (z, i) {
+      return '<option value="' + (i ? esc(z) : "") + '" dir="ltr">' + (i ? "" : "אזור הזמן של המחשב: ") + esc(z) + "</option>";
+    }).join("");
+  }
+
   var HTML =
     '<div class="dh-hours">' +
     '<label for="hoursPlace">זמני השבת והחג לפי</label>' +
@@ -21,6 +28,7 @@ var HoursHelp = (function () {
     '<span id="hoursCoords" class="dh-coords" hidden>' +
     '<input type="number" id="hoursLat" step="any" min="-90" max="90" placeholder="קו רוחב" aria-label="קו רוחב (צפון חיובי)">' +
     '<input type="number" id="hoursLon" step="any" min="-180" max="180" placeholder="קו אורך" aria-label="קו אורך (מזרח חיובי)">' +
+    '<select id="hoursZone" aria-label="אזור הזמן">' + zoneOptions() + "</select>" +
     "</span>" +
     "</div>" +
     '<p id="hoursLine" class="dayline hoursline" role="status" hidden></p>';
@@ -33,7 +41,7 @@ var HoursHelp = (function () {
     if (kinds.fast) {
       out.push("הצום מסתיים כשהשמש " + Zmanim.FAST_NIGHT + " מעלות מתחת לאופק; צום קל מתחיל בעלות השחר, כשהשמש " + Zmanim.DAWN + " מעלות מתחת לאופק");
     }
-    if (place.custom) out.push("לפי אזור הזמן של המחשב");
+    if (place.custom) out.push(place.ownZone ? "לפי אזור הזמן " + place.zone : "לפי אזור הזמן של המחשב");
     return out.join(" · ");
   }
 
@@ -50,6 +58,12 @@ var HoursHelp = (function () {
       if (p.custom) {
         $("hoursLat").value = String(p.lat);
         $("hoursLon").value = String(p.lon);
+        var zone = p.ownZone ? p.zone : "", list = $("hoursZone");
+        // A zone the list does not name (another spelling of one) is added to it.
+        if (zone && ![].some.call(list.options, function (o) { return o.value === zone; })) {
+          list.insertAdjacentHTML("beforeend", '<option value="' + esc(zone) + '" dir="ltr">' + esc(zone) + "</option>");
+        }
+        list.value = zone;
       }
       $("hoursEnd").value = pref.shabbatEnd === "72" ? "72" : "";
     }
@@ -62,12 +76,13 @@ var HoursHelp = (function () {
       });
     }
 
-    // Coordinates are taken once both are numbers within their ranges.
+    // Coordinates are taken once both are numbers within their ranges, with the time zone
+    // chosen unless it is the computer's.
     function coordsText() {
-      var lat = $("hoursLat").valueAsNumber, lon = $("hoursLon").valueAsNumber;
+      var lat = $("hoursLat").valueAsNumber, lon = $("hoursLon").valueAsNumber, zone = $("hoursZone").value;
       if (!isFinite(lat) || !isFinite(lon) || Math.abs(lat) > 90 || Math.abs(lon) > 180) return null;
       var round = function (x) { return String(Math.round(x * 10000) / 10000); };
-      return round(lat) + "," + round(lon);
+      return round(lat) + "," + round(lon) + (zone ? "," + zone : "");
     }
 
     $("hoursPlace").addEventListener("change", function () {

@@ -49,14 +49,26 @@ var Zmanim = (function () {
     }
   }
 
-  // The place of a preference text: a city id, or "latitude,longitude" in degrees, whose
-  // clock is the computer's own time zone. Anything else is Jerusalem. `where` is its name
-  // as a sentence says "in" it.
-  var COORDS = /^(-?\d{1,2}(?:\.\d{1,6})?),(-?\d{1,3}(?:\.\d{1,6})?)$/;
+  // A time zone the browser knows, or null.
+  function knownZone(name) {
+    try {
+      new Intl.DateTimeFormat("en-US", { timeZone: name });
+      return name;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // The place of a preference text: a city id, or "latitude,longitude" in degrees with the
+  // name of a time zone after another comma, else the computer's own. Anything else is
+  // Jerusalem. `where` is its name as a sentence says "in" it; `ownZone` that a zone was given.
+  var COORDS = /^(-?\d{1,2}(?:\.\d{1,6})?),(-?\d{1,3}(?:\.\d{1,6})?)(?:,([A-Za-z][\w+\/-]*))?$/;
   function place(text) {
     var m = typeof text === "string" ? COORDS.exec(text) : null;
     if (m && Math.abs(+m[1]) <= 90 && Math.abs(+m[2]) <= 180) {
-      return { id: text, name: "המיקום שנבחר", where: "במיקום שנבחר", lat: +m[1], lon: +m[2], zone: computerZone(), candles: CANDLES, custom: true };
+      var zone = m[3] ? knownZone(m[3]) : null;
+      return { id: text, name: "המיקום שנבחר", where: "במיקום שנבחר", lat: +m[1], lon: +m[2],
+        zone: zone || computerZone(), ownZone: !!zone, candles: CANDLES, custom: true };
     }
     for (var i = 0; i < PLACES.length; i++) {
       if (PLACES[i].id === text) return withCandles(PLACES[i]);
@@ -117,8 +129,16 @@ var Zmanim = (function () {
     return ("0" + Math.floor(m / 60)).slice(-2) + ":" + ("0" + (m % 60)).slice(-2);
   }
 
+  // The time zones the browser can name, for a place of coordinates: the computer's first.
+  function zones() {
+    var all = typeof Intl.supportedValuesOf === "function" ? Intl.supportedValuesOf("timeZone") : [];
+    var own = computerZone();
+    return [own].concat(all.filter(function (z) { return z !== own; }));
+  }
+
   return {
     PLACES: PLACES,
+    zones: zones,
     NIGHT: NIGHT,
     FAST_NIGHT: FAST_NIGHT,
     DAWN: DAWN,
