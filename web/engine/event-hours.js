@@ -134,6 +134,6 @@ var EventHours = (function () {
     return (((n + 4) % 7) + 7) % 7;
   }
 
-  return { times: times, lines: lines, MEAL_MINUTES: MEAL_MINUTES };
+  return { times: times, lines: lines };
 })();
 if (typeof module === "object" && module && module.exports) module.exports = EventHours;
