@@ -341,7 +341,17 @@ describe("the hours where the event is", () => {
     await page.route("**/api/place", (route) => route.fulfill({ status: 400, contentType: "application/json", body: '{"error":"אין גישה"}' }));
     await page.selectOption("#hoursPlace", "london");
     await page.waitForFunction(() => document.body.textContent.includes("השמירה לא הצליחה: אין גישה"));
-    assert.match((await hoursShown()).lines[0], /בלונדון/);
+    const s = await hoursShown();
+    assert.match(s.lines[0], /בלונדון/);
+    // London by the calendar of Israel is said; by abroad's it is not.
+    assert.equal(s.customs, "הלוח שנבחר הוא של ארץ ישראל, בלי יום טוב שני של גלויות · צאת השבת והחג 72 דקות אחרי השקיעה");
     await page.unroute("**/api/place");
+    await page.click('#calPlace [data-place="abroad"]');
+    assert.equal((await hoursShown()).customs, "צאת השבת והחג 72 דקות אחרי השקיעה");
+    await page.click('#calPlace [data-place="il"]');
+    await page.selectOption("#hoursPlace", "jerusalem");
+    await page.click('#calPlace [data-place="abroad"]');
+    assert.equal((await hoursShown()).customs, "הלוח שנבחר הוא של חו״ל · צאת השבת והחג 72 דקות אחרי השקיעה");
+    await page.click('#calPlace [data-place="il"]');
   });
 });

@@ -34,8 +34,12 @@ var HoursHelp = (function () {
     '<p id="hoursLine" class="dayline hoursline" role="status" hidden></p>';
 
   // The customs that the shown hours follow, said once under them, by the kinds of line.
-  function customs(place, end, kinds) {
+  function customs(place, end, kinds, abroad) {
     var out = [];
+    // A city abroad read by the calendar of Israel, or the other way round.
+    if (!place.custom && !!place.abroad !== abroad) {
+      out.push(abroad ? "הלוח שנבחר הוא של חו״ל" : "הלוח שנבחר הוא של ארץ ישראל, בלי יום טוב שני של גלויות");
+    }
     if (kinds.candles) out.push("הדלקת נרות " + place.candles + " דקות לפני השקיעה" + (place.ownCandles ? " (מנהג " + place.name + ")" : " (המנהג הרווח)"));
     if (kinds.end) out.push("צאת השבת והחג " + (end === "72" ? "72 דקות אחרי השקיעה" : "כשהשמש " + Zmanim.NIGHT + " מעלות מתחת לאופק"));
     if (kinds.fast) {
@@ -129,7 +133,7 @@ var HoursHelp = (function () {
       }).join("");
       var kinds = {};
       list.forEach(function (l) { kinds[l.kind] = true; });
-      var said = list.length ? customs(Zmanim.place(pref.place), pref.shabbatEnd, kinds) : "";
+      var said = list.length ? customs(Zmanim.place(pref.place), pref.shabbatEnd, kinds, abroad) : "";
       if (said) line.insertAdjacentHTML("beforeend", "<small>" + esc(said) + "</small>");
     }
 
