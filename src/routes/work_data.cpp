@@ -101,6 +101,8 @@ std::uint64_t revisionOf(const StoredFile& data) {
 std::string prefsValue(const Prefs& prefs) {
   std::map<std::string, std::string> members{{"accepted", prefs.Accepted ? "true" : "false"}};
   if (prefs.Abroad) members["abroad"] = "true";
+  if (!prefs.Place.empty()) members["place"] = json::quote(prefs.Place);
+  if (!prefs.ShabbatEnd.empty()) members["shabbatEnd"] = json::quote(prefs.ShabbatEnd);
   if (!prefs.Seen.empty()) {
     std::map<std::string, std::string> seen;
     for (const auto& [id, v] : prefs.Seen) seen[id] = v ? "true" : "false";

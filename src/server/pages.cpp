@@ -86,8 +86,10 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
        {"__BASEJS__", std::string(asset("base.js"))},
        {"__EDITORCSS__", std::string(asset("editor.css"))},
        {"__EDITORJS__", std::string(asset("editor.js"))},
-       {"__DATEHELP__",
-        std::string(asset("hebrew-calendar.js")) + std::string(asset("date-help.js"))},
+       {"__DATEHELP__", std::string(asset("hebrew-calendar.js")) + std::string(asset("sun.js")) +
+                            std::string(asset("zmanim.js")) + std::string(asset("event-hours.js")) +
+                            std::string(asset("hours-help.js")) +
+                            std::string(asset("date-help.js"))},
        {"__GUESTSJS__", std::string(asset("guest-list.js")) + std::string(asset("guests.js"))},
        {"__GUESTSCSS__", std::string(asset("guests.css"))},
        {"__CHANGESJS__", std::string(asset("changes.js"))},

@@ -49,6 +49,7 @@ RouteTable routeTable(std::function<void()> quit) {
       {"/api/state", stateRoute},
       {"/api/accept", acceptRoute},
       {"/api/abroad", abroadRoute},
+      {"/api/place", placeRoute},
       {"/api/draft", draftRoute},
       {"/api/data", dataRoute},
       // the daily backups

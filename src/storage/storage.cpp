@@ -333,6 +333,11 @@ Prefs loadPrefs() {
       if (m.value.IsBool()) prefs.Accepted = m.value.GetBool();
     } else if (keyIs(m.name, "abroad")) {
       if (m.value.IsBool()) prefs.Abroad = m.value.GetBool();
+    } else if (keyIs(m.name, "place")) {
+      if (m.value.IsString()) prefs.Place.assign(m.value.GetString(), m.value.GetStringLength());
+    } else if (keyIs(m.name, "shabbatEnd")) {
+      if (m.value.IsString())
+        prefs.ShabbatEnd.assign(m.value.GetString(), m.value.GetStringLength());
     } else if (keyIs(m.name, "seen") && m.value.IsObject()) {
       prefs.Seen.clear();
       for (const auto& s : m.value.GetObject()) {
@@ -349,6 +354,8 @@ std::string prefsText(const Prefs& prefs) {
   std::string out = "{\n \"accepted\": ";
   out += prefs.Accepted ? "true" : "false";
   if (prefs.Abroad) out += ",\n \"abroad\": true";
+  if (!prefs.Place.empty()) out += ",\n \"place\": " + json::quote(prefs.Place);
+  if (!prefs.ShabbatEnd.empty()) out += ",\n \"shabbatEnd\": " + json::quote(prefs.ShabbatEnd);
   if (!prefs.Seen.empty()) {
     out += ",\n \"seen\": {\n";
     bool first = true;

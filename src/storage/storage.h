@@ -21,6 +21,10 @@ struct Prefs {
   bool Accepted = false;             // the terms were accepted in the first-run dialog
   std::map<std::string, bool> Seen;  // dismissed announcement ids, each mapped to true
   bool Abroad = false;               // the calendar of the date help is that of abroad
+  // Where the date help's hours are: a city id or "lat,lon"; "" for Jerusalem.
+  std::string Place{};
+  // How Shabbat ends there: "" by the sun's depression, "72" for the fixed minutes.
+  std::string ShabbatEnd{};
 };
 
 // The most daily backups kept.
@@ -48,7 +52,7 @@ Prefs loadPrefs();
 
 // The text of "prefs.json" for prefs: one space of indent per level, a line break after
 // every opening brace and every member, "seen" sorted and left out when empty, "abroad"
-// written only when true.
+// written only when true, "place" and "shabbatEnd" only when not empty.
 std::string prefsText(const Prefs& prefs);
 
 // Writes "prefs.json" through writeFileSafe. Fails with the system's error.

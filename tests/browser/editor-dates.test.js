@@ -1,7 +1,8 @@
 // The date help of the editor page: the evening switch and the card's date, the line that
 // says what the chosen day is (a warning or information by type), the Israel / abroad
-// setting kept in the preferences, and the date proposed from a birth, filled only when
-// chosen.
+// setting kept in the preferences, the hours of Shabbat, Yom Tov and fasts where the event
+// is with its place kept in the preferences, and the date proposed from a birth, filled
+// only when chosen.
 "use strict";
 const { describe, test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
@@ -9,6 +10,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const P = require("./lib/program.js");
 const Core = require("../../web/engine/core.js");
+const EventHours = require("../../web/engine/event-hours.js");
 
 const prog = P.useProgram({ prefs: { accepted: true }, page: P.EDITOR });
 const readData = () => P.readData(prog);
@@ -226,5 +228,130 @@ describe("the date proposed from a birth", () => {
     s = await shown(page);
     assert.deepEqual(s.proposals, ["אין הצעה לתאריך הלידה הזה."]);
     assert.equal(await page.inputValue("#date"), "2026-03-20");
+  });
+});
+
+describe("the hours where the event is", () => {
+  let page;
+  before(async () => {
+    await prog.api("/api/data", P.NO_WORK);
+    page = await prog.open();
+  });
+  after(() => P.closePage(page));
+
+  // The line's kind and its sentences, and the customs said under them.
+  const hoursShown = () => page.evaluate(() => {
+    const line = document.getElementById("hoursLine");
+    return line.hidden ? null : {
+      kind: line.className,
+      lines: [...line.querySelectorAll("span")].map((s) => s.textContent),
+      customs: line.querySelector("small").textContent,
+    };
+  });
+  // What the engine says of the same event, as the line writes it.
+  const expected = (opts) => {
+    const list = EventHours.lines(opts);
+    return { kind: "dayline hoursline " + (list.some((l) => l.warn) ? "warn" : "info"),
+      lines: list.map((l) => (l.warn ? "⚠️ " : "🕰️ ") + l.text) };
+  };
+  const withoutCustoms = (s) => s && { kind: s.kind, lines: s.lines };
+
+  test("Jerusalem by default: Shabbat's end against the card's hours, as they are edited", async () => {
+    await setDate(page, "date", "2026-07-18");
+    let s = await hoursShown();
+    const time = Core.blank("wedding").time;
+    assert.deepEqual(withoutCustoms(s), expected({ date: "2026-07-18", type: "wedding", time, place: "jerusalem" }));
+    assert.match(s.lines[0], /^⚠️ שבת יוצאת בשעה 20:\d\d בירושלים; האירוע מתחיל ב-19:00$/);
+    assert.equal(s.customs, "צאת השבת והחג כשהשמש 8.5 מעלות מתחת לאופק");
+    assert.equal(await page.inputValue("#hoursPlace"), "jerusalem");
+    await setDate(page, "time", "בשעה 21:30");
+    assert.deepEqual(withoutCustoms(await hoursShown()), expected({ date: "2026-07-18", type: "wedding", time: "בשעה 21:30", place: "jerusalem" }));
+    assert.equal((await hoursShown()).kind, "dayline hoursline info");
+    await setDate(page, "date", "2026-07-15");
+    assert.equal(await hoursShown(), null, "a plain Wednesday");
+    // A notice has no event hours.
+    await setDate(page, "date", "2026-07-18");
+    await chooseType(page, "mt-birth");
+    assert.equal(await hoursShown(), null);
+    await chooseType(page, "wedding");
+  });
+
+  test("the place and the custom are chosen, kept in the preferences, and come back", async () => {
+    await chooseType(page, "brit");
+    await setDate(page, "date", "2026-12-18");
+    await setDate(page, "time", "בשעה 14:00");
+    await page.selectOption("#hoursPlace", "telaviv");
+    const friday = { date: "2026-12-18", type: "brit", time: "בשעה 14:00", place: "telaviv" };
+    let s = await hoursShown();
+    assert.deepEqual(withoutCustoms(s), expected(friday));
+    assert.match(s.lines[0], /^⚠️ הדלקת נרות שבת בשעה 16:\d\d בתל אביב; האירוע מתחיל ב-14:00, וסעודה נמשכת לרוב כמה שעות$/);
+    assert.equal(s.customs, "הדלקת נרות 18 דקות לפני השקיעה (המנהג הרווח)");
+    await P.waitFor(() => readPrefs().place === "telaviv", 5000);
+    assert.equal(readPrefs().accepted, true, "the terms stay accepted");
+
+    await page.selectOption("#hoursEnd", "72");
+    await setDate(page, "date", "2026-12-19");
+    const saturday = { date: "2026-12-19", type: "brit", time: "בשעה 14:00", place: "telaviv", shabbatEnd: "72" };
+    assert.deepEqual(withoutCustoms(await hoursShown()), expected(saturday));
+    assert.equal((await hoursShown()).customs, "צאת השבת והחג 72 דקות אחרי השקיעה");
+    await P.waitFor(() => readPrefs().shabbatEnd === "72", 5000);
+
+    await page.reload();
+    await page.waitForSelector("#pv .cd");
+    assert.equal(await page.inputValue("#hoursPlace"), "telaviv");
+    assert.equal(await page.inputValue("#hoursEnd"), "72");
+    assert.deepEqual(withoutCustoms(await hoursShown()), expected(saturday));
+  });
+
+  test("coordinates of the user's own, taken once both are numbers in range", async () => {
+    await setDate(page, "date", "2026-12-19");
+    await page.selectOption("#hoursPlace", "coords");
+    assert.equal(await page.isVisible("#hoursLat"), true);
+    await page.fill("#hoursLat", "95");
+    await page.fill("#hoursLon", "34.78");
+    await page.$eval("#hoursLon", (el) => el.dispatchEvent(new Event("change", { bubbles: true })));
+    assert.equal(await page.$eval("#hoursLat", (el) => el.classList.contains("bad")), true);
+    assert.equal(readPrefs().place, "telaviv", "out of range: nothing is kept");
+    await page.fill("#hoursLat", "32.08");
+    await page.$eval("#hoursLat", (el) => el.dispatchEvent(new Event("change", { bubbles: true })));
+    await P.waitFor(() => readPrefs().place === "32.08,34.78", 5000);
+    let s = await hoursShown();
+    assert.match(s.lines[0], /^⚠️ שבת יוצאת בשעה \d\d:\d\d במיקום שנבחר; האירוע מתחיל ב-14:00$/);
+    assert.equal(s.customs, "צאת השבת והחג 72 דקות אחרי השקיעה · לפי אזור הזמן של המחשב");
+    await page.reload();
+    await page.waitForSelector("#pv .cd");
+    assert.deepEqual([await page.inputValue("#hoursPlace"), await page.inputValue("#hoursLat"), await page.inputValue("#hoursLon")],
+      ["coords", "32.08", "34.78"]);
+    // A time zone of its own: the clock of Los Angeles for its coordinates.
+    await page.fill("#hoursLat", "34.05");
+    await page.fill("#hoursLon", "-118.24");
+    await page.selectOption("#hoursZone", "America/Los_Angeles");
+    await P.waitFor(() => readPrefs().place === "34.05,-118.24,America/Los_Angeles", 5000);
+    const la = { date: "2026-12-19", type: "brit", time: "בשעה 14:00", place: "34.05,-118.24,America/Los_Angeles", shabbatEnd: "72" };
+    s = await hoursShown();
+    assert.deepEqual(withoutCustoms(s), expected(la));
+    assert.match(s.lines[0], /^⚠️ שבת יוצאת בשעה 17:\d\d במיקום שנבחר; האירוע מתחיל ב-14:00$/);
+    assert.equal(s.customs, "צאת השבת והחג 72 דקות אחרי השקיעה · לפי אזור הזמן America/Los_Angeles");
+    await page.reload();
+    await page.waitForSelector("#pv .cd");
+    assert.equal(await page.inputValue("#hoursZone"), "America/Los_Angeles");
+  });
+
+  test("a place that cannot be stored says so and still applies on the page", async () => {
+    await page.route("**/api/place", (route) => route.fulfill({ status: 400, contentType: "application/json", body: '{"error":"אין גישה"}' }));
+    await page.selectOption("#hoursPlace", "london");
+    await page.waitForFunction(() => document.body.textContent.includes("השמירה לא הצליחה: אין גישה"));
+    const s = await hoursShown();
+    assert.match(s.lines[0], /בלונדון/);
+    // London by the calendar of Israel is said; by abroad's it is not.
+    assert.equal(s.customs, "הלוח שנבחר הוא של ארץ ישראל, בלי יום טוב שני של גלויות · צאת השבת והחג 72 דקות אחרי השקיעה");
+    await page.unroute("**/api/place");
+    await page.click('#calPlace [data-place="abroad"]');
+    assert.equal((await hoursShown()).customs, "צאת השבת והחג 72 דקות אחרי השקיעה");
+    await page.click('#calPlace [data-place="il"]');
+    await page.selectOption("#hoursPlace", "jerusalem");
+    await page.click('#calPlace [data-place="abroad"]');
+    assert.equal((await hoursShown()).customs, "הלוח שנבחר הוא של חו״ל · צאת השבת והחג 72 דקות אחרי השקיעה");
+    await page.click('#calPlace [data-place="il"]');
   });
 });

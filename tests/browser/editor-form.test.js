@@ -128,6 +128,12 @@ describe("the template", () => {
       ["sub", "שורת משנה", "שורת משנה"],
       ["date", "תאריך", "תאריך"],
       ["greg", "גם תאריך לועזי", ""],
+      // The date help's place of the hours and its custom (named by aria-label).
+      ["hoursPlace", "זמני השבת והחג לפי", null],
+      ["hoursEnd", null, null],
+      ["hoursLat", null, null],
+      ["hoursLon", null, null],
+      ["hoursZone", null, null],
       ["dateText", "התאריך כפי שיופיע נכתב לבד מהתאריך, אפשר לשנות", "התאריך כפי שיופיע נכתב לבד מהתאריך, אפשר לשנות"],
       ["time", "שעות", "שעות"],
       ["place", "מקום", "מקום"],

@@ -92,7 +92,10 @@ test("bar mitzvah and third-birthday dates of every birth day of 1995-2015 agree
     const p = HebrewCalendar.proposals("barmitzva", iso, evening, abroad);
     const c = HebrewCalendar.proposals("chalake", iso, evening, abroad);
     const sh = p && HebrewCalendar.portionOn(p[1].iso, abroad);
-    return p && c ? [p[0].iso, p[1].iso, sh ? sh.index.join("+") : "-", c[0].iso].join(" ") : "none";
+    // The tefilin proposal is the bar mitzvah's, birthday and Shabbat alike.
+    const t = HebrewCalendar.proposals("tefilin", iso, evening, abroad);
+    const same = JSON.stringify(t) === JSON.stringify(p) ? "" : " tefilin " + JSON.stringify(t);
+    return p && c ? [p[0].iso, p[1].iso, sh ? sh.index.join("+") : "-", c[0].iso].join(" ") + same : "none";
   })), { days, runs });
   runs.forEach(([evening, abroad], r) => {
     const pairs = days.map((iso, i) => {

@@ -79,9 +79,14 @@ test('the line under the date field', () => {
     // A leap year with the last day of Pesach on Shabbat: Israel reads a portion ahead.
     ['2022-07-16', { type: 'wedding' }, 'שבת קודש, פרשת פינחס · בין המצרים', true],
     ['2022-07-16', { type: 'wedding', abroad: true }, 'שבת קודש, פרשת בלק · בין המצרים', true],
-    ['2022-07-17', { type: 'wedding' }, 'שבעה עשר בתמוז (נדחה ליום ראשון)', true],
-    ['2022-08-07', { type: 'wedding' }, 'תשעה באב (נדחה ליום ראשון)', true],
-    ['2022-08-07', { type: 'brit' }, 'תשעה באב (נדחה ליום ראשון)', false],
+    // The Three Weeks are named on every day they cover, the fasts and a moved fast's Sunday too.
+    ['2022-07-17', { type: 'wedding' }, 'שבעה עשר בתמוז (נדחה ליום ראשון) · בין המצרים', true],
+    ['2022-08-07', { type: 'wedding' }, 'תשעה באב (נדחה ליום ראשון) · בין המצרים', true],
+    ['2022-08-07', { type: 'brit' }, 'תשעה באב (נדחה ליום ראשון) · בין המצרים', false],
+    ['2022-08-08', { type: 'wedding' }, null, false], // the day after the moved fast
+    ['2025-07-13', { type: 'wedding' }, 'שבעה עשר בתמוז · בין המצרים', true],
+    ['2025-08-03', { type: 'wedding' }, 'תשעה באב · בין המצרים', true],
+    ['2025-08-04', { type: 'wedding' }, null, false],
     ['2025-01-10', { type: 'wedding' }, 'עשרה בטבת', true], // on a Friday
     ['2025-07-20', { type: 'wedding' }, 'בין המצרים', true],
     ['2025-07-20', { type: 'general' }, 'בין המצרים', false],
@@ -92,7 +97,7 @@ test('the line under the date field', () => {
     ['2026-03-13', { type: 'wedding', evening: true }, 'שבת קודש, פרשת ויקהל-פקודי', true],
     ['2026-03-14', { type: 'wedding', evening: true }, null, false],
     ['2022-07-16', { type: 'wedding', evening: true }, 'בין המצרים', true],
-    ['2022-08-06', { type: 'wedding', evening: true }, 'תשעה באב (נדחה ליום ראשון)', true],
+    ['2022-08-06', { type: 'wedding', evening: true }, 'תשעה באב (נדחה ליום ראשון) · בין המצרים', true],
     ['2026-04-09', { type: 'wedding', evening: true }, 'ספירת העומר, ח׳ בעומר (המנהגים בימי הספירה שונים, כדאי לברר)', true],
     // Outside the years the page answers for, and dates that are no dates.
     ['1899-12-30', { type: 'wedding' }, null, false],
@@ -144,7 +149,9 @@ test('the proposals of the types that follow a birth', () => {
     ['pidyon', '2026-03-04', false, false, [{ iso: '2026-04-03', what: 'היום השלושים ואחד', note: '' }]],
     ['pidyon', '2026-01-31', false, false, [{ iso: '2026-03-02', what: 'היום השלושים ואחד', note: 'היום חל בתענית אסתר: כדאי לברר עם הרב את סדר הסעודה.' }]],
     ['chalake', '2023-03-11', false, false, [{ iso: '2026-03-07', what: 'יום ההולדת העברי השלישי', note: '' }]],
-    ['tefilin', '2013-03-11', false, false, [{ iso: '2026-03-18', what: 'יום ההולדת העברי ה־13', note: '' }]],
+    ['tefilin', '2013-03-11', false, false, [
+      { iso: '2026-03-18', what: 'יום ההולדת העברי ה־13', note: '' },
+      { iso: '2026-03-21', what: 'השבת שבו או אחריו', note: 'פרשת ויקרא' }]],
     ['barmitzva', '2013-03-11', false, false, [
       { iso: '2026-03-18', what: 'יום ההולדת העברי ה־13', note: '' },
       { iso: '2026-03-21', what: 'השבת שבו או אחריו', note: 'פרשת ויקרא' }]],

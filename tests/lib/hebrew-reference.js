@@ -49,8 +49,10 @@ function referenceKeys(hebcal, startIso, endIso, il) {
   const days = new Map();
   for (let d = new Date(start); d <= end; d.setDate(d.getDate() + 1)) {
     const hd = new HDate(d), y = hd.getFullYear();
-    const tammuz17 = new HDate(17, months.TAMUZ, y).abs(), av9 = new HDate(9, months.AV, y).abs();
-    days.set(isoOfDate(d), { shabbat: hd.getDay() === 6, threeWeeks: hd.abs() >= tammuz17 && hd.abs() <= av9 });
+    // The Three Weeks end with the fast of 9 Av, on the Sunday after when 9 Av is a Shabbat.
+    const tammuz17 = new HDate(17, months.TAMUZ, y).abs(), av9 = new HDate(9, months.AV, y);
+    const fastEnd = av9.abs() + (av9.getDay() === 6 ? 1 : 0);
+    days.set(isoOfDate(d), { shabbat: hd.getDay() === 6, threeWeeks: hd.abs() >= tammuz17 && hd.abs() <= fastEnd });
   }
   const events = HebrewCalendar.calendar({ start, end, il, sedrot: true, omer: true });
   for (const ev of events) {

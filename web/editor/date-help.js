@@ -1,8 +1,9 @@
 // The date help under the editor's date field: the evening switch, the line that says what
 // the chosen day is (a warning for the types that avoid such days), the Israel / abroad
-// setting kept in the preferences, and for the celebrations that follow a birth the date
-// proposed from the birth date. It fills nothing by itself: a proposal becomes the date
-// only when the user chooses it. The calendar's rules are HebrewCalendar's.
+// setting kept in the preferences, the hours of the day where the event is (HoursHelp),
+// and for the celebrations that follow a birth the date proposed from the birth date. It
+// fills nothing by itself: a proposal becomes the date only when the user chooses it. The
+// calendar's rules are HebrewCalendar's.
 var DateHelp = (function () {
   "use strict";
   var $ = Base.$;
@@ -24,6 +25,7 @@ var DateHelp = (function () {
     '<button type="button" role="radio" tabindex="-1" data-place="il">בארץ</button><button type="button" role="radio" tabindex="-1" data-place="abroad">בחו״ל</button>' +
     "</div></div>" +
     '<p id="dayLine" class="dayline" role="status" hidden></p>' +
+    '<div id="hoursHelp" class="dh-hoursbox"></div>' +
     '<div id="birthBox" class="birthbox"></div>';
 
   // The birth date's block, there only for the types that follow a birth.
@@ -45,6 +47,8 @@ var DateHelp = (function () {
     var box = $("dateHelp");
     box.innerHTML = HTML;
     var abroad = false, shownKey = null, births = $("birthBox");
+    // The hours of Shabbat, Yom Tov and fasts where the event is (hours-help.js).
+    var hours = HoursHelp.attach($("hoursHelp"), function () { refresh(); });
 
     function proposalsHTML(inv) {
       if (!inv.birth) return "";
@@ -65,6 +69,7 @@ var DateHelp = (function () {
     function refresh() {
       var inv = editor.inv();
       if (inv.date) $("dateText").placeholder = Core.hebDate(inv.date, true, inv.evening === true);
+      hours.draw(inv, abroad);
       var key = [inv.date, inv.evening === true, inv.type, abroad, inv.birth, inv.birthEve === true].join("|");
       if (key === shownKey) return;
       shownKey = key;
@@ -131,6 +136,7 @@ var DateHelp = (function () {
       drawn: refresh,
       start: function (state) {
         abroad = !!(state && state.prefs && state.prefs.abroad === true);
+        hours.start(state);
         shownKey = null;
       }
     };

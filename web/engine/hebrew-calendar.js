@@ -205,7 +205,9 @@ var HebrewCalendar = (function () {
       f.fast = fd.name;
       f.majorFast = fd.major;
     }
-    f.threeWeeks = n >= civilOf(h.y, TAMMUZ, 17) && n <= civilOf(h.y, AV, 9);
+    // The Three Weeks run from 17 Tammuz to the fast of 9 Av, to its Sunday when it moves.
+    var av9 = civilOf(h.y, AV, 9);
+    f.threeWeeks = n >= civilOf(h.y, TAMMUZ, 17) && n <= av9 + (weekday(av9) === 6 ? 1 : 0);
     var omer = n - civilOf(h.y, NISAN, 15);
     if (omer >= 1 && omer <= 49) f.omer = omer;
     if (f.shabbat) f.portion = portionOn(n, abroad === true);
@@ -357,11 +359,9 @@ var HebrewCalendar = (function () {
       d = birthday(n, 13);
       if (d === null) return null;
       out.push({ iso: isoOf(d), what: "יום ההולדת העברי ה־13", note: "" });
-      if (typeId === "barmitzva") {
-        var sh = d + (6 - weekday(d));
-        f = inRange(sh) ? dayFacts(isoOf(sh), abroad) : null;
-        if (f) out.push({ iso: isoOf(sh), what: "השבת שבו או אחריו", note: f.portion ? "פרשת " + f.portion.name : f.festival });
-      }
+      var sh = d + (6 - weekday(d));
+      f = inRange(sh) ? dayFacts(isoOf(sh), abroad) : null;
+      if (f) out.push({ iso: isoOf(sh), what: "השבת שבו או אחריו", note: f.portion ? "פרשת " + f.portion.name : f.festival });
     } else {
       return null;
     }
@@ -394,7 +394,7 @@ var HebrewCalendar = (function () {
     if (f.purim) parts.push("פורים");
     if (f.shushanPurim) parts.push("שושן פורים");
     if (f.fast) parts.push(f.fast);
-    if (f.threeWeeks && !f.fast) parts.push("בין המצרים");
+    if (f.threeWeeks) parts.push("בין המצרים");
     if (f.omer) parts.push(f.omer === 33 ? "ל״ג בעומר" : "ספירת העומר, " + gem(f.omer) + " בעומר");
     if (warnType) {
       warn = f.shabbat || f.yomTov || f.cholHamoed || !!f.fast || f.threeWeeks || (f.omer > 0 && f.omer !== 33);
