@@ -9,6 +9,7 @@
 #include "output/renderers.h"
 #include "platform/platform.h"
 #include "program/constants.h"
+#include "routes/print_kinds.h"
 #include "server/body.h"
 #include "server/jobs.h"
 #include "storage/storage.h"
@@ -70,16 +71,24 @@ ApiResult produce(const std::string& name, const std::string& ext, const char* f
 
 }  // namespace
 
-// "/api/pdf": the card as a PDF in the output folder, opened for the user.
+// "/api/pdf": the card as a PDF in the output folder, opened for the user; with `print`
+// "home", A4 sheets of the card to print at home.
 ApiResult pdfRoute(const Request& req) {
-  std::string name;
-  std::optional<std::string> data;
+  std::string name, print;
+  std::optional<std::string> data, width;
   std::optional<std::vector<std::string>> parts;
-  if (!decodeBody(req, {{"name", &name}, {"data", &data}, {"parts", &parts}})) {
+  if (!decodeBody(req, {{"name", &name},
+                        {"data", &data},
+                        {"parts", &parts},
+                        {"print", &print},
+                        {"width", &width}})) {
     return ApiResult::fail(kBadInput);
   }
+  auto choice = printChoice(print, width);
+  if (!choice) return ApiResult::fail(kBadInput);
   BusyWhile busy;
-  std::string url = kitAddress("job=" + addJob(std::move(data), std::move(parts)));
+  std::string url =
+      kitAddress("job=" + addJob(std::move(data), std::move(parts)) + choice->query);
   return produce(
       name, ".pdf", kPDFFailed, [&](const std::string& path) { return printPDF(url, path); },
       platform::openFile);

@@ -98,7 +98,8 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
        {"__BLANKSJS__", std::string(asset("blanks.js"))},
        {"__WORKDIALOGS__", std::string(asset("work-dialogs.html"))},
        {"__KEEPALIVE__", std::string(asset("keepalive.js"))},
-       {"__CORE__", std::string(asset("core.js"))}});
+       {"__CORE__", std::string(asset("core.js"))},
+       {"__SHEETSJS__", std::string(asset("sheets.js"))}});
   page = replaceAll(page, {{"__SIG__", std::string(asset("sig.html"))}});
   // json::strings also escapes ">" and "&"; that changes no value, and scriptSafe's
   // promise (no "</script>", no broken lines) holds all the same.

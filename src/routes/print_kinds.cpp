@@ -1,0 +1,16 @@
+#include "routes/print_kinds.h"
+
+namespace app {
+
+std::optional<PrintChoice> printChoice(const std::string& print,
+                                       const std::optional<std::string>& width) {
+  std::string w = width.value_or("");
+  if (w.size() > 3 || w.find_first_not_of("0123456789") != std::string::npos) return std::nullopt;
+  if (print.empty()) return PrintChoice{};
+  if (print == "home") {
+    return PrintChoice{PrintKind::Home, "&sheet=home" + (w.empty() ? "" : "&width=" + w)};
+  }
+  return std::nullopt;
+}
+
+}  // namespace app
