@@ -1,8 +1,10 @@
 #include "routes/outputs.h"
 
+#include <filesystem>
 #include <map>
 #include <thread>
 
+#include "lib/base64.h"
 #include "lib/json.h"
 #include "lifecycle/activity.h"
 #include "lifecycle/instance.h"
@@ -106,6 +108,27 @@ ApiResult pngRoute(const Request& req) {
       name, ".png", kPNGFailed,
       [&](const std::string& path) { return shotPNG(url, path, px.width, px.height); },
       platform::selectInFolder);
+}
+
+// "/api/pngcopy": the card's PNG, as "/api/png" makes it, handed back to the page as
+// {"png": Base64} for the clipboard. The file is made in a folder of the program's own
+// ("copy" in the cache folder) and removed once read; nothing goes to the output folder.
+ApiResult pngCopyRoute(const Request& req) {
+  std::optional<std::string> data;
+  if (!decodeBody(req, {{"data", &data}})) return ApiResult::fail(kBadInput);
+  Pixels px = pixelsFor(sizeIdOf(data));
+  BusyWhile busy;
+  std::string url = kitAddress("job=" + addJob(std::move(data), std::nullopt));
+  std::string folder = platform::joinPath(platform::localDir(), "copy");
+  std::error_code ec;
+  std::filesystem::create_directories(fsPath(folder), ec);
+  Result<std::string> made =
+      shotPNG(url, platform::joinPath(folder, "card.png"), px.width, px.height);
+  if (!made.ok()) return ApiResult::fail(made.error());
+  std::optional<std::string> png = readFile(made.value());
+  std::filesystem::remove(fsPath(made.value()), ec);
+  if (!png) return ApiResult::fail(kPNGFailed);
+  return ApiResult::json(json::object({{"png", json::quote(base64::encode(*png))}}));
 }
 
 // "/api/print": stores the job and opens a print window on it from a background task,

@@ -90,6 +90,7 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
         std::string(asset("hebrew-calendar.js")) + std::string(asset("date-help.js"))},
        {"__GUESTSJS__", std::string(asset("guest-list.js")) + std::string(asset("guests.js"))},
        {"__GUESTSCSS__", std::string(asset("guests.css"))},
+       {"__OUTPUTSJS__", std::string(asset("outputs.js"))},
        {"__CHANGESJS__", std::string(asset("changes.js"))},
        {"__SYNCJS__", std::string(asset("sync.js"))},
        {"__HISTORYJS__", std::string(asset("history.js"))},

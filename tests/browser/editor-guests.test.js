@@ -266,7 +266,7 @@ describe("the batch outputs", () => {
     await P.waitFor(() => batch.calls.status.length >= 3, 5000);
     const { route, body } = batch.calls.start[0];
     assert.equal(route, "/api/guestpngs");
-    assert.equal(body.name, "חתונה - החתן");
+    assert.equal(body.name, "חתונה - אורחים");
     assert.equal(body.data.image, true);
     assert.deepEqual(body.data.inv.guests, { line: LINE, names: ["דוד כהן", "משפחת לוי", "Noa <b>Levi</b>"] });
     assert.deepEqual(batch.calls.status.map((c) => c.body), [{ batch: "b1" }, { batch: "b1" }, { batch: "b1" }]);

@@ -307,7 +307,9 @@ var Guests = (function () {
     var r = run = { id: "", kind: kind, total: total, timer: null, misses: 0 };
     openPanel(kind, total);
     $("guestCancel").disabled = true; // until the batch has an id to cancel
-    Base.api(KINDS[kind].route, { name: Editor.fileName(), data: { inv: inv, image: KINDS[kind].image() } }).then(function (reply) {
+    var body = { name: Editor.fileName(kind === "pdf" ? "guestpdf" : "guestpngs"), data: { inv: inv, image: KINDS[kind].image() } };
+    if (kind === "pdf") Object.assign(body, Outputs.pdfMembers(inv));
+    Base.api(KINDS[kind].route, body).then(function (reply) {
       if (!reply || typeof reply.batch !== "string" || !reply.batch) throw new Error("משהו לא הצליח. נסו שוב.");
       r.id = reply.batch;
       $("guestCancel").disabled = false;
