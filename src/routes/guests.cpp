@@ -12,6 +12,7 @@
 #include "lifecycle/activity.h"
 #include "lifecycle/instance.h"
 #include "output/batch.h"
+#include "output/print_boxes.h"
 #include "platform/platform.h"
 #include "program/constants.h"
 #include "routes/print_kinds.h"
@@ -197,8 +198,14 @@ ApiResult guestPDFRoute(const Request& req) {
   auto made = makePartialFile(outputDir(), ".pdf");
   if (!made.ok()) return ApiResult::fail(kPDFNotMade);
   std::string partial = made.value();
-  return launch(progress, [progress, list, base, partial] {
+  bool shop = r.value().print.kind == PrintKind::Shop;
+  return launch(progress, [progress, list, base, partial, shop] {
     Status made = makeGuestPDF(*list, *progress, partial);
+    if (made.ok() && shop && !addPrintBoxes(partial).ok()) {
+      std::error_code ec;
+      fs::remove(fsPath(partial), ec);
+      made = Status::failed(kPDFNotMade);
+    }
     if (!made.ok()) {
       if (!progress->cancelRequested()) progress->cardFailed(list->names.size(), "", made.error());
       progress->finish("");

@@ -8,6 +8,7 @@
 #include "lib/json.h"
 #include "lifecycle/activity.h"
 #include "lifecycle/instance.h"
+#include "output/print_boxes.h"
 #include "output/renderers.h"
 #include "platform/platform.h"
 #include "program/constants.h"
@@ -74,7 +75,8 @@ ApiResult produce(const std::string& name, const std::string& ext, const char* f
 }  // namespace
 
 // "/api/pdf": the card as a PDF in the output folder, opened for the user; with `print`
-// "home", A4 sheets of the card to print at home.
+// "home", A4 sheets of the card to print at home; with "shop", the card with bleed and crop
+// marks, its trim and bleed boxes written into the PDF.
 ApiResult pdfRoute(const Request& req) {
   std::string name, print;
   std::optional<std::string> data, width;
@@ -91,8 +93,10 @@ ApiResult pdfRoute(const Request& req) {
   BusyWhile busy;
   std::string url =
       kitAddress("job=" + addJob(std::move(data), std::move(parts)) + choice->query);
+  Finish finish = choice->kind == PrintKind::Shop ? Finish(addPrintBoxes) : nullptr;
   return produce(
-      name, ".pdf", kPDFFailed, [&](const std::string& path) { return printPDF(url, path); },
+      name, ".pdf", kPDFFailed,
+      [&](const std::string& path) { return printPDF(url, path, kRenderLimit, finish); },
       platform::openFile);
 }
 

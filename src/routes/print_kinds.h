@@ -17,7 +17,8 @@ struct PrintChoice {
 
 // Reads `print` and the optional `width` (an image card's printed width in millimetres on
 // a home sheet, digits only; the page takes its default for a width it does not offer).
-// Nothing for a kind it does not know or a width that is not a whole number.
+// Nothing for a kind it does not know, a width that is not a whole number, or a width with
+// a kind other than "home".
 std::optional<PrintChoice> printChoice(const std::string& print,
                                        const std::optional<std::string>& width);
 

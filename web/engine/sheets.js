@@ -1,7 +1,10 @@
-// Cards laid out for printing at home: A4 sheets holding as many cards of one size as
-// fit (two A5, four A6; an image size at a chosen printed width), each card scaled alike
-// and centred, with thin cut marks at its corners outside the card. Plain functions over
-// plain records; the kit page draws the sheets with them, the editor names the files.
+// Cards laid out for printing: at home, A4 sheets holding as many cards of one size as fit
+// (two A5, four A6; an image size at a chosen printed width), each card scaled alike and
+// centred, with thin cut marks at its corners outside the card; for a print shop, the
+// card alone on a page 10 mm larger on every side, its background and the frame's parts
+// that run off its edges carried 3 mm past them (the bleed), crop marks beyond that. Plain
+// functions over plain records; the kit page draws the pages with them, the editor names
+// the files.
 var Sheets = (function () {
   "use strict";
 
@@ -131,6 +134,102 @@ var Sheets = (function () {
     return card;
   }
 
-  return { layout: layout, widthFor: widthFor, slot: slot, css: css, sheet: sheet, place: place, WIDTHS: WIDTHS, MARK: MARK };
+  // ---- for a print shop ----
+
+  // The trim lies 10 mm inside the page's edge and the bleed 3 mm past the trim; the
+  // program writes the PDF's TrimBox and BleedBox at the same places. The crop marks run
+  // on the trim's lines from 1 mm past the bleed to 1 mm before the page's edge.
+  var SHOP = { trim: 10, bleed: 3, from: 4, to: 9, line: 0.1 };
+
+  // The page of a card for a print shop: the card's box as its plain PDF draws it, its
+  // size in mm and the page's.
+  function shopLayout(sizeId, image) {
+    var box = Core.boxFor(sizeId, image);
+    var w = box.page ? parseFloat(box.w) : box.pw / PX, h = box.page ? parseFloat(box.h) : box.ph / PX;
+    return { box: box, card: { w: w, h: h }, page: { w: w + 2 * SHOP.trim, h: h + 2 * SHOP.trim } };
+  }
+
+  function shopCSS(l) {
+    var b = SHOP.bleed, edge = SHOP.trim - b;
+    return "@page{size:" + mm(l.page.w) + " " + mm(l.page.h) + ";margin:0}\n" +
+      "html,body{margin:0;padding:0;background:#fff}\n" +
+      ".shop{position:relative;overflow:hidden;width:" + mm(l.page.w) + ";height:" + mm(l.page.h) + "}\n" +
+      ".shop+.shop{break-before:page}\n" +
+      ".bleed{position:absolute;overflow:hidden;left:" + edge + "mm;top:" + edge + "mm;width:" + mm(l.card.w + 2 * b) +
+        ";height:" + mm(l.card.h + 2 * b) + "}\n" +
+      ".bleed>.cd{position:absolute;left:" + b + "mm;top:" + b + "mm}\n" +
+      ".cut{position:absolute;background:#000}\n";
+  }
+
+  // The crop marks of the card: two at each corner, on the lines of its edges.
+  function cropMarks(l) {
+    var t = SHOP.trim, w = l.card.w, h = l.card.h, n = SHOP.to - SHOP.from, k = SHOP.line, out = "";
+    [t, t + w].forEach(function (x, right) {
+      [t, t + h].forEach(function (y, bottom) {
+        out += line(right ? x + SHOP.from : x - SHOP.to, y - k / 2, n, k);
+        out += line(x - k / 2, bottom ? y + SHOP.from : y - SHOP.to, k, n);
+      });
+    });
+    return out;
+  }
+
+  // The card's background carried into the bleed: a radial gradient given in shares of the
+  // card's box is written again in lengths, so that on the larger bleed box it draws the
+  // same colours under the card and goes on past its edges; any other background gives
+  // its colour.
+  function bleedBackground(card, wrap, b) {
+    var cs = getComputedStyle(card), W = card.offsetWidth, H = card.offsetHeight;
+    var m = /^radial-gradient\(([\d.]+)% ([\d.]+)% at ([\d.]+)% ([\d.]+)%,/.exec(cs.backgroundImage);
+    wrap.style.backgroundColor = cs.backgroundColor;
+    if (m) {
+      var px = function (share, of, off) { return (off + Number(share) * of / 100).toFixed(3) + "px"; };
+      wrap.style.backgroundImage = cs.backgroundImage.replace(m[0], "radial-gradient(" + px(m[1], W, 0) + " " +
+        px(m[2], H, 0) + " at " + px(m[3], W, b) + " " + px(m[4], H, b) + ",");
+    }
+  }
+
+  // The frame's solid parts (a coloured box, no picture, no transform) that reach an edge
+  // of the card are carried past it into the bleed; the rest stays as drawn.
+  function bleedFrame(card, b) {
+    var layer = card.firstElementChild, c = card.getBoundingClientRect(), W = c.width, H = c.height;
+    if (!layer || layer.classList.contains("in")) return;
+    for (var el = layer.firstElementChild; el; el = el.nextElementSibling) {
+      var cs = getComputedStyle(el);
+      if (cs.backgroundImage !== "none" || cs.transform !== "none" || /rgba\(.*, 0\)$|transparent/.test(cs.backgroundColor)) continue;
+      var r = el.getBoundingClientRect();
+      var x0 = r.left - c.left, y0 = r.top - c.top, x1 = r.right - c.left, y1 = r.bottom - c.top;
+      var L = x0 <= 0.5, T = y0 <= 0.5, Rt = x1 >= W - 0.5, B = y1 >= H - 0.5;
+      if (!(L || T || Rt || B)) continue;
+      if (L) x0 = -b;
+      if (T) y0 = -b;
+      if (Rt) x1 = W + b;
+      if (B) y1 = H + b;
+      el.style.left = x0 + "px";
+      el.style.top = y0 + "px";
+      el.style.width = x1 - x0 + "px";
+      el.style.height = y1 - y0 + "px";
+      el.style.right = el.style.bottom = "auto";
+    }
+  }
+
+  // A print-shop page of a card's markup (drawn in the layout's box), added to parent: the
+  // card fitted at its own size, then its bleed and the crop marks. Returns the card.
+  function shopPage(l, parent, cardHTML) {
+    var page = document.createElement("div"), wrap = document.createElement("div");
+    page.className = "shop";
+    wrap.className = "bleed";
+    wrap.innerHTML = cardHTML;
+    page.appendChild(wrap);
+    page.insertAdjacentHTML("beforeend", cropMarks(l));
+    parent.appendChild(page);
+    var card = wrap.firstChild, b = SHOP.bleed * PX;
+    Core.fit(card);
+    bleedBackground(card, wrap, b);
+    bleedFrame(card, b);
+    card.style.overflow = "visible";
+    return card;
+  }
+
+  return { shopLayout: shopLayout, shopCSS: shopCSS, shopPage: shopPage, layout: layout, widthFor: widthFor, slot: slot, css: css, sheet: sheet, place: place, WIDTHS: WIDTHS, MARK: MARK };
 })();
 if (typeof module === "object" && module && module.exports) module.exports = Sheets;
