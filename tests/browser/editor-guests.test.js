@@ -312,6 +312,29 @@ describe("the batch outputs", () => {
     assert.deepEqual(await toast(page), { text: "✓ קובץ ה-PDF נשמר: 2 עמודים, עמוד לכל אורח.", bad: false });
   });
 
+  test("one PDF for all follows the card's PDF kind: its name, its request and the message at the end", async () => {
+    const CASES = [
+      // size, kind, the file name, the added members, the message
+      ["a5", "home", "חתונה - אורחים - 2 בדף", { print: "home" }, "✓ קובץ ה-PDF נשמר: 2 דפי A4 להדפסה בבית, 2 כרטיסים בדף."],
+      ["a6", "home", "חתונה - A6 - אורחים - 4 בדף", { print: "home" }, "✓ קובץ ה-PDF נשמר: דף A4 אחד להדפסה בבית, 4 כרטיסים בדף."],
+      ["a5", "shop", "חתונה - אורחים - לבית דפוס", { print: "shop" }, "✓ קובץ ה-PDF נשמר: 3 עמודים, עמוד לכל אורח."],
+    ];
+    for (const [size, kind, name, members, message] of CASES) {
+      await page.unrouteAll();
+      batch = await catchBatch(page);
+      await page.selectOption("#size", size);
+      await page.selectOption("#pdfKind", kind);
+      batch.script.statuses = [status(3, { finished: true, path: "/out/x.pdf" })];
+      await startBatch(page, "#guestPdf");
+      await P.waitFor(() => page.isHidden("#guestRun"), 5000);
+      const { body } = batch.calls.start[0];
+      assert.deepEqual({ ...body, data: undefined }, { name, data: undefined, ...members }, `${size} ${kind}`);
+      assert.deepEqual(await toast(page), { text: message, bad: false }, `${size} ${kind}`);
+    }
+    await page.selectOption("#size", "a5");
+    await page.selectOption("#pdfKind", "");
+  });
+
   test("cancel asks the program to stop, waits for the batch to end, and says what was kept", async () => {
     batch.script.statuses = [status(1)];
     await startBatch(page, "#guestPngs");
