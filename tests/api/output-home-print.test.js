@@ -25,7 +25,7 @@ before(async () => {
 });
 after(async () => {
   if (p) await p.stop();
-  if (dirs && !process.env.KEEP) fs.rmSync(dirs.root, { recursive: true, force: true });
+  if (dirs) fs.rmSync(dirs.root, { recursive: true, force: true });
 });
 
 const invitation = (size, guests) => ({
@@ -98,10 +98,14 @@ describe("one card repeated on an A4 sheet", () => {
     { size: "sq", width: 60, sheet: [210, 297], cards: 8, image: true, mm: 60 },
     { size: "sq", width: 90, sheet: [210, 297], cards: 4, image: true, mm: 90 },
     { size: "story", sheet: [210, 297], cards: 2, image: true, mm: 90 }, // no width: the default
+    // Text too long for the card, shrunk to fit: the same on the sheet as alone.
+    { size: "a6", sheet: [210, 297], cards: 4, image: false, long: true },
   ];
   for (const c of cases) {
-    it(`${c.size}${c.width ? ` at ${c.width} mm` : ""}: ${c.cards} cards like the plain PDF's, marks outside them`, async () => {
-      const data = { inv: invitation(c.size), image: c.image };
+    it(`${c.size}${c.width ? ` at ${c.width} mm` : ""}${c.long ? ", long text" : ""}: ${c.cards} cards like the plain PDF's, marks outside them`, async () => {
+      const inv = invitation(c.size);
+      if (c.long) inv.intro = Array(14).fill(inv.intro).join("\n");
+      const data = { inv, image: c.image };
       const plain = await pdf({ name: "plain", data });
       const home = await pdf({ name: "home", data, print: "home", ...(c.width ? { width: c.width } : {}) });
       assert.deepEqual(pdfInfo(home), { pages: 1, w: c.sheet[0], h: c.sheet[1] });
