@@ -75,6 +75,18 @@ describe("the copy of the card's image", () => {
     });
   }
 
+  test("after the question about places still to fill, the copy goes on", async () => {
+    const page = await openEditor();
+    await page.selectOption("#size", "sq");
+    await page.fill("#place", "באולם ___");
+    await page.click("#copyBtn");
+    await page.waitForSelector("#qDlg:not([hidden])");
+    await page.click("#qBtns >> text=להמשיך בכל זאת");
+    assert.deepEqual(await toastAfterBusy(page), { text: "✓ התמונה הועתקה. אפשר להדביק אותה בווטסאפ.", bad: false });
+    assert.deepEqual((({ width, height }) => [width, height])(decodePNG(await clipboardPNG(page))), [1080, 1080]);
+    await closePage(page);
+  });
+
   test("a card the program cannot draw: its message, the clipboard untouched", async () => {
     const page = await openEditor();
     await page.evaluate(() => navigator.clipboard.writeText("מה שהיה"));

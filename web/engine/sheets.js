@@ -21,16 +21,16 @@ var Sheets = (function () {
 
   // The layout of a sheet for a card size: the sheet's size, the grid, the scale the card
   // is printed at, the printed card's size in mm with the box it is drawn in, and the
-  // top-left corner of the grid. Paper cards are scaled to the largest
-  // size that leaves the margins and gaps; image cards are printed width mm wide, as many
-  // as fit. Of the two orientations the one with the larger cards (or more of them) wins.
+  // top-left corner of the grid. Paper cards are scaled to the largest size that leaves
+  // the margins and gaps; image cards are printed width mm wide, as many as fit. Of the
+  // two orientations the one with the larger cards (or more of them) wins.
   function layout(sizeId, width) {
     var s = Core.size(sizeId), box = Core.boxFor(s.id, !s.mm);
     var drawn = s.mm ? { w: s.w, h: s.h } : { w: box.pw, h: box.ph };
     var best = null;
     [A4, { w: A4.h, h: A4.w }].forEach(function (sheet) {
       var roomW = sheet.w - 2 * MARGIN + GAP, roomH = sheet.h - 2 * MARGIN + GAP;
-      var grids = [], scale;
+      var grids = [];
       if (s.mm) {
         var n = PER_SHEET[s.id] || 1;
         for (var c = 1; c <= n; c++) if (n % c === 0) grids.push([c, n / c]);
@@ -39,10 +39,8 @@ var Sheets = (function () {
           return { cols: g[0], rows: g[1], scale: k };
         });
       } else {
-        var w = Math.max(1, Number(width) || WIDTH);
-        scale = w * PX / box.pw;
-        var pw = w, ph = box.ph * scale / PX;
-        grids.push({ cols: Math.floor(roomW / (pw + GAP)), rows: Math.floor(roomH / (ph + GAP)), scale: scale });
+        var w = Math.max(1, Number(width) || WIDTH), scale = w * PX / box.pw, h = box.ph * scale / PX;
+        grids.push({ cols: Math.floor(roomW / (w + GAP)), rows: Math.floor(roomH / (h + GAP)), scale: scale });
       }
       grids.forEach(function (g) {
         var size = { w: (s.mm ? s.w * g.scale : drawn.w * g.scale / PX), h: (s.mm ? s.h * g.scale : drawn.h * g.scale / PX) };
@@ -230,6 +228,9 @@ var Sheets = (function () {
     return card;
   }
 
-  return { shopLayout: shopLayout, shopCSS: shopCSS, shopPage: shopPage, layout: layout, widthFor: widthFor, slot: slot, css: css, sheet: sheet, place: place, WIDTHS: WIDTHS, MARK: MARK };
+  return {
+    layout: layout, widthFor: widthFor, css: css, sheet: sheet, place: place, WIDTHS: WIDTHS,
+    shopLayout: shopLayout, shopCSS: shopCSS, shopPage: shopPage
+  };
 })();
 if (typeof module === "object" && module && module.exports) module.exports = Sheets;
