@@ -53,7 +53,8 @@ using Arguments =
 // path (or the next free name) only when the browser ended normally and the file is whole.
 Result<std::string> render(const Kind& kind, const std::string& path,
                            std::chrono::milliseconds limit, const Arguments& args,
-                           const std::function<bool(const std::string&)>& whole) {
+                           const std::function<bool(const std::string&)>& whole,
+                           const Finish& finish = nullptr) {
   using R = Result<std::string>;
   std::string browser = platform::edgePath();
   if (browser.empty()) return R::failed(kind.noBrowser);
@@ -79,7 +80,8 @@ Result<std::string> render(const Kind& kind, const std::string& path,
   }
   std::error_code ec;
   auto size = fs::file_size(fsPath(part), ec);
-  if (end != platform::RunEnd::Exited || ec || size < kind.smallest || !whole(part)) {
+  if (end != platform::RunEnd::Exited || ec || size < kind.smallest || !whole(part) ||
+      (finish && (!finish(part).ok() || !whole(part)))) {
     fs::remove(fsPath(part), ec);  // the run's own file, never a user's
     return R::failed(kind.failed);
   }
@@ -89,13 +91,13 @@ Result<std::string> render(const Kind& kind, const std::string& path,
 }  // namespace
 
 Result<std::string> printPDF(const std::string& url, const std::string& path,
-                             std::chrono::milliseconds limit) {
+                             std::chrono::milliseconds limit, const Finish& finish) {
   return render(
       kPDF, path, limit,
       [&](const std::string& profile, const std::string& partial) {
         return pdfArguments(profile, partial, url);
       },
-      wholePDF);
+      wholePDF, finish);
 }
 
 Result<std::string> shotPNG(const std::string& url, const std::string& path, int width, int height,

@@ -1,6 +1,7 @@
 // The headless browser runs that turn a kit page into a PDF or a PNG.
 #pragma once
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,8 +28,12 @@ inline constexpr int kProfileSlots = 3;
 // file got. The browser writes into a partial file of the run's own, which becomes the
 // output only when the browser ended normally and the file is a whole PDF. Fails with the
 // message the user sees, or with the rename's error (the partial file then stays).
+// finish, when given, works on the whole partial file before it is placed (the print
+// shop's boxes); its failure fails the PDF.
+using Finish = std::function<Status(const std::string& partial)>;
 Result<std::string> printPDF(const std::string& url, const std::string& path,
-                             std::chrono::milliseconds limit = kRenderLimit);
+                             std::chrono::milliseconds limit = kRenderLimit,
+                             const Finish& finish = nullptr);
 
 // Saves a width-by-height screenshot of the page at url as a PNG at path, as printPDF does:
 // it counts only when its header gives width by height and it ends with its IEND chunk.

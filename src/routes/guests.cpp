@@ -12,8 +12,10 @@
 #include "lifecycle/activity.h"
 #include "lifecycle/instance.h"
 #include "output/batch.h"
+#include "output/print_boxes.h"
 #include "platform/platform.h"
 #include "program/constants.h"
+#include "routes/print_kinds.h"
 #include "server/body.h"
 #include "server/jobs.h"
 #include "storage/storage.h"
@@ -67,6 +69,7 @@ struct BatchRequest {
   std::string name;
   std::optional<std::string> data;
   std::vector<std::string> names;
+  PrintChoice print;  // the PDF's kind; the PNGs ignore it
 };
 
 // Reads {name, data, parts} with data.inv.guests.names, a list of texts. Fails with the
@@ -74,9 +77,18 @@ struct BatchRequest {
 Result<BatchRequest> decodeBatch(const Request& req) {
   BatchRequest r;
   std::optional<std::vector<std::string>> parts;
-  if (!decodeBody(req, {{"name", &r.name}, {"data", &r.data}, {"parts", &parts}})) {
+  std::string print;
+  std::optional<std::string> width;
+  if (!decodeBody(req, {{"name", &r.name},
+                        {"data", &r.data},
+                        {"parts", &parts},
+                        {"print", &print},
+                        {"width", &width}})) {
     return Result<BatchRequest>::failed(kBadInput);
   }
+  auto choice = printChoice(print, width);
+  if (!choice) return Result<BatchRequest>::failed(kBadInput);
+  r.print = *choice;
   std::optional<std::string> inv, guests;
   std::optional<std::vector<std::string>> names;
   if (r.data && (!decodeRecord(*r.data, {{"inv", &inv}}) ||
@@ -128,9 +140,9 @@ ApiResult launch(std::shared_ptr<BatchProgress> progress, std::function<void()> 
   return ApiResult::json(json::object({{"ok", "true"}, {"batch", json::quote(id)}}));
 }
 
-GuestList listFor(BatchRequest& r) {
+GuestList listFor(BatchRequest& r, const std::string& query) {
   std::string job = addJob(std::move(r.data), std::nullopt);
-  return GuestList{"http://" + listenAddress() + "/kit?job=" + job, std::move(r.names)};
+  return GuestList{"http://" + listenAddress() + "/kit?job=" + job + query, std::move(r.names)};
 }
 
 }  // namespace
@@ -142,7 +154,7 @@ ApiResult guestPNGsRoute(const Request& req) {
   auto folder = newFolder(base);
   if (!folder.ok()) return ApiResult::fail(folder.error());
   auto progress = std::make_shared<BatchProgress>(r.value().names.size());
-  auto list = std::make_shared<GuestList>(listFor(r.value()));
+  auto list = std::make_shared<GuestList>(listFor(r.value(), ""));
   std::string dir = folder.value();
   return launch(progress, [progress, list, dir] {
     // A name of white space alone has no card; every other name is drawn as sent, so a
@@ -181,13 +193,19 @@ ApiResult guestPDFRoute(const Request& req) {
   if (!r.ok()) return ApiResult::fail(r.error());
   std::string base = safeName(r.value().name, kProductTitle);
   auto progress = std::make_shared<BatchProgress>(r.value().names.size());
-  auto list = std::make_shared<GuestList>(listFor(r.value()));
+  auto list = std::make_shared<GuestList>(listFor(r.value(), r.value().print.query));
   // The partial file is made for this batch alone, under a name no user file has.
   auto made = makePartialFile(outputDir(), ".pdf");
   if (!made.ok()) return ApiResult::fail(kPDFNotMade);
   std::string partial = made.value();
-  return launch(progress, [progress, list, base, partial] {
+  bool shop = r.value().print.kind == PrintKind::Shop;
+  return launch(progress, [progress, list, base, partial, shop] {
     Status made = makeGuestPDF(*list, *progress, partial);
+    if (made.ok() && shop && !addPrintBoxes(partial).ok()) {
+      std::error_code ec;
+      fs::remove(fsPath(partial), ec);
+      made = Status::failed(kPDFNotMade);
+    }
     if (!made.ok()) {
       if (!progress->cancelRequested()) progress->cardFailed(list->names.size(), "", made.error());
       progress->finish("");

@@ -1,14 +1,18 @@
 #include "routes/outputs.h"
 
+#include <filesystem>
 #include <map>
 #include <thread>
 
+#include "lib/base64.h"
 #include "lib/json.h"
 #include "lifecycle/activity.h"
 #include "lifecycle/instance.h"
+#include "output/print_boxes.h"
 #include "output/renderers.h"
 #include "platform/platform.h"
 #include "program/constants.h"
+#include "routes/print_kinds.h"
 #include "server/body.h"
 #include "server/jobs.h"
 #include "storage/storage.h"
@@ -70,18 +74,29 @@ ApiResult produce(const std::string& name, const std::string& ext, const char* f
 
 }  // namespace
 
-// "/api/pdf": the card as a PDF in the output folder, opened for the user.
+// "/api/pdf": the card as a PDF in the output folder, opened for the user; with `print`
+// "home", A4 sheets of the card to print at home; with "shop", the card with bleed and crop
+// marks, its trim and bleed boxes written into the PDF.
 ApiResult pdfRoute(const Request& req) {
-  std::string name;
-  std::optional<std::string> data;
+  std::string name, print;
+  std::optional<std::string> data, width;
   std::optional<std::vector<std::string>> parts;
-  if (!decodeBody(req, {{"name", &name}, {"data", &data}, {"parts", &parts}})) {
+  if (!decodeBody(req, {{"name", &name},
+                        {"data", &data},
+                        {"parts", &parts},
+                        {"print", &print},
+                        {"width", &width}})) {
     return ApiResult::fail(kBadInput);
   }
+  auto choice = printChoice(print, width);
+  if (!choice) return ApiResult::fail(kBadInput);
   BusyWhile busy;
-  std::string url = kitAddress("job=" + addJob(std::move(data), std::move(parts)));
+  std::string url =
+      kitAddress("job=" + addJob(std::move(data), std::move(parts)) + choice->query);
+  Finish finish = choice->kind == PrintKind::Shop ? Finish(addPrintBoxes) : nullptr;
   return produce(
-      name, ".pdf", kPDFFailed, [&](const std::string& path) { return printPDF(url, path); },
+      name, ".pdf", kPDFFailed,
+      [&](const std::string& path) { return printPDF(url, path, kRenderLimit, finish); },
       platform::openFile);
 }
 
@@ -97,6 +112,27 @@ ApiResult pngRoute(const Request& req) {
       name, ".png", kPNGFailed,
       [&](const std::string& path) { return shotPNG(url, path, px.width, px.height); },
       platform::selectInFolder);
+}
+
+// "/api/pngcopy": the card's PNG, as "/api/png" makes it, handed back to the page as
+// {"png": Base64} for the clipboard. The file is made in a folder of the program's own
+// ("copy" in the cache folder) and removed once read; nothing goes to the output folder.
+ApiResult pngCopyRoute(const Request& req) {
+  std::optional<std::string> data;
+  if (!decodeBody(req, {{"data", &data}})) return ApiResult::fail(kBadInput);
+  Pixels px = pixelsFor(sizeIdOf(data));
+  BusyWhile busy;
+  std::string url = kitAddress("job=" + addJob(std::move(data), std::nullopt));
+  std::string folder = platform::joinPath(platform::localDir(), "copy");
+  std::error_code ec;
+  std::filesystem::create_directories(fsPath(folder), ec);
+  Result<std::string> made =
+      shotPNG(url, platform::joinPath(folder, "card.png"), px.width, px.height);
+  if (!made.ok()) return ApiResult::fail(made.error());
+  std::optional<std::string> png = readFile(made.value());
+  std::filesystem::remove(fsPath(made.value()), ec);
+  if (!png) return ApiResult::fail(kPNGFailed);
+  return ApiResult::json(json::object({{"png", json::quote(base64::encode(*png))}}));
 }
 
 // "/api/print": stores the job and opens a print window on it from a background task,

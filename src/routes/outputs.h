@@ -1,4 +1,5 @@
-// The output routes: the card as a PDF, as a PNG at its image size, or printed.
+// The output routes: the card as a PDF, as a PNG at its image size (a file, or its bytes
+// for the clipboard), or printed.
 #pragma once
 #include "server/api.h"
 
@@ -6,6 +7,7 @@ namespace app {
 
 ApiResult pdfRoute(const Request& req);    // "/api/pdf"
 ApiResult pngRoute(const Request& req);    // "/api/png"
+ApiResult pngCopyRoute(const Request& req);  // "/api/pngcopy"
 ApiResult printRoute(const Request& req);  // "/api/print"
 
 }  // namespace app

@@ -92,6 +92,7 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
                             std::string(asset("date-help.js"))},
        {"__GUESTSJS__", std::string(asset("guest-list.js")) + std::string(asset("guests.js"))},
        {"__GUESTSCSS__", std::string(asset("guests.css"))},
+       {"__OUTPUTSJS__", std::string(asset("outputs.js"))},
        {"__CHANGESJS__", std::string(asset("changes.js"))},
        {"__SYNCJS__", std::string(asset("sync.js"))},
        {"__HISTORYJS__", std::string(asset("history.js"))},
@@ -100,7 +101,8 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
        {"__BLANKSJS__", std::string(asset("blanks.js"))},
        {"__WORKDIALOGS__", std::string(asset("work-dialogs.html"))},
        {"__KEEPALIVE__", std::string(asset("keepalive.js"))},
-       {"__CORE__", std::string(asset("core.js"))}});
+       {"__CORE__", std::string(asset("core.js"))},
+       {"__SHEETSJS__", std::string(asset("sheets.js"))}});
   page = replaceAll(page, {{"__SIG__", std::string(asset("sig.html"))}});
   // json::strings also escapes ">" and "&"; that changes no value, and scriptSafe's
   // promise (no "</script>", no broken lines) holds all the same.

@@ -63,6 +63,7 @@ RouteTable routeTable(std::function<void()> quit) {
       // the card as a file or on paper
       {"/api/pdf", pdfRoute},
       {"/api/png", pngRoute},
+      {"/api/pngcopy", pngCopyRoute},
       {"/api/print", printRoute},
       // the card for every guest of a list, followed and stopped by its batch id
       {"/api/guestpngs", guestPNGsRoute},

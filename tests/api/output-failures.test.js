@@ -388,3 +388,50 @@ describe("the stored jobs", () => {
     assert.deepEqual(opened, [], "a started browser needs no default browser");
   });
 });
+
+describe("the image for the clipboard", () => {
+  const copyDir = path.join(dirs.localAppData, "ParvexVelitrum", "copy");
+  const copyFiles = () => (fs.existsSync(copyDir) ? fs.readdirSync(copyDir) : []);
+  it("hands back the browser's PNG of the size's pixels, and leaves no file anywhere", async () => {
+    writeBrowser();
+    clearOutput();
+    setMode({ whole: true, bytes: 7000 });
+    const { result, browser, opened } = await watchCalls(() => api("/api/pngcopy", { data: card("story") }));
+    assert.equal(result.status, 200, result.text);
+    assert.deepEqual(Buffer.from(result.json.png, "base64"), pngBytes(1080, 1920, 7000));
+    assert.equal(browser.length, 1);
+    assert.ok(browser[0].includes("--window-size=1080,1920"));
+    assert.deepEqual([opened, outputFiles(), copyFiles()], [[], [], []]);
+  });
+  it("fails as the image does, leaving no file", async () => {
+    const cases = [
+      { what: "a body that cannot be decoded", body: "{", error: BAD_INPUT },
+      { what: "no browser", browser: false, error: PNG_NO_BROWSER },
+      { what: "a PNG cut short", mode: { whole: true, bytes: 9000, cut: 5000 }, error: PNG_FAILED },
+      { what: "a browser that crashed", mode: { whole: true, signal: "SIGSEGV" }, error: PNG_FAILED },
+    ];
+    for (const c of cases) {
+      if (c.browser === false) removeBrowser();
+      else writeBrowser();
+      setMode(c.mode || { whole: true });
+      const { result, opened } = await watchCalls(() => api("/api/pngcopy", c.body || { data: card("sq") }), 0);
+      assert.deepEqual([result.status, result.json], [400, { error: c.error }], c.what);
+      assert.deepEqual([opened, outputFiles(), copyFiles()], [[], [], []], c.what);
+    }
+  });
+});
+
+describe("a print-shop PDF whose file the boxes cannot be written into", () => {
+  it("fails with the PDF's message and removes its partial file, where the plain PDF of the same bytes is kept", async () => {
+    // The stand-in's PDF is whole but has no cross-reference table to update.
+    writeBrowser();
+    clearOutput();
+    setMode({ whole: true });
+    const shop = await watchCalls(() => api("/api/pdf", { name: "x", data: card("a5"), print: "shop" }));
+    assert.deepEqual([shop.result.status, shop.result.json], [400, { error: PDF_FAILED }]);
+    assert.deepEqual([shop.opened, outputFiles()], [[], []]);
+    const plain = await watchCalls(() => api("/api/pdf", { name: "x", data: card("a5") }));
+    assert.equal(plain.result.status, 200, plain.result.text);
+    assert.deepEqual(outputFiles(), ["x.pdf"]);
+  });
+});

@@ -206,9 +206,13 @@ describe("the template", () => {
       ["size", "", "גודל"],
       ["sizeLine", "sizeline", "A5 · 148×210 מ״מ"],
       ["pngBtn", "btn btn--gold", "🖼️ שמירה כתמונה (לווטסאפ)"],
+      ["copyBtn", "btn", "העתקה"],
       ["pdfBtn", "btn", "📄 שמירה כ-PDF"],
+      ["pdfKind", "", "סוג ה-PDF"],
+      ["printWidth", "", "רוחב הכרטיס בהדפסה"],
       ["printBtn", "btn", "🖨️ הדפסה"],
       ["folderBtn", "btn", "📁 התיקייה"],
+      ["storyHint", "sizeline", "💡 בווטסאפ, תמונה שנשלחת כמסמך נשארת באיכות מלאה."],
     ]);
     assert.equal(s.pv, "pv");
     assert.deepEqual(s.dialogs, [

@@ -266,7 +266,7 @@ describe("the batch outputs", () => {
     await P.waitFor(() => batch.calls.status.length >= 3, 5000);
     const { route, body } = batch.calls.start[0];
     assert.equal(route, "/api/guestpngs");
-    assert.equal(body.name, "חתונה - החתן");
+    assert.equal(body.name, "חתונה - אורחים");
     assert.equal(body.data.image, true);
     assert.deepEqual(body.data.inv.guests, { line: LINE, names: ["דוד כהן", "משפחת לוי", "Noa <b>Levi</b>"] });
     assert.deepEqual(batch.calls.status.map((c) => c.body), [{ batch: "b1" }, { batch: "b1" }, { batch: "b1" }]);
@@ -310,6 +310,29 @@ describe("the batch outputs", () => {
     assert.equal(body.data.image, false);
     assert.equal(body.data.inv.guests.names.length, 3);
     assert.deepEqual(await toast(page), { text: "✓ קובץ ה-PDF נשמר: 2 עמודים, עמוד לכל אורח.", bad: false });
+  });
+
+  test("one PDF for all follows the card's PDF kind: its name, its request and the message at the end", async () => {
+    const CASES = [
+      // size, kind, the file name, the added members, the message
+      ["a5", "home", "חתונה - אורחים - 2 בדף", { print: "home" }, "✓ קובץ ה-PDF נשמר: 2 דפי A4 להדפסה בבית, 2 כרטיסים בדף."],
+      ["a6", "home", "חתונה - A6 - אורחים - 4 בדף", { print: "home" }, "✓ קובץ ה-PDF נשמר: דף A4 אחד להדפסה בבית, 4 כרטיסים בדף."],
+      ["a5", "shop", "חתונה - אורחים - לבית דפוס", { print: "shop" }, "✓ קובץ ה-PDF נשמר: 3 עמודים, עמוד לכל אורח."],
+    ];
+    for (const [size, kind, name, members, message] of CASES) {
+      await page.unrouteAll();
+      batch = await catchBatch(page);
+      await page.selectOption("#size", size);
+      await page.selectOption("#pdfKind", kind);
+      batch.script.statuses = [status(3, { finished: true, path: "/out/x.pdf" })];
+      await startBatch(page, "#guestPdf");
+      await P.waitFor(() => page.isHidden("#guestRun"), 5000);
+      const { body } = batch.calls.start[0];
+      assert.deepEqual({ ...body, data: undefined }, { name, data: undefined, ...members }, `${size} ${kind}`);
+      assert.deepEqual(await toast(page), { text: message, bad: false }, `${size} ${kind}`);
+    }
+    await page.selectOption("#size", "a5");
+    await page.selectOption("#pdfKind", "");
   });
 
   test("cancel asks the program to stop, waits for the batch to end, and says what was kept", async () => {

@@ -81,7 +81,7 @@ describe("image and PDF", () => {
       const { body, token } = calls[0];
       assert.equal(token, prog.token);
       assert.deepEqual(Object.keys(body).sort(), ["data", "name"]);
-      assert.equal(body.name, "חתונה - החתן");
+      assert.equal(body.name, "חתונה", "the blank wedding's lines are labels and places to fill");
       assert.equal(body.data.image, route === "/api/png" ? true : false);
       assert.deepEqual(body.data.inv, Core.blank("wedding"));
       await calls[0].reply(200, { path: "/somewhere/חתונה - דוד ורחל.png" });
@@ -178,19 +178,53 @@ describe("what is sent", () => {
     await page.click("#toastX");
   });
 
-  test("the name is the title with every colon turned into a dash", async () => {
+  test("the name is the title with every colon turned into a dash, after the lines that are only labels", async () => {
     const NAMES = [
       ["wedding", "", "חתונה"],
       ["wedding", "___", "חתונה"],
       ["wedding", "  דוד_כהן  \nרחל", "חתונה - דודכהן"],
+      ["wedding", "החתן\nדוד כהן\nעב״ג\nהכלה\nרחל לוי", "חתונה - דוד כהן"],
+      ["wedding", " הכלה: \n\n___ רחל\n", "חתונה - רחל"],
+      ["wedding", "החתן דוד\nהכלה", "חתונה - החתן דוד"],
       ["mt-birth", "ישראל: ישראלי", "מזל טוב - הולדת בן / בת - ישראל - ישראלי"],
     ];
     for (const [type, names, want] of NAMES) {
       await page.click(`[data-t="${type}"]`);
+      await page.selectOption("#size", Core.blank(type).size);
       await page.fill("#names", names);
       const [a, b] = await sendAll();
       assert.deepEqual([a.name, b.name], [want, want], JSON.stringify(names));
     }
+  });
+
+  test("the file name says the size and the kind of PDF; the PDF's kind goes with its request", async () => {
+    await page.click('[data-t="wedding"]');
+    await page.fill("#names", "דוד\nעב״ג\nרחל");
+    const CASES = [
+      // size, PDF kind, printed width, the image's name, the PDF's name, the PDF's added members
+      ["a5", "", null, "חתונה - דוד", "חתונה - דוד", {}],
+      ["a4", "", null, "חתונה - דוד - A4", "חתונה - דוד - A4", {}],
+      ["a5", "home", null, "חתונה - דוד", "חתונה - דוד - 2 בדף", { print: "home" }],
+      ["a6", "home", null, "חתונה - דוד - A6", "חתונה - דוד - A6 - 4 בדף", { print: "home" }],
+      ["a4", "home", null, "חתונה - דוד - A4", "חתונה - דוד - A4 - להדפסה בבית", { print: "home" }],
+      ["sq", "home", "90", "חתונה - דוד - ריבוע", "חתונה - דוד - ריבוע - 4 בדף", { print: "home", width: 90 }],
+      ["sq", "home", "60", "חתונה - דוד - ריבוע", "חתונה - דוד - ריבוע - 8 בדף", { print: "home", width: 60 }],
+      ["a5", "shop", null, "חתונה - דוד", "חתונה - דוד - לבית דפוס", { print: "shop" }],
+    ];
+    for (const [size, kind, width, pngName, pdfName, members] of CASES) {
+      const what = `${size} ${kind} ${width}`;
+      await page.selectOption("#size", size);
+      await page.selectOption("#pdfKind", kind);
+      assert.equal(await page.isVisible("#printWidth"), width !== null, what);
+      if (width) await page.selectOption("#printWidth", width);
+      const [a, b] = await sendAll();
+      assert.deepEqual([a.name, b.name], [pngName, pdfName], what);
+      assert.deepEqual(b, { name: pdfName, data: b.data, ...members }, what);
+      assert.equal(b.data.inv.print, kind || undefined, what);
+      assert.deepEqual(Object.keys(a).sort(), ["data", "name"], "an image takes no PDF kind");
+    }
+    await page.selectOption("#size", "a5");
+    await page.selectOption("#pdfKind", "");
   });
 
   test("a ___ or a catalogue choice left in any text member asks before every output, which then goes on; none, no question", async () => {
@@ -241,6 +275,24 @@ describe("what is sent", () => {
     await page.fill("#time", "בשעה 19:00");
     assert.deepEqual(await page.$$eval(".blank", (els) => els.map((e) => e.id)), ["place", "parents"]);
     await fillAll(page, CLEAN);
+  });
+});
+
+describe("the PDF kind belongs to the card", () => {
+  test("stored in the card and shown again when the page opens on it; a width only for an image card", async () => {
+    const page = await prog.open();
+    await page.selectOption("#pdfKind", "home");
+    await page.selectOption("#size", "sq");
+    await page.selectOption("#printWidth", "120");
+    await P.waitFor(() => P.readData(prog)?.cur?.printWidth === 120, 5000);
+    assert.equal(P.readData(prog).cur.print, "home");
+    await closePage(page);
+    const again = await prog.open({ data: undefined });
+    assert.deepEqual([await again.inputValue("#pdfKind"), await again.inputValue("#printWidth"), await again.isVisible("#printWidth")], ["home", "120", true]);
+    // A paper card has no printed width to choose.
+    await again.selectOption("#size", "a6");
+    assert.equal(await again.isVisible("#printWidth"), false);
+    await closePage(again);
   });
 });
 

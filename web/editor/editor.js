@@ -55,8 +55,16 @@
 
   // ---- titles ----
 
+  // A line of the names that is only a label or a connector ("החתן", "עב״ג") names no one.
+  var LABELS = ["החתן", "הכלה", "חתן", "כלה", "עב״ג", "עב\"ג", "הי״ו", "הי\"ו", "נ״י", "נ\"י", "שיחי'", "שתחי'"];
+
+  // The type's name and the first line of the names that names someone.
   function titleOf(x) {
-    var first = text(x.names).split("\n")[0].replace(/_/g, "").trim();
+    var lines = text(x.names).split("\n"), first = "";
+    for (var i = 0; i < lines.length && !first; i++) {
+      var line = lines[i].replace(/_/g, "").trim();
+      if (LABELS.indexOf(line.replace(/:$/, "").trim()) < 0) first = line;
+    }
     return Core.type(x.type).n + (first ? ": " + first : "");
   }
 
@@ -122,6 +130,7 @@
     var H = Math.floor(W / r);
     var box = { w: W + "px", h: H + "px", unit: W / 100 + "px" };
     var guest = typeof Guests === "object" ? Guests.sync(inv) : null; // the guest list's guest shown, if any
+    if (typeof Outputs === "object") Outputs.sync(inv);
     place(pv, guest === null ? Core.render(inv, box) : Core.render(inv, box, guest));
     var k = shown.k = Core.fit(pv);
     setText($("scaleV"), pct(scaleOf(inv)) + (k < 0.995 ? SHRUNK : ""));
@@ -548,8 +557,9 @@
     return !Core.size(inv.size).mm;
   }
 
-  function fileName() {
-    return titleOf(inv).split(":").join(" -");
+  // The file name of an output ("png", "pdf", "guestpngs", "guestpdf"; Outputs).
+  function fileName(what) {
+    return Outputs.fileName(inv, titleOf(inv).split(":").join(" -"), what);
   }
 
   // The last part of a path, whichever separator the program's system uses.
@@ -578,12 +588,13 @@
   $("pngBtn").addEventListener("click", function () {
     checkBlanks(function () {
       output("/api/png", "מכינים תמונה באיכות גבוהה...", "✓ התמונה נשמרה. אפשר לשלוח אותה בווטסאפ.",
-        { name: fileName(), data: kit(true) });
+        { name: fileName("png"), data: kit(true) });
     });
   });
   $("pdfBtn").addEventListener("click", function () {
     checkBlanks(function () {
-      output("/api/pdf", "מכינים PDF...", "✓ קובץ ה-PDF נשמר.", { name: fileName(), data: kit(asImage()) });
+      var body = Object.assign({ name: fileName("pdf"), data: kit(asImage()) }, Outputs.pdfMembers(inv));
+      output("/api/pdf", "מכינים PDF...", "✓ קובץ ה-PDF נשמר.", body);
     });
   });
   $("printBtn").addEventListener("click", function () {

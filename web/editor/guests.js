@@ -257,7 +257,12 @@ var Guests = (function () {
     }
     closePanel();
     Base.toast(r.kind === "png" ? "✓ נשמרו " + GuestList.num(total) + " תמונות, קובץ לכל אורח, בתיקייה חדשה." :
+      r.sheets ? "✓ קובץ ה-PDF נשמר: " + sheetsText(Math.ceil(total / r.sheets)) + " להדפסה בבית, " + GuestList.num(r.sheets) + " כרטיסים בדף." :
       "✓ קובץ ה-PDF נשמר: " + GuestList.num(total) + " עמודים, עמוד לכל אורח.");
+  }
+
+  function sheetsText(n) {
+    return n === 1 ? "דף A4 אחד" : GuestList.num(n) + " דפי A4";
   }
 
   // A batch that ended with failures keeps its panel open, listing them, until closed.
@@ -304,10 +309,14 @@ var Guests = (function () {
   function begin(kind, total) {
     if (run) return;
     var inv = Editor.inv();
-    var r = run = { id: "", kind: kind, total: total, timer: null, misses: 0 };
+    var r = run = { id: "", kind: kind, total: total, timer: null, misses: 0, sheets: 0 };
     openPanel(kind, total);
     $("guestCancel").disabled = true; // until the batch has an id to cancel
-    Base.api(KINDS[kind].route, { name: Editor.fileName(), data: { inv: inv, image: KINDS[kind].image() } }).then(function (reply) {
+    var body = { name: Editor.fileName(kind === "pdf" ? "guestpdf" : "guestpngs"), data: { inv: inv, image: KINDS[kind].image() } };
+    if (kind === "pdf") Object.assign(body, Outputs.pdfMembers(inv));
+    // Cards a home sheet holds, for the message at the end.
+    if (body.print === "home") r.sheets = Sheets.layout(inv.size, body.width).per;
+    Base.api(KINDS[kind].route, body).then(function (reply) {
       if (!reply || typeof reply.batch !== "string" || !reply.batch) throw new Error("משהו לא הצליח. נסו שוב.");
       r.id = reply.batch;
       $("guestCancel").disabled = false;
