@@ -414,6 +414,9 @@
       Core.render(x, { w: W + "px", h: H + "px", unit: W / 100 + "px" }) + "</div></div>";
   }
 
+  var DRAFT_NOTE = "לא נשמרה, נשארה מחלון שנסגר";
+  var DRAFT_KEPT = "הזמנה שלא נשמרה בחלון אחר נשמרה כ\"טיוטה\" ב\"השמורות שלי\".";
+
   function drawSaved() {
     var list = $("savedList");
     var rows = D.items.filter(function (x) { return x && typeof x === "object"; });
@@ -423,7 +426,8 @@
     }
     list.innerHTML = rows.map(function (x) {
       var id = esc(x.id);
-      return '<div class="sv">' + savedThumb(x) + "<div><b>" + esc(titleOf(x)) + "</b><small>" + esc(savedTime(x.saved)) + "</small></div>" +
+      var mark = Drafts.isDraft(x) ? '<span class="draftMark">טיוטה</span> ' + esc(DRAFT_NOTE) + " · " : "";
+      return '<div class="sv">' + savedThumb(x) + "<div><b>" + esc(titleOf(x)) + "</b><small>" + mark + esc(savedTime(x.saved)) + "</small></div>" +
         '<button type="button" class="btn btn--gold" data-o="' + id + '">פתיחה</button>' +
         '<button type="button" class="btn" data-c="' + id + '">שכפול</button>' +
         '<button type="button" class="x" data-del="' + id + '" aria-label="מחיקה" title="מחיקה">🗑</button></div>';
@@ -463,15 +467,9 @@
         { label: "ביטול" }], 0);
   });
 
-  // The invitation on screen holds work that is in no saved item: it differs from its
-  // saved item, or, never saved, from a new one of its type.
+  // The invitation on screen holds work that is in no saved item (Drafts).
   function unsaved() {
-    var i = inv.id ? itemIndex(inv.id) : -1;
-    if (i >= 0) return !Changes.same(inv, D.items[i]);
-    var fresh = Core.blank(inv.type);
-    return Object.keys(inv).some(function (k) {
-      return k !== "design" && k !== "id" && k !== "saved" && !Changes.same(text(inv[k]), text(fresh[k]));
-    });
+    return Drafts.unsaved(inv, D.items);
   }
 
   $("savedBtn").addEventListener("click", function () {
@@ -502,7 +500,10 @@
       var j = itemIndex(id);
       if (j < 0) return;
       step("", function () {
-        inv = copy(D.items[j]);
+        var item = D.items[j];
+        // A draft comes back to the screen as the card it was, and leaves the list.
+        inv = Drafts.isDraft(item) ? Drafts.cardOf(item) : copy(item);
+        if (Drafts.isDraft(item) && key === "data-o") D.items.splice(j, 1);
         if (key === "data-c") inv.id = "";
       });
       dropped = {};
@@ -701,16 +702,25 @@
     },
     // Another window's save, laid under this window's own changes.
     replace: function (doc) {
+      var before = D.items;
       D = doc;
       if (!$("savedDlg").hidden) drawSaved();
+      if (Drafts.added(before, D.items).length) Base.toast(DRAFT_KEPT);
+    },
+    // A card of a window gone was kept as a draft.
+    drafted: function () {
+      if (!$("savedDlg").hidden) drawSaved();
+      Base.toast(DRAFT_KEPT);
     }
   };
 
   function startWork(state) {
+    var before = D.items.slice();
     return Sync.start(state, syncHooks).then(function (r) {
       D = r.doc;
       if (r.cur && typeof r.cur === "object") inv = Object.assign(Core.blank(r.cur.type), r.cur);
       fill();
+      if (Drafts.added(before, D.items).length) Base.toast(DRAFT_KEPT);
       if (r.recovered) persist(true);
     });
   }
