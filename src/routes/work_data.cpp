@@ -98,6 +98,16 @@ std::uint64_t revisionOf(const StoredFile& data) {
   return sumOf(data) == sum ? counted : counted + 1;
 }
 
+// The saved invitations still whole in a damaged work document, as a JSON array: each
+// element of its "items" that is read whole and is an object.
+std::string salvagedItems(const std::string& bytes) {
+  std::vector<std::string> items;
+  for (std::string_view item : json::wholeElements(bytes, "items")) {
+    if (item.front() == '{') items.push_back(json::compact(item));
+  }
+  return json::array(items);
+}
+
 std::string prefsValue(const Prefs& prefs) {
   std::map<std::string, std::string> members{{"accepted", prefs.Accepted ? "true" : "false"}};
   if (prefs.Abroad) members["abroad"] = "true";
@@ -114,7 +124,8 @@ std::string prefsValue(const Prefs& prefs) {
 // The start-up state. Besides the members every page reads, it carries "revision", the
 // revision of "data.json" for "/api/data"'s X-Revision header, and, only when a stored file
 // was found broken and set aside, "broken" (a list of {"file", "keptAs"} records) and,
-// if there is a daily backup, "newestBackup" (its day stamp) for the page to offer.
+// if there is a daily backup, "newestBackup" (its day stamp) for the page to offer. A broken
+// "data.json" also gives "salvaged": the saved invitations still whole in it, in order.
 ApiResult stateRoute(const Request&) {
   Prefs prefs;
   {
@@ -132,12 +143,14 @@ ApiResult stateRoute(const Request&) {
   }
   std::string data;
   std::uint64_t revision = 0;
+  std::optional<std::string> salvaged;
   {
     // The data lock keeps a save from landing between the look and the move, and the
     // revision from being counted against another file than the one handed out.
     std::lock_guard<std::mutex> hold(dataLock());
     StoredFile file = readStored(dataPath());
     data = storedValue(file, dataPath(), "data.json", broken);
+    if (file.state == Stored::Broken) salvaged = salvagedItems(file.bytes);
     // Counted on what is there after the move, as the next save will count it.
     revision = revisionOf(file.state == Stored::Broken ? readStored(dataPath()) : file);
   }
@@ -152,6 +165,7 @@ ApiResult stateRoute(const Request&) {
   };
   if (!broken.empty()) {
     members["broken"] = json::array(broken);
+    if (salvaged) members["salvaged"] = *salvaged;
     if (std::optional<std::string> day = newestBackupDay())
       members["newestBackup"] = json::quote(*day);
   }

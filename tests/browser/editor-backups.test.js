@@ -120,17 +120,55 @@ describe("a stored work that cannot be read", () => {
     assert.equal(aside.length, 1);
     assert.equal(fs.readFileSync(path.join(prog.dirs.config, aside[0]), "utf8"), full.slice(0, full.length / 2));
     assert.equal(await page.textContent("#qText"),
-      "הקובץ נשמר בצד בשם " + aside[0] + ", ושום דבר לא נמחק. אפשר להחזיר את ההזמנות מהגיבוי האחרון, של ח׳ בשבט תש״פ (3.2.2020).");
+      "הקובץ נשמר בצד בשם \u2068" + aside[0] + "\u2069, ושום דבר לא נמחק. מתוך הקובץ אפשר עוד לקרוא 6 הזמנות שלמות." +
+      " הגיבוי האחרון שיש בו הזמנות הוא של ח׳ בשבט תש״פ (3.2.2020) (12 הזמנות שמורות).");
     // The terms come first, as prefs.json could not be read either.
     await page.check("#agree");
     await page.click("#startBtn");
-    await page.click("#qBtns >> text=↩ להחזיר מהגיבוי");
+    await page.click("#qBtns >> text=↩ להחזיר את ההזמנות");
     await P.waitFor(() => readData()?.items?.length === 12, 5000);
     assert.deepEqual(readData().items, twelve.items);
     await page.click("#savedBtn");
     assert.equal(await page.locator("#savedList .sv").count(), 12);
     await page.click('#savedDlg [data-close="savedDlg"]');
     fs.writeFileSync(path.join(prog.dirs.config, "prefs.json"), JSON.stringify({ accepted: true }));
+    await closePage(page);
+  });
+
+  test("four cards of today, the file cut short: the whole cards in it and the newest backup with cards bring all four back", async () => {
+    await prog.ready();
+    const dir = path.join(prog.dirs.config, "backups");
+    fs.rmSync(dir, { recursive: true, force: true });
+    const [c1, c2, c3, c4] = ["ראשונה", "שנייה", "שלישית", "רביעית"].map((n, i) => card("t" + i, n));
+    const now = new Date(), two = (n) => String(n).padStart(2, "0");
+    const today = now.getFullYear() + "-" + two(now.getMonth() + 1) + "-" + two(now.getDate());
+    backup(today, { items: [], cur: null }); // the day's first save came before any card
+    backup("2020-03-01", { items: [c2, c1], cur: null });
+    backup("2020-02-01", { items: [Z, c1], cur: null });
+    const full = JSON.stringify({ items: [c4, c3, c2, c1], cur: c4 });
+    fs.writeFileSync(path.join(prog.dirs.config, "data.json"), full.slice(0, full.indexOf('"id":"t1"') + 12));
+    const page = await prog.open();
+    await page.waitForSelector("#qDlg:not([hidden])");
+    const text = await page.textContent("#qText");
+    assert.match(text, /מתוך הקובץ אפשר עוד לקרוא 2 הזמנות שלמות\. הגיבוי האחרון שיש בו הזמנות הוא של .* \(1\.3\.2020\) \(2 הזמנות שמורות\)\.$/);
+    assert.doesNotMatch(text, /אין בו הזמנות/, "the empty backup of today is not offered");
+    await page.click("#qBtns >> text=↩ להחזיר את ההזמנות");
+    await P.waitFor(() => readData()?.items?.length === 4, 5000);
+    assert.deepEqual(names(), ["רביעית", "שלישית", "שנייה", "ראשונה"]);
+    assert.equal(await page.textContent("#toastText"), "✓ הוחזרו 4 הזמנות.");
+    await closePage(page);
+  });
+
+  test("only whole cards of the damaged file and no backup with cards: the cards are offered alone", async () => {
+    fs.rmSync(path.join(prog.dirs.config, "backups"), { recursive: true, force: true });
+    backup("2020-03-02", { items: [], cur: null });
+    fs.writeFileSync(path.join(prog.dirs.config, "data.json"), JSON.stringify({ items: [A, B] }).slice(0, -3));
+    const page = await prog.open();
+    await page.waitForSelector("#qDlg:not([hidden])");
+    assert.match(await page.textContent("#qText"), /אפשר עוד לקרוא הזמנה שלמה אחת\. אין גיבוי להחזיר ממנו\.$/);
+    await page.click("#qBtns >> text=↩ להחזיר את ההזמנות");
+    await P.waitFor(() => readData()?.items?.length === 1, 5000);
+    assert.deepEqual(names(), ["אברהם"]);
     await closePage(page);
   });
 

@@ -2,8 +2,8 @@
 // the number of saved invitations of each; a day shows its list, and its invitations can
 // be put back: those missing from the list now (the default) or, after a second question,
 // in place of the whole list. Both are one step of History, so both can be taken back.
-// At start-up it also says when the stored work could not be read, and offers the
-// newest backup.
+// At start-up it also says when the stored work could not be read, and offers what can
+// still be read of it with the newest backup that holds cards.
 var Backups = (function () {
   "use strict";
 
@@ -17,6 +17,9 @@ var Backups = (function () {
   var shown = null; // the day in the view
 
   function $(id) { return Base.$(id); }
+
+  // A file name in a Hebrew sentence, isolated so that it keeps its own direction.
+  function isolate(name) { return "\u2068" + name + "\u2069"; }
 
   function dayText(day) {
     var m = DAY.exec(day);
@@ -144,21 +147,80 @@ var Backups = (function () {
     });
   }
 
-  // The start-up state names a data.json that could not be read and was set aside.
+  function objects(list) {
+    return (Array.isArray(list) ? list : []).filter(function (x) { return x && typeof x === "object"; });
+  }
+
+  // The newest backup that holds saved invitations, as {day, doc}, or null: an empty
+  // backup (the day's first save may come before any card) is no way back.
+  function newestWithCards() {
+    return Base.api("/api/backups").then(function (days) {
+      days = Array.isArray(days) ? days : [];
+      var i = 0;
+      function next() {
+        if (i >= days.length) return null;
+        var day = String(days[i++].day);
+        return load(day).then(function (doc) {
+          return doc && objects(doc.items).length ? { day: day, doc: doc } : next();
+        });
+      }
+      return next();
+    }, function () { return null; });
+  }
+
+  // The list with every item of the lists given, in order, whose id it lacks.
+  function withMissing(items, lists) {
+    var out = items.slice(), have = ids(items);
+    lists.forEach(function (list) {
+      objects(list).forEach(function (x) {
+        if (x.id && have[x.id]) return;
+        have[x.id] = true;
+        out.push(JSON.parse(JSON.stringify(x)));
+      });
+    });
+    return out;
+  }
+
+  function cardsText(n) {
+    return n === 1 ? "הזמנה שלמה אחת" : n + " הזמנות שלמות";
+  }
+
+  // The start-up state names a data.json that could not be read and was set aside. What
+  // can still be read of it (the state's "salvaged") and the newest backup that holds
+  // cards are offered together: the salvaged cards first, then those only the backup has.
   function checkBroken(state) {
     var broken = state && Array.isArray(state.broken) ? state.broken : [];
     var data = broken.filter(function (b) { return b && b.file === "data.json"; })[0];
-    if (!data) return;
-    var kept = data.keptAs ? "הקובץ נשמר בצד בשם " + data.keptAs + ", ושום דבר לא נמחק." :
+    if (!data) return Promise.resolve();
+    var kept = data.keptAs ? "הקובץ נשמר בצד בשם " + isolate(data.keptAs) + ", ושום דבר לא נמחק." :
       "הקובץ נשאר במקומו ולא יוחלף.";
-    var day = typeof state.newestBackup === "string" ? state.newestBackup : "";
-    if (!day) {
-      Question.ask("לא הצלחנו לקרוא את העבודה השמורה", kept + " אין גיבוי להחזיר ממנו.", [{ label: "הבנתי" }]);
-      return;
-    }
-    Question.ask("לא הצלחנו לקרוא את העבודה השמורה",
-      kept + " אפשר להחזיר את ההזמנות מהגיבוי האחרון, של " + dayText(day) + ".",
-      [{ label: "↩ להחזיר מהגיבוי", gold: true, run: function () { addFrom(day); } }, { label: "להמשיך בלי" }], 0);
+    var salvaged = objects(state.salvaged).filter(function (x) { return typeof x.id === "string" && x.id; });
+    return newestWithCards().then(function (found) {
+      var title = "לא הצלחנו לקרוא את העבודה השמורה";
+      var text = kept;
+      if (salvaged.length) text += " מתוך הקובץ אפשר עוד לקרוא " + cardsText(salvaged.length) + ".";
+      if (found) {
+        text += (salvaged.length ? " הגיבוי האחרון שיש בו הזמנות הוא של " : " אפשר להחזיר את ההזמנות מהגיבוי האחרון, של ") +
+          dayText(found.day) + " (" + countText(found.doc) + ").";
+      } else {
+        text += " אין גיבוי להחזיר ממנו.";
+      }
+      if (!salvaged.length && !found) {
+        Question.ask(title, text, [{ label: "הבנתי" }]);
+        return;
+      }
+      var label = salvaged.length ? "↩ להחזיר את ההזמנות" : "↩ להחזיר מהגיבוי";
+      Question.ask(title, text, [{ label: label, gold: true, run: function () {
+        var before = hooks.items().length;
+        var items = withMissing(hooks.items(), [salvaged, found ? found.doc.items : []]);
+        var n = items.length - before;
+        if (!n) {
+          Base.toast("כל ההזמנות כבר ברשימה.");
+          return;
+        }
+        undoToast(n === 1 ? "✓ הוחזרה הזמנה אחת." : "✓ הוחזרו " + n + " הזמנות.", hooks.restore(items));
+      } }, { label: "להמשיך בלי" }], 0);
+    });
   }
 
   function init(h) {
