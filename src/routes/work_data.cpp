@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "program/constants.h"
 #include "server/body.h"
+#include "storage/latest_copy.h"
 #include "storage/storage.h"
 
 namespace app {
@@ -230,6 +231,7 @@ ApiResult dataRoute(const Request& req) {
     static_cast<void>(writeFileSafe(backup, *value));
     trimBackups();
   }
+  keepLatestCopy(*value);
   return ApiResult::json(
       json::object({{"ok", "true"}, {"revision", std::to_string(revision + 1)}}));
 }

@@ -8,6 +8,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const P = require("./lib/program.js");
+const Core = require("../../web/engine/core.js");
 
 const prog = P.useProgram({ prefs: { accepted: true }, page: P.EDITOR });
 const { closePage } = P;
@@ -108,7 +109,7 @@ describe("a stored work that cannot be read", () => {
     fs.rmSync(path.join(prog.dirs.config, "backups", "data-2020-01-02.json"), { force: true });
     fs.rmSync(path.join(prog.dirs.config, "backups", "data-2020-01-01.json"), { force: true });
     for (const f of fs.readdirSync(path.join(prog.dirs.config, "backups"))) {
-      if (!f.includes("2020-02-03")) fs.rmSync(path.join(prog.dirs.config, "backups", f));
+      if (!f.includes("2020-02-03")) fs.rmSync(path.join(prog.dirs.config, "backups", f), { recursive: true });
     }
     const full = JSON.stringify(twelve);
     fs.writeFileSync(path.join(prog.dirs.config, "data.json"), full.slice(0, full.length / 2));
@@ -143,14 +144,17 @@ describe("a stored work that cannot be read", () => {
     const now = new Date(), two = (n) => String(n).padStart(2, "0");
     const today = now.getFullYear() + "-" + two(now.getMonth() + 1) + "-" + two(now.getDate());
     backup(today, { items: [], cur: null }); // the day's first save came before any card
-    backup("2020-03-01", { items: [c2, c1], cur: null });
-    backup("2020-02-01", { items: [Z, c1], cur: null });
+    fs.mkdirSync(path.join(dir, "latest"));
+    fs.writeFileSync(path.join(dir, "latest", "data-" + today + ".json"), JSON.stringify({ items: [c3, c2, c1], cur: c3 }));
+    backup("2020-03-01", { items: [Z, c1], cur: null });
     const full = JSON.stringify({ items: [c4, c3, c2, c1], cur: c4 });
     fs.writeFileSync(path.join(prog.dirs.config, "data.json"), full.slice(0, full.indexOf('"id":"t1"') + 12));
     const page = await prog.open();
     await page.waitForSelector("#qDlg:not([hidden])");
     const text = await page.textContent("#qText");
-    assert.match(text, /מתוך הקובץ אפשר עוד לקרוא 2 הזמנות שלמות\. הגיבוי האחרון שיש בו הזמנות הוא של .* \(1\.3\.2020\) \(2 הזמנות שמורות\)\.$/);
+    const civil = now.getDate() + "." + (now.getMonth() + 1) + "." + now.getFullYear();
+    assert.ok(text.endsWith("מתוך הקובץ אפשר עוד לקרוא 2 הזמנות שלמות. הגיבוי האחרון שיש בו הזמנות הוא של " +
+      Core.hebDate(today) + " (" + civil + "), העותק האחרון מאותו יום (3 הזמנות שמורות)."), text);
     assert.doesNotMatch(text, /אין בו הזמנות/, "the empty backup of today is not offered");
     await page.click("#qBtns >> text=↩ להחזיר את ההזמנות");
     await P.waitFor(() => readData()?.items?.length === 4, 5000);

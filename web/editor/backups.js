@@ -21,7 +21,26 @@ var Backups = (function () {
   // A file name in a Hebrew sentence, isolated so that it keeps its own direction.
   function isolate(name) { return "\u2068" + name + "\u2069"; }
 
-  function dayText(day) {
+  // A backup is named by its day, followed by LATEST for the day's latest copy.
+  var LATEST = " latest";
+
+  function refOf(entry) {
+    return String(entry.day) + (entry.latest === true ? LATEST : "");
+  }
+
+  function isLatest(ref) {
+    return ref.slice(-LATEST.length) === LATEST;
+  }
+
+  function dayOf(ref) {
+    return isLatest(ref) ? ref.slice(0, -LATEST.length) : ref;
+  }
+
+  function dayText(ref) {
+    return isLatest(ref) ? civilText(dayOf(ref)) + ", העותק האחרון מאותו יום" : civilText(ref);
+  }
+
+  function civilText(day) {
     var m = DAY.exec(day);
     if (!m) return day;
     var heb = Core.hebDate(day);
@@ -37,7 +56,7 @@ var Backups = (function () {
 
   function load(day) {
     if (day in read) return Promise.resolve(read[day]);
-    return Base.api("/api/backupread", { day: day }).then(function (doc) {
+    return Base.api("/api/backupread", { day: dayOf(day), latest: isLatest(day) }).then(function (doc) {
       return (read[day] = doc && typeof doc === "object" && Array.isArray(doc.items) ? doc : false);
     }, function () {
       return (read[day] = false);
@@ -69,16 +88,16 @@ var Backups = (function () {
         return;
       }
       $("bkList").innerHTML = days.map(function (d) {
-        var day = Core.esc(String(d.day));
-        return '<div class="sv"><div><b>' + Core.esc(dayText(String(d.day))) + '</b><small data-count="' + day + '">…</small></div>' +
+        var day = Core.esc(refOf(d));
+        return '<div class="sv"><div><b>' + Core.esc(dayText(refOf(d))) + '</b><small data-count="' + day + '">…</small></div>' +
           '<button type="button" class="btn" data-day="' + day + '">הצגה</button></div>';
       }).join("");
       // One at a time, newest first, so the program is never asked for them all at once.
       days.reduce(function (p, d) {
         return p.then(function () {
-          return load(String(d.day)).then(function (doc) {
+          return load(refOf(d)).then(function (doc) {
             var el = [].filter.call($("bkList").querySelectorAll("[data-count]"), function (s) {
-              return s.getAttribute("data-count") === String(d.day);
+              return s.getAttribute("data-count") === refOf(d);
             })[0];
             if (el) el.textContent = countText(doc);
           });
@@ -159,7 +178,7 @@ var Backups = (function () {
       var i = 0;
       function next() {
         if (i >= days.length) return null;
-        var day = String(days[i++].day);
+        var day = refOf(days[i++]);
         return load(day).then(function (doc) {
           return doc && objects(doc.items).length ? { day: day, doc: doc } : next();
         });
