@@ -207,7 +207,8 @@
   var dateHelp = window.DateHelp ? DateHelp.attach({
     inv: function () { return inv; },
     edited: edited,
-    refill: function () { fill(); persist(); }
+    refill: function () { fill(); persist(); },
+    step: step
   }) : null;
 
   FIELDS.forEach(function (k) {
@@ -606,7 +607,8 @@
     redraw: draw,
     fileName: fileName,
     asImage: asImage,
-    checkBlanks: checkBlanks
+    checkBlanks: checkBlanks,
+    step: step
   };
 
   // ---- start ----

@@ -138,7 +138,8 @@ var Guests = (function () {
     var list = boxList();
     if (list.error) return note([list.error], true);
     if (!list.names.length) return note(["אין שמות ברשימה. מדביקים שם בכל שורה, או פותחים קובץ."], true);
-    Editor.inv().guests = { line: typedLine(), names: list.names };
+    var guests = { line: typedLine(), names: list.names };
+    Editor.step("", function () { Editor.inv().guests = guests; });
     at = 0;
     Base.close("guestsDlg");
     Editor.edited();
@@ -148,7 +149,7 @@ var Guests = (function () {
 
   $("guestDrop").addEventListener("click", function () {
     Base.ask("להסיר את רשימת האורחים?", "ההזמנה תחזור להיות כרטיס אחד בלי שם אורח.", "🗑 הסרה", function () {
-      delete Editor.inv().guests;
+      Editor.step("", function () { delete Editor.inv().guests; });
       at = 0;
       Base.close("guestsDlg");
       Editor.edited();
