@@ -244,6 +244,59 @@ describe("what is sent", () => {
   });
 });
 
+describe("an empty date, names or place", () => {
+  let page, png;
+  before(async () => {
+    page = await prog.open();
+    png = await catchRoute(page, "/api/png", [200, { path: "/x/card.png" }]);
+  });
+  after(() => closePage(page));
+
+  const FOR_MORE = " כדאי להשלים לפני שמוציאים את ההזמנה.";
+  const CASES = [
+    ["wedding", { dateText: "" }, "נשאר ריק: תאריך." + FOR_MORE],
+    ["wedding", { names: "" }, "נשאר ריק: השמות." + FOR_MORE],
+    ["wedding", { place: "  " }, "נשאר ריק: מקום." + FOR_MORE],
+    ["wedding", { dateText: "", names: "", place: "" }, "נשארו ריקים: תאריך, השמות, מקום." + FOR_MORE],
+    ["wedding", { time: "בשעה ___", place: "" },
+      "עדיין יש ___ או מילים לבחירה (כמו \"הבן / הבת\") בשדה: שעות. נשאר ריק: מקום." + FOR_MORE],
+    ["wedding", { dateText: "", date: "2026-06-16" }, null], // the date written from the date field
+    ["mt-birth", { place: "", dateText: "" }, null], // a notice has no date or place to give
+    ["mt-birth", { names: "" }, "נשאר ריק: השמות." + FOR_MORE],
+  ];
+  test("ask before an output with the same two answers; a card with them filled is never asked", async () => {
+    for (const [type, values, asks] of CASES) {
+      await page.click(`[data-t="${type}"]`);
+      await fillAll(page, { ...CLEAN, date: "", ...values });
+      await hideToast(page);
+      const n = png.length;
+      await page.click("#pngBtn");
+      if (asks) {
+        await page.waitForSelector("#qDlg:not([hidden])");
+        assert.equal(await page.textContent("#qText"), asks, JSON.stringify(values));
+        assert.deepEqual(await page.$$eval("#qBtns button", (bs) => bs.map((b) => b.textContent)), ["להשלים", "להמשיך בכל זאת"]);
+        await page.click("#qBtns >> text=להמשיך בכל זאת");
+      }
+      await P.waitFor(() => png.length > n, 5000);
+      assert.equal(await page.isHidden("#qDlg"), true, JSON.stringify(values));
+      await P.waitFor(() => page.isHidden("#busy"), 5000);
+    }
+  });
+
+  test("\"להשלים\" marks the empty fields and the mark goes once one is filled", async () => {
+    await page.click('[data-t="wedding"]');
+    await fillAll(page, { ...CLEAN, date: "", dateText: "", place: "" });
+    await page.click("#pngBtn");
+    await page.waitForSelector("#qDlg:not([hidden])");
+    await page.click("#qBtns >> text=להשלים");
+    assert.deepEqual(await page.$$eval(".blank", (els) => els.map((e) => e.id)), ["date", "place"]);
+    await P.waitFor(() => page.evaluate(() => document.activeElement.id === "date"), 2000);
+    await page.fill("#place", "אולם הגן");
+    assert.deepEqual(await page.$$eval(".blank", (els) => els.map((e) => e.id)), ["date"]);
+    await fillAll(page, CLEAN);
+  });
+});
+
 describe("print and folder against the program", () => {
   test("print stores a job and opens the self-printing kit page; the folder button opens the output folder", async () => {
     const page = await prog.open();
