@@ -23,6 +23,8 @@ function backup(day, content) {
 }
 
 const names = () => readData().items.map((x) => x.names);
+// Z with its members in another order: the same card.
+const zReordered = () => Object.fromEntries(Object.entries(Z).reverse());
 
 // The backups are reached from the saved list.
 async function openBackups(page) {
@@ -98,6 +100,35 @@ describe("the backups dialog", () => {
     await page.keyboard.press("Control+z");
     await P.waitFor(() => readData().items.length === 2, 5000);
     assert.deepEqual(names(), ["זבולון", "אברהם"]);
+  });
+});
+
+describe("a card the list holds in another version", () => {
+  test("is \"גרסה אחרת\", not \"כבר ברשימה\", and that version can be added as a copy beside it", async () => {
+    await prog.ready();
+    const older = { ...A, names: "אברהם אבינו", saved: "2020-04-01T08:00:00.000Z" };
+    backup("2020-04-01", { items: [older, B, zReordered()], cur: null });
+    const page = await prog.open({ data: { items: [A, Z], cur: null } });
+    await openBackups(page);
+    await page.click('#bkList [data-day="2020-04-01"]');
+    await page.waitForSelector("#bkAdd:not([hidden])");
+    const rows = await page.$$eval("#bkItems .sv", (rs) => rs.map((r) => [r.querySelector("b").textContent,
+      r.querySelector("small").textContent, !!r.querySelector("[data-copy]")]));
+    assert.equal(rows[0][0], "חתונה: אברהם אבינו");
+    assert.match(rows[0][1], /^גרסה אחרת, שנשמרה ב-/);
+    assert.equal(rows[0][2], true);
+    assert.deepEqual(rows.slice(1), [["חתונה: יצחק", "חסרה ברשימה", false], ["חתונה: זבולון", "כבר ברשימה", false]]);
+    await page.click("#bkItems [data-copy]");
+    await P.waitFor(() => readData().items.length === 3, 5000);
+    const items = readData().items;
+    assert.deepEqual(items.map((x) => x.names), ["אברהם", "אברהם אבינו", "זבולון"]);
+    assert.notEqual(items[1].id, A.id, "the copy has an id of its own");
+    assert.deepEqual({ ...items[1], id: A.id }, older);
+    assert.equal(await page.textContent("#toastText"), "✓ הגרסה מהגיבוי נוספה לרשימה כהזמנה נוספת.");
+    await page.click("#toastBtns .btn");
+    await P.waitFor(() => readData().items.length === 2, 5000);
+    assert.deepEqual(readData().items, [A, Z]);
+    await closePage(page);
   });
 });
 

@@ -69,6 +69,46 @@ var Backups = (function () {
     return s;
   }
 
+  // The list's item of that id, or null.
+  function listItem(id) {
+    return hooks.items().filter(function (x) { return x && x.id === id; })[0] || null;
+  }
+
+  function sorted(x) {
+    if (Array.isArray(x)) return x.map(sorted);
+    if (!x || typeof x !== "object") return x;
+    var out = {};
+    Object.keys(x).sort().forEach(function (k) { out[k] = sorted(x[k]); });
+    return out;
+  }
+
+  // The same card word for word, whatever the order of its members.
+  function sameCard(a, b) {
+    return JSON.stringify(sorted(a)) === JSON.stringify(sorted(b));
+  }
+
+  function savedText(x) {
+    var t = new Date(x.saved);
+    return x.saved && !isNaN(t) ? ", שנשמרה ב-" + t.toLocaleString("he-IL") : "";
+  }
+
+  // The backup's version of a card the list holds in another version is added as a card
+  // of its own, just after it.
+  function addCopy(day, i) {
+    return load(day).then(function (doc) {
+      var x = doc && doc.items[i];
+      if (!x || !x.id) return;
+      var items = hooks.items().slice(), at = -1;
+      items.forEach(function (y, j) { if (y && y.id === x.id && at < 0) at = j; });
+      var copy = JSON.parse(JSON.stringify(x));
+      copy.id = Changes.newId();
+      items.splice(at + 1, 0, copy);
+      var step = hooks.restore(items);
+      Base.close("backupsDlg");
+      undoToast("✓ הגרסה מהגיבוי נוספה לרשימה כהזמנה נוספת.", step);
+    });
+  }
+
   function missingFrom(doc) {
     var have = ids(hooks.items());
     return doc.items.filter(function (x) { return x && typeof x === "object" && !have[x.id]; });
@@ -118,10 +158,11 @@ var Backups = (function () {
         $("bkAdd").hidden = $("bkReplace").hidden = true;
         return;
       }
-      var have = ids(hooks.items());
-      $("bkItems").innerHTML = doc.items.length ? doc.items.map(function (x) {
-        return '<div class="sv"><div><b>' + Core.esc(hooks.titleOf(x)) + "</b><small>" +
-          (have[x.id] ? "כבר ברשימה" : "חסרה ברשימה") + "</small></div></div>";
+      $("bkItems").innerHTML = doc.items.length ? doc.items.map(function (x, i) {
+        var now = x && x.id ? listItem(x.id) : null;
+        var state = !now ? "חסרה ברשימה" : sameCard(now, x) ? "כבר ברשימה" : "גרסה אחרת" + savedText(x);
+        return '<div class="sv"><div><b>' + Core.esc(hooks.titleOf(x)) + "</b><small>" + Core.esc(state) + "</small></div>" +
+          (now && !sameCard(now, x) ? '<button type="button" class="btn" data-copy="' + i + '">➕ להוסיף כעותק</button>' : "") + "</div>";
       }).join("") : "<p>" + countText(doc) + ".</p>";
       var n = missingFrom(doc).length;
       $("bkAdd").hidden = false;
@@ -249,6 +290,10 @@ var Backups = (function () {
       if (b) show(b.getAttribute("data-day"));
     });
     $("bkAdd").addEventListener("click", function () { if (shown) addFrom(shown); });
+    $("bkItems").addEventListener("click", function (e) {
+      var b = e.target.closest("[data-copy]");
+      if (b && shown) addCopy(shown, Number(b.getAttribute("data-copy")));
+    });
     $("bkReplace").addEventListener("click", function () { if (shown) replaceFrom(shown); });
   }
 
