@@ -184,8 +184,7 @@ describe("the list with the invitation and the preview", () => {
     await P.waitFor(() => P.readData(prog)?.items?.[0]?.guests?.names?.length === 3, 5000);
     assert.deepEqual(P.readData(prog).items[0].guests, { line: LINE, names: ["ראשון", "שני", "שלישי"] });
     page.once("dialog", () => {});
-    await page.click("#newBtn");
-    await page.click("#askYes");
+    await page.click("#newBtn"); // right after the save: no question
     assert.equal(await page.isHidden("#guestBar"), true);
     assert.equal(await lastDrawnFor(page), null);
     await P.waitFor(() => P.readData(prog)?.cur && !("guests" in P.readData(prog).cur), 5000);

@@ -518,18 +518,24 @@
 
   // ---- header buttons ----
 
+  // A card whose work is all in the saved list is replaced without a question.
   $("newBtn").addEventListener("click", function () {
+    var fresh = function () {
+      step("", function () {
+        var design = inv.design;
+        inv = Core.blank(inv.type);
+        inv.design = design;
+      });
+      dropped = {};
+      fill();
+      persist();
+    };
+    if (!unsaved()) {
+      fresh();
+      return;
+    }
     Base.ask("להתחיל הזמנה חדשה?",
-      "ההזמנה שעל המסך תוחלף. אם רוצים לשמור אותה, לוחצים קודם \"💾 שמירה\".", "➕ חדשה", function () {
-        step("", function () {
-          var design = inv.design;
-          inv = Core.blank(inv.type);
-          inv.design = design;
-        });
-        dropped = {};
-        fill();
-        persist();
-      }, true);
+      "ההזמנה שעל המסך תוחלף. אם רוצים לשמור אותה, לוחצים קודם \"💾 שמירה\".", "➕ חדשה", fresh, true);
   });
   $("aboutBtn").addEventListener("click", function () {
     Base.showAbout(false);
@@ -564,7 +570,7 @@
     Base.busy(busyText);
     Base.api(path, body).then(function (reply) {
       var name = baseName(reply && reply.path);
-      Base.toast(done + (name ? "\n" + name : ""));
+      Base.toast(done + (name ? "\n\u2068" + name + "\u2069" : ""));
     }, function (e) {
       Base.toast(e.message, null, true);
     }).then(function () {
