@@ -197,9 +197,9 @@ ApiResult draftRoute(const Request& req) {
   if (!value) return ApiResult::fail(kBadInput);
   std::lock_guard<std::mutex> hold(draftLock());
   std::string path = platform::joinPath(configDir(), "draft.json");
-  if (Status way = makeWay(readStored(path), path); !way.ok()) return ApiResult::fail(way.error());
-  Status saved = writeFileSafe(path, *value);
-  return saved.ok() ? ApiResult::done() : ApiResult::fail(saved.error());
+  // The user sees the message: it is the save failure's own Hebrew text, not the system's.
+  if (!makeWay(readStored(path), path).ok()) return ApiResult::fail(kSaveFailed);
+  return writeFileSafe(path, *value).ok() ? ApiResult::done() : ApiResult::fail(kSaveFailed);
 }
 
 // A save may name, in the X-Revision header, the revision it was based on: it is refused

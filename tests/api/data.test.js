@@ -196,7 +196,7 @@ describe("saving the work document", () => {
       assert.deepEqual(r.json, { error: SAVE_FAILED });
       const d = await p.api("/api/draft", "{}");
       assert.equal(d.status, 400);
-      assert.ok(d.json.error && d.json.error !== BAD_INPUT, "the system's own text: " + d.text);
+      assert.deepEqual(d.json, { error: SAVE_FAILED }, "in Hebrew, not the system's text");
       const a = await p.api("/api/accept");
       assert.equal(a.status, 400);
       assert.ok(a.json.error && a.json.error !== BAD_INPUT, a.text);
