@@ -153,7 +153,7 @@ describe("a stored work that cannot be read", () => {
     assert.equal(fs.readFileSync(path.join(prog.dirs.config, aside[0]), "utf8"), full.slice(0, full.length / 2));
     assert.equal(await page.textContent("#qText"),
       "הקובץ נשמר בצד בשם \u2068" + aside[0] + "\u2069, ושום דבר לא נמחק. מתוך הקובץ אפשר עוד לקרוא 6 הזמנות שלמות." +
-      " הגיבוי האחרון שיש בו הזמנות הוא של ח׳ בשבט תש״פ (3.2.2020) (12 הזמנות שמורות).");
+      " הגיבוי האחרון שיש בו הזמנות הוא של ח׳ בשבט תש״פ (3.2.2020), ובו 12 הזמנות שמורות.");
     // The terms come first, as prefs.json could not be read either.
     await page.check("#agree");
     await page.click("#startBtn");
@@ -185,7 +185,7 @@ describe("a stored work that cannot be read", () => {
     const text = await page.textContent("#qText");
     const civil = now.getDate() + "." + (now.getMonth() + 1) + "." + now.getFullYear();
     assert.ok(text.endsWith("מתוך הקובץ אפשר עוד לקרוא 2 הזמנות שלמות. הגיבוי האחרון שיש בו הזמנות הוא של " +
-      Core.hebDate(today) + " (" + civil + "), העותק האחרון מאותו יום (3 הזמנות שמורות)."), text);
+      Core.hebDate(today) + " (" + civil + "), העותק האחרון מאותו יום, ובו 3 הזמנות שמורות."), text);
     assert.doesNotMatch(text, /אין בו הזמנות/, "the empty backup of today is not offered");
     await page.click("#qBtns >> text=↩ להחזיר את ההזמנות");
     await P.waitFor(() => readData()?.items?.length === 4, 5000);

@@ -261,7 +261,7 @@ var Backups = (function () {
       if (salvaged.length) text += " מתוך הקובץ אפשר עוד לקרוא " + cardsText(salvaged.length) + ".";
       if (found) {
         text += (salvaged.length ? " הגיבוי האחרון שיש בו הזמנות הוא של " : " אפשר להחזיר את ההזמנות מהגיבוי האחרון, של ") +
-          dayText(found.day) + " (" + countText(found.doc) + ").";
+          dayText(found.day) + ", ובו " + countText(found.doc) + ".";
       } else {
         text += " אין גיבוי להחזיר ממנו.";
       }
