@@ -145,9 +145,9 @@ describe("the guest list dialog", () => {
       [{ name: "אורחים.csv", mimeType: "text/csv", buffer: cp1255("שם פרטי,שם משפחה,טלפון\r\nדוד,כהן,050\r\n\"רחל, שרה\",לוי,052\r\nדוד,כהן,050\r\n") },
         // the repeat stays in the box, so that it can still be kept as a guest of its own
         "דוד כהן\nרחל, שרה לוי\nדוד כהן",
-        { text: "נקראו 2 שמות מהקובץ \"\u2068אורחים.csv\u2069\". הושמט שם אחד שחזר על עצמו (\u2068דוד כהן\u2069): כל אורח נשמר פעם אחת.", bad: false }],
+        { text: "נקראו 2 שמות מהקובץ \"\u2068אורחים\u2066.csv\u2069\u2069\". הושמט שם אחד שחזר על עצמו (\u2068דוד כהן\u2069): כל אורח נשמר פעם אחת.", bad: false }],
       [{ name: "list.csv", mimeType: "text/csv", buffer: Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from("Phone,Name\n1,משפחת אברהם\n2,Noa\n")]) },
-        "משפחת אברהם\nNoa", { text: "נקראו 2 שמות מהקובץ \"\u2068list.csv\u2069\".", bad: false }],
+        "משפחת אברהם\nNoa", { text: "נקראו 2 שמות מהקובץ \"\u2068list\u2066.csv\u2069\u2069\".", bad: false }],
       [{ name: "list.xlsx", mimeType: "application/octet-stream", buffer: Buffer.from("PK\u0003\u0004") },
         "משפחת אברהם\nNoa", { text: "זה קובץ של גיליון אלקטרוני. שומרים אותו קודם כקובץ CSV (ב\"שמירה בשם\") ופותחים את קובץ ה-CSV.", bad: true }],
     ];

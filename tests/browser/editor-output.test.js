@@ -86,7 +86,7 @@ describe("image and PDF", () => {
       assert.deepEqual(body.data.inv, Core.blank("wedding"));
       await calls[0].reply(200, { path: "/somewhere/חתונה - דוד ורחל.png" });
       await P.waitFor(() => page.isHidden("#busy"), 5000);
-      assert.deepEqual(await toast(page), { text: done + "\nחתונה - דוד ורחל.png", bad: false });
+      assert.deepEqual(await toast(page), { text: done + "\n\u2068חתונה - דוד ורחל\u2066.png\u2069\u2069", bad: false });
       await page.unroute("**" + route);
     });
   }
@@ -95,8 +95,9 @@ describe("image and PDF", () => {
     await fillAll(page, CLEAN);
     const done = "✓ קובץ ה-PDF נשמר.";
     const PATHS = [
-      ["C:\\Users\\דנה\\Documents\\Velitrum\\חתונה - דוד (2).pdf", done + "\nחתונה - דוד (2).pdf"],
-      ["/home/דנה/מסמכים/Velitrum/בר מצווה.pdf", done + "\nבר מצווה.pdf"],
+      // the name isolated, its extension left to right
+      ["C:\\Users\\דנה\\Documents\\Velitrum\\חתונה - דוד (2).pdf", done + "\n\u2068חתונה - דוד (2)\u2066.pdf\u2069\u2069"],
+      ["/home/דנה/מסמכים/Velitrum/בר מצווה.pdf", done + "\n\u2068בר מצווה\u2066.pdf\u2069\u2069"],
       [undefined, done],
     ];
     for (const [path, text] of PATHS) {
@@ -107,6 +108,17 @@ describe("image and PDF", () => {
       // The name stands on a line of its own under the message.
       const lines = await page.$eval("#toastText", (t) => Math.round(t.getBoundingClientRect().height / parseFloat(getComputedStyle(t).lineHeight)));
       assert.equal(lines, text.split("\n").length, String(path));
+      if (path) {
+        // As drawn, right to left: the name, then ".pdf" with its dot before "pdf", the
+        // whole extension to the left of the rest, never "pdf." or "pdf.(2)".
+        const x = await page.$eval("#toastText", (t) => {
+          const node = [...t.childNodes].find((n) => n.nodeType === 3 && n.data.includes(".pdf"));
+          const at = (i) => { const r = document.createRange(); r.setStart(node, i); r.setEnd(node, i + 1); return r.getBoundingClientRect().x; };
+          const dot = node.data.indexOf(".pdf");
+          return { dot: at(dot), p: at(dot + 1), before: at(dot - 2) };
+        });
+        assert.ok(x.dot < x.p && x.p < x.before, JSON.stringify(x));
+      }
       await page.unroute("**/api/pdf");
     }
   });

@@ -565,12 +565,19 @@
     return text(p).split(/[\\/]/).pop();
   }
 
+  // A file name in a Hebrew sentence: isolated in its own direction, and its extension
+  // kept left to right, so that "…הי״ו (3).pdf" does not read "…הי״ו pdf.(3)".
+  function fileText(name) {
+    var m = /^(.*?)(\.[A-Za-z0-9]{1,8})$/.exec(text(name));
+    return "\u2068" + (m ? m[1] + "\u2066" + m[2] + "\u2069" : text(name)) + "\u2069";
+  }
+
   // The success message says on a second line which file was written.
   function output(path, busyText, done, body) {
     Base.busy(busyText);
     Base.api(path, body).then(function (reply) {
       var name = baseName(reply && reply.path);
-      Base.toast(done + (name ? "\n\u2068" + name + "\u2069" : ""));
+      Base.toast(done + (name ? "\n" + fileText(name) : ""));
     }, function (e) {
       Base.toast(e.message, null, true);
     }).then(function () {
@@ -614,6 +621,7 @@
     fileName: fileName,
     asImage: asImage,
     checkBlanks: checkBlanks,
+    fileText: fileText,
     step: step
   };
 

@@ -78,9 +78,9 @@ var Guests = (function () {
     countNote(boxList());
   });
 
-  // A file or guest name in a Hebrew sentence keeps its own direction.
+  // A file name in a Hebrew sentence keeps its own direction (Editor.fileText).
   function isolate(name) {
-    return "\u2068" + name + "\u2069";
+    return Editor.fileText(name);
   }
 
   function note(parts, bad) {
