@@ -9,8 +9,9 @@ var Drafts = (function () {
 
   var OWN = { id: 1, saved: 1, draft: 1, of: 1, from: 1 }; // members that are the item's, not the card's
 
+  // A member as compared with a new card's: absent, empty and false are alike.
   function text(v) {
-    return v == null ? "" : String(v);
+    return v == null || v === false ? "" : typeof v === "object" ? JSON.stringify(v) : String(v);
   }
 
   function same(a, b) {
@@ -80,3 +81,4 @@ var Drafts = (function () {
 
   return { isDraft: isDraft, cardOf: cardOf, unsaved: unsaved, keep: keep, added: added };
 })();
+if (typeof module === "object" && module && module.exports) module.exports = Drafts;

@@ -236,6 +236,11 @@ var Sync = (function () {
     if (!busy) send(0, true);
   });
 
+  // A page kept by the browser and shown again is a window again, with its own card.
+  window.addEventListener("pageshow", function (e) {
+    if (e.persisted) closing = false;
+  });
+
   // ---- start ----
 
   // The ids of the windows alive now, or null where the browser cannot tell.
