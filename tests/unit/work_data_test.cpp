@@ -185,6 +185,10 @@ TEST_F(DataSave, StateSetsBrokenFilesAsideAndSaysSo) {
             (std::map<std::string, std::string>{{"data.json", "data.json.broken-2024-03-09 (2)"},
                                                 {"draft.json", "draft.json.broken-2024-03-09"}}));
   EXPECT_STREQ(s["newestBackup"].GetString(), "2024-03-07");
+  // The whole items of the cut document, handed out to be put back.
+  ASSERT_TRUE(s.HasMember("salvaged") && s["salvaged"].IsArray());
+  ASSERT_EQ(s["salvaged"].Size(), 2u);
+  EXPECT_EQ(s["salvaged"][1]["n"].GetInt(), 2);
   EXPECT_EQ(slurp(config / "data.json.broken-2024-03-09 (2)"), cut);
   EXPECT_EQ(slurp(config / "data.json.broken-2024-03-09"), "an earlier one");
   EXPECT_FALSE(fs::exists(config / "data.json"));
@@ -198,6 +202,7 @@ TEST_F(DataSave, StateSetsBrokenFilesAsideAndSaysSo) {
   rapidjson::Document again = state();
   EXPECT_FALSE(again.HasMember("broken")) << "nothing broken now";
   EXPECT_FALSE(again.HasMember("newestBackup"));
+  EXPECT_FALSE(again.HasMember("salvaged"));
 }
 
 // What cannot be read at all is neither moved nor replaced; a valid file is never moved.
