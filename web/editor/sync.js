@@ -45,9 +45,7 @@ var Sync = (function () {
     return doc;
   }
 
-  // Is the stored card that of another window, not this one's nor the one it took over?
-  // The last writer noted in localStorage tells it also before that window's write has
-  // been told to this one.
+  // Is by another window than this one and the one whose card it took over?
   function others(by) {
     return !!by && by !== winId && by !== adopted;
   }
@@ -57,6 +55,8 @@ var Sync = (function () {
     return (s && s.getItem(WRITER)) || "";
   }
 
+  // Is the stored card that of another window? The last writer noted in localStorage
+  // tells it also before that window's write has been told to this one.
   function othersCard() {
     return others(writer()) || (!!base.cur && others(baseBy));
   }
@@ -211,10 +211,10 @@ var Sync = (function () {
     else timer = setTimeout(flush, WAIT);
   }
 
-  // A write still waiting when the window goes is sent at once, as a request that
-  // outlives the page where its size allows; the kept copy covers the rest.
-  // A window whose card is not the stored one (another window wrote since) and holds work
-  // in no saved item leaves that card as its draft and the stored card as it is.
+  // As the window goes: when its card is not the stored one (another window wrote since)
+  // and holds work in no saved item, it leaves that card as its draft and the stored card
+  // as it is. Otherwise a write still waiting is sent at once. Either goes as a request
+  // that outlives the page where its size allows; the kept copy covers the rest.
   window.addEventListener("pagehide", function () {
     if (hooks && !closing && othersCard()) {
       var doc = hooks.doc();
@@ -308,7 +308,7 @@ var Sync = (function () {
         if (!Changes.same(x.e.cur, cur || doc.cur)) recovered = true;
         // The card it takes the place of, when another window's, is kept as a draft.
         var replaced = cur || (baseBy !== id ? doc.cur : null);
-        if (replaced && !x.own) doc.items = Drafts.keep(doc.items, replaced, "");
+        if (replaced && !x.own && !Changes.same(replaced, x.e.cur)) doc.items = Drafts.keep(doc.items, replaced, "");
         cur = x.e.cur;
         newest = x.e.at;
       } else if (x.e.cur && !Changes.same(x.e.cur, doc.cur)) {
