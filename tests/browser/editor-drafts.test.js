@@ -97,6 +97,24 @@ describe("a window's unsaved card outlives it", () => {
     await context.close();
   });
 
+  test("of two windows, the one reloaded mid-edit gets its own card back and no draft is made", async () => {
+    const { a, b } = await twoCards();
+    await a.bringToFront();
+    await a.fill("#sub", "רגע לפני הטעינה");
+    await a.reload();
+    await a.waitForSelector("#pv .cd");
+    assert.equal(await a.inputValue("#names"), WEDDING);
+    assert.equal(await a.inputValue("#sub"), "רגע לפני הטעינה");
+    await P.waitFor(() => readData()?.cur?.sub === "רגע לפני הטעינה", 5000);
+    await b.bringToFront();
+    await b.fill("#sub", "ובחלון השני");
+    await P.waitFor(() => readData()?.cur?.names === BAR, 5000);
+    assert.deepEqual(readData().items, [], "both windows are open: nothing to keep yet");
+    await P.closePage(b);
+    await P.closePage(a);
+    assert.deepEqual(cardsIn(readData()), { cur: BAR, drafts: [WEDDING] }, "and both cards after both closed");
+  });
+
   test("a single window reloaded or reopened makes no draft of its own card", async () => {
     const a = await prog.open({ data: P.NO_WORK });
     await a.fill("#names", WEDDING);

@@ -86,7 +86,9 @@ var Sync = (function () {
     var doc = current();
     try {
       s.setItem(PENDING + winId, JSON.stringify({
-        at: Date.now(), cur: closing ? null : doc.cur, changes: Changes.diff(itemsOf(base), itemsOf(doc))
+        // A window going with its card as a draft notes so: a reload brings the card back
+        // to its screen, while a window closed for good leaves the stored card there.
+        at: Date.now(), cur: hooks.doc().cur, closing: closing, changes: Changes.diff(itemsOf(base), itemsOf(doc))
       }));
     } catch (e) { /* full: the writes themselves still go */ }
   }
@@ -295,24 +297,30 @@ var Sync = (function () {
       var id = key.slice(PENDING.length), own = id === winId;
       // Another window's changes are its own to write while it lives.
       if (!own && (!live || live.indexOf(LOCK + id) >= 0)) continue;
-      try { entries.push({ key: key, own: own, e: JSON.parse(s.getItem(key)) }); } catch (e) { s.removeItem(key); }
+      try { entries.push({ key: key, id: id, own: own, e: JSON.parse(s.getItem(key)) }); } catch (e) { s.removeItem(key); }
     }
     entries.sort(function (a, b) { return a.e.at - b.e.at; });
     entries.forEach(function (x) {
       var items = Changes.apply(x.e.changes || [], doc.items);
       if (!Changes.same(items, doc.items)) recovered = true;
       doc.items = items;
-      // This window's own screen comes back on a reload; a closed window's only when
-      // nothing was stored after its last edit, else it is kept as that window's draft.
-      if (x.e.cur && (x.own || (x.e.at > landedAt && x.e.at > newest))) {
+      // This window's own screen comes back on a reload, and the draft it left going is
+      // taken back; a closed window's screen only when nothing was stored after its last
+      // edit and it left no draft, else it is kept as that window's draft.
+      if (x.e.cur && (x.own || (!x.e.closing && x.e.at > landedAt && x.e.at > newest))) {
         if (!Changes.same(x.e.cur, cur || doc.cur)) recovered = true;
         // The card it takes the place of, when another window's, is kept as a draft.
-        var replaced = cur || (baseBy !== id ? doc.cur : null);
+        var replaced = cur || (baseBy !== x.id ? doc.cur : null);
         if (replaced && !x.own && !Changes.same(replaced, x.e.cur)) doc.items = Drafts.keep(doc.items, replaced, "");
+        if (x.own && x.e.closing) {
+          var back = doc.items.filter(function (it) { return !(Drafts.isDraft(it) && it.from === x.id); });
+          if (back.length !== doc.items.length) recovered = true;
+          doc.items = back;
+        }
         cur = x.e.cur;
         newest = x.e.at;
       } else if (x.e.cur && !Changes.same(x.e.cur, doc.cur)) {
-        var kept = Drafts.keep(doc.items, x.e.cur, id);
+        var kept = Drafts.keep(doc.items, x.e.cur, x.id);
         if (kept !== doc.items) recovered = true;
         doc.items = kept;
       }
