@@ -357,4 +357,38 @@ std::string compact(std::string_view s) {
   return out;
 }
 
+std::vector<std::string_view> wholeElements(std::string_view t, std::string_view key) {
+  std::vector<std::string_view> out;
+  std::size_t i = skipSpace(t, 0);
+  if (i >= t.size() || t[i] != '{') return out;
+  ++i;
+  for (;;) {
+    i = skipSpace(t, i);
+    if (i >= t.size() || t[i] != '"') return out;
+    std::size_t keyEnd = stringEnd(t, i);
+    if (keyEnd == std::string_view::npos) return out;
+    bool wanted = text(t.substr(i, keyEnd - i)) == key;
+    i = skipSpace(t, keyEnd);
+    if (i >= t.size() || t[i] != ':') return out;
+    i = skipSpace(t, i + 1);
+    if (wanted) break;
+    std::optional<std::size_t> end = valueEnd(t, i);
+    if (!end) return out;
+    i = skipSpace(t, *end);
+    if (i >= t.size() || t[i] != ',') return out;
+    ++i;
+  }
+  if (i >= t.size() || t[i] != '[') return out;
+  ++i;
+  for (;;) {
+    i = skipSpace(t, i);
+    std::optional<std::size_t> end = valueEnd(t, i);
+    if (!end) return out;
+    out.push_back(t.substr(i, *end - i));
+    i = skipSpace(t, *end);
+    if (i >= t.size() || t[i] != ',') return out;
+    ++i;
+  }
+}
+
 }  // namespace app::json

@@ -50,4 +50,11 @@ std::string text(std::string_view literal);
 // applied inside strings; every token keeps its bytes otherwise.
 std::string compact(std::string_view validJson);
 
+// What can still be read of a JSON object cut short or damaged after some point: the
+// elements of the array held by its member key (matched exactly), in order, each one a
+// whole value read with valueEnd, up to the first that is not. Members before key are
+// stepped over; a member that is not whole before key ends the search. Empty when the
+// text is no object or the member is not there.
+std::vector<std::string_view> wholeElements(std::string_view text, std::string_view key);
+
 }  // namespace app::json

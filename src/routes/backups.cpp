@@ -1,5 +1,6 @@
 #include "routes/backups.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <system_error>
@@ -9,6 +10,7 @@
 #include "platform/platform.h"
 #include "program/patterns.h"
 #include "server/body.h"
+#include "storage/latest_copy.h"
 #include "storage/storage.h"
 
 namespace app {
@@ -19,29 +21,40 @@ constexpr const char* kNotFound = "לא נמצא";
 
 }  // namespace
 
+// Newest day first; a day with a latest copy lists it first, as {"day", "size",
+// "latest": true}, then its daily backup.
 ApiResult backupsRoute(const Request&) {
   std::string dir = backupDir();
   std::vector<std::string> days = backupDays();
+  std::vector<std::string> latest = latestCopyDays();
   std::vector<std::string> entries;
+  auto sizeOf = [](const std::string& path) {
+    std::error_code ec;
+    std::uintmax_t size = fs::file_size(fsPath(path), ec);
+    return std::to_string(ec ? 0 : size);
+  };
   for (auto day = days.rbegin(); day != days.rend(); ++day) {
-    std::error_code sizeEc;
-    std::uintmax_t size =
-        fs::file_size(fsPath(platform::joinPath(dir, "data-" + *day + ".json")), sizeEc);
-    if (sizeEc) size = 0;
-    entries.push_back(json::object({{"day", json::quote(*day)}, {"size", std::to_string(size)}}));
+    if (std::binary_search(latest.begin(), latest.end(), *day)) {
+      entries.push_back(json::object({{"day", json::quote(*day)},
+                                      {"latest", "true"},
+                                      {"size", sizeOf(latestCopyPath(*day))}}));
+    }
+    entries.push_back(json::object(
+        {{"day", json::quote(*day)}, {"size", sizeOf(platform::joinPath(dir, "data-" + *day + ".json"))}}));
   }
   return ApiResult::json(json::array(entries));
 }
 
 ApiResult backupReadRoute(const Request& req) {
   std::string day;
+  bool latest = false;  // the day's latest copy rather than its daily backup
   // The day-stamp pattern is what keeps the read inside the backups folder.
-  if (!decodeBody(req, {{"day", &day}}) || day.size() != 10 ||
+  if (!decodeBody(req, {{"day", &day}, {"latest", &latest}}) || day.size() != 10 ||
       !std::regex_match(day, patterns::dayStamp())) {
     return ApiResult::fail(kNotFound);
   }
-  std::optional<std::string> bytes =
-      readFile(platform::joinPath(backupDir(), "data-" + day + ".json"));
+  std::optional<std::string> bytes = readFile(
+      latest ? latestCopyPath(day) : platform::joinPath(backupDir(), "data-" + day + ".json"));
   if (!bytes || !json::valid(*bytes)) return ApiResult::fail(kNotFound);
   return ApiResult::json(json::compact(*bytes));
 }

@@ -11,6 +11,7 @@
 #include "platform/platform.h"
 #include "program/constants.h"
 #include "server/body.h"
+#include "storage/latest_copy.h"
 #include "storage/storage.h"
 
 namespace app {
@@ -98,6 +99,16 @@ std::uint64_t revisionOf(const StoredFile& data) {
   return sumOf(data) == sum ? counted : counted + 1;
 }
 
+// The saved invitations still whole in a damaged work document, as a JSON array: each
+// element of its "items" that is read whole and is an object.
+std::string salvagedItems(const std::string& bytes) {
+  std::vector<std::string> items;
+  for (std::string_view item : json::wholeElements(bytes, "items")) {
+    if (item.front() == '{') items.push_back(json::compact(item));
+  }
+  return json::array(items);
+}
+
 std::string prefsValue(const Prefs& prefs) {
   std::map<std::string, std::string> members{{"accepted", prefs.Accepted ? "true" : "false"}};
   if (prefs.Abroad) members["abroad"] = "true";
@@ -116,7 +127,8 @@ std::string prefsValue(const Prefs& prefs) {
 // The start-up state. Besides the members every page reads, it carries "revision", the
 // revision of "data.json" for "/api/data"'s X-Revision header, and, only when a stored file
 // was found broken and set aside, "broken" (a list of {"file", "keptAs"} records) and,
-// if there is a daily backup, "newestBackup" (its day stamp) for the page to offer.
+// if there is a daily backup, "newestBackup" (its day stamp) for the page to offer. A broken
+// "data.json" also gives "salvaged": the saved invitations still whole in it, in order.
 ApiResult stateRoute(const Request&) {
   Prefs prefs;
   {
@@ -134,12 +146,14 @@ ApiResult stateRoute(const Request&) {
   }
   std::string data;
   std::uint64_t revision = 0;
+  std::optional<std::string> salvaged;
   {
     // The data lock keeps a save from landing between the look and the move, and the
     // revision from being counted against another file than the one handed out.
     std::lock_guard<std::mutex> hold(dataLock());
     StoredFile file = readStored(dataPath());
     data = storedValue(file, dataPath(), "data.json", broken);
+    if (file.state == Stored::Broken) salvaged = salvagedItems(file.bytes);
     // Counted on what is there after the move, as the next save will count it.
     revision = revisionOf(file.state == Stored::Broken ? readStored(dataPath()) : file);
   }
@@ -154,6 +168,7 @@ ApiResult stateRoute(const Request&) {
   };
   if (!broken.empty()) {
     members["broken"] = json::array(broken);
+    if (salvaged) members["salvaged"] = *salvaged;
     if (std::optional<std::string> day = newestBackupDay())
       members["newestBackup"] = json::quote(*day);
   }
@@ -184,9 +199,9 @@ ApiResult draftRoute(const Request& req) {
   if (!value) return ApiResult::fail(kBadInput);
   std::lock_guard<std::mutex> hold(draftLock());
   std::string path = platform::joinPath(configDir(), "draft.json");
-  if (Status way = makeWay(readStored(path), path); !way.ok()) return ApiResult::fail(way.error());
-  Status saved = writeFileSafe(path, *value);
-  return saved.ok() ? ApiResult::done() : ApiResult::fail(saved.error());
+  // The user sees the message: it is the save failure's own Hebrew text, not the system's.
+  if (!makeWay(readStored(path), path).ok()) return ApiResult::fail(kSaveFailed);
+  return writeFileSafe(path, *value).ok() ? ApiResult::done() : ApiResult::fail(kSaveFailed);
 }
 
 // A save may name, in the X-Revision header, the revision it was based on: it is refused
@@ -218,6 +233,7 @@ ApiResult dataRoute(const Request& req) {
     static_cast<void>(writeFileSafe(backup, *value));
     trimBackups();
   }
+  keepLatestCopy(*value);
   return ApiResult::json(
       json::object({{"ok", "true"}, {"revision", std::to_string(revision + 1)}}));
 }

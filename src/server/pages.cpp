@@ -94,7 +94,7 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
        {"__GUESTSCSS__", std::string(asset("guests.css"))},
        {"__OUTPUTSJS__", std::string(asset("outputs.js"))},
        {"__CHANGESJS__", std::string(asset("changes.js"))},
-       {"__SYNCJS__", std::string(asset("sync.js"))},
+       {"__SYNCJS__", std::string(asset("drafts.js")) + std::string(asset("sync.js"))},
        {"__HISTORYJS__", std::string(asset("history.js"))},
        {"__QUESTIONJS__", std::string(asset("question.js"))},
        {"__BACKUPSJS__", std::string(asset("backups.js"))},

@@ -1,7 +1,10 @@
 // The saved work document survives the process being killed at any moment: after each
 // SIGKILL, "data.json" (and the day's backup) is valid JSON equal to one of the documents
 // sent, never a half-written or temporary file, and never older than the last save that
-// was answered: it is that save, or one still in flight when the kill came.
+// was answered: it is that save, or one still in flight when the kill came. The day's latest
+// copy is whole too, and on a test clock (its file time moved back between the rounds, as
+// if the family had paused that long) it is refreshed by the first save once five minutes
+// have passed since it was written, and left alone before.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
@@ -11,6 +14,8 @@ const path = require("node:path");
 const { start, makeDirs, sleep } = require("../lib/program");
 
 const ROUNDS = 200;
+const COPY_EVERY = 300000; // ms: the latest copy's interval
+const MARGIN = 30000; // ms: a round lasts less than this, however crowded the machine
 
 // A distinct document of a random size between a few bytes and about 600 KB, so that a
 // kill often lands in the middle of a write.
@@ -26,8 +31,21 @@ test("saves killed at random moments leave a whole data.json", async () => {
   let answered = 0;
   // What data.json held when the last round ended (null: nothing saved yet).
   let lastAnswered = null;
+  const now = new Date(), two = (n) => String(n).padStart(2, "0");
+  const latestFile = path.join(dirs.config, "backups", "latest",
+    `data-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}.json`);
+  const seen = { due: 0, notDue: 0 };
   try {
     for (let round = 0; round < ROUNDS; round++) {
+      // The test clock: up to 40 s pass before this round's saves, so 200 rounds span
+      // more than an hour of the copy's time.
+      let copyBefore = null, age = Infinity;
+      if (fs.existsSync(latestFile)) {
+        copyBefore = fs.readFileSync(latestFile, "utf8");
+        const at = (fs.statSync(latestFile).mtimeMs - crypto.randomInt(0, 40000)) / 1000;
+        fs.utimesSync(latestFile, at, at);
+        age = Date.now() - at * 1000;
+      }
       const p = await start({ dirs });
       const s = await p.api("/api/state");
       assert.equal(s.json.docs, dirs.output, "our own program answers on the port");
@@ -85,7 +103,21 @@ test("saves killed at random moments leave a whole data.json", async () => {
         if (!name.endsWith(".json")) continue; // a leftover .tmp beside it is allowed
         assert.ok(sent.has(fs.readFileSync(path.join(backups, name), "utf8")), `round ${round}: ${name}`);
       }
+      if (!fs.existsSync(latestFile)) {
+        assert.equal(copyBefore, null, `round ${round}: the latest copy is gone`);
+        continue; // killed between the day's first save and its copy
+      }
+      const copy = fs.readFileSync(latestFile, "utf8");
+      assert.ok(sent.has(copy), `round ${round}: the latest copy is one of the documents sent`);
+      if (age >= COPY_EVERY && times.size > 0) {
+        seen.due++;
+        assert.equal(JSON.parse(copy).round, round, `round ${round}: a copy ${Math.round(age / 1000)} s old was not refreshed`);
+      } else if (age < COPY_EVERY - MARGIN) {
+        seen.notDue++;
+        assert.equal(copy, copyBefore, `round ${round}: a copy ${Math.round(age / 1000)} s old was refreshed`);
+      }
     }
+    assert.ok(seen.due > 5 && seen.notDue > 50, `both sides of the interval were met (${JSON.stringify(seen)})`);
     assert.ok(answered > ROUNDS, `enough saves completed to mean something (${answered})`);
     console.log(`${ROUNDS} rounds, ${answered} saves answered`);
     // The one file the next start reads back is the last complete save.

@@ -169,8 +169,10 @@ describe("saving the work document", () => {
     await p.api("/api/data", '{"n": 1}');
     await p.api("/api/data", '{"n": 2}');
     assert.equal(read(path.join(config, "data.json")), '{"n": 2}');
-    assert.deepEqual(fs.readdirSync(backups), [`data-${today()}.json`]);
+    assert.deepEqual(fs.readdirSync(backups).sort(), [`data-${today()}.json`, "latest"]);
     assert.equal(read(path.join(backups, `data-${today()}.json`)), '{"n": 1}');
+    // The day's latest copy is made by the first save too; the second, a moment later, is not due.
+    assert.equal(read(path.join(backups, "latest", `data-${today()}.json`)), '{"n": 1}');
     assert.deepEqual(fs.readdirSync(config).sort(), ["backups", "data.json", "data.rev"], "no .tmp left");
   });
 
@@ -180,7 +182,7 @@ describe("saving the work document", () => {
     for (let i = 1; i <= 40; i++) old.push(`data-2001-${String(1 + (i % 12)).padStart(2, "0")}-${String(i).padStart(2, "0")}.json`);
     for (const n of old) fs.writeFileSync(path.join(backups, n), "{}");
     await p.api("/api/data", "[]");
-    const left = fs.readdirSync(backups).sort();
+    const left = fs.readdirSync(backups).filter((n) => n.startsWith("data-")).sort();
     assert.equal(left.length, 40);
     assert.ok(left.includes(`data-${today()}.json`));
     assert.ok(!left.includes(old.slice().sort()[0]), "the oldest went");
@@ -194,7 +196,7 @@ describe("saving the work document", () => {
       assert.deepEqual(r.json, { error: SAVE_FAILED });
       const d = await p.api("/api/draft", "{}");
       assert.equal(d.status, 400);
-      assert.ok(d.json.error && d.json.error !== BAD_INPUT, "the system's own text: " + d.text);
+      assert.deepEqual(d.json, { error: SAVE_FAILED }, "in Hebrew, not the system's text");
       const a = await p.api("/api/accept");
       assert.equal(a.status, 400);
       assert.ok(a.json.error && a.json.error !== BAD_INPUT, a.text);
@@ -265,6 +267,27 @@ describe("backups", () => {
     const r = await p.api("/api/backupread", { day: "2024-01-05" });
     assert.equal(r.status, 200);
     assert.equal(r.text, '{"items":["\\u003ci\\u003e"]}\n');
+  });
+
+  it("lists a day's latest copy before its daily backup, and reads either", async () => {
+    fs.mkdirSync(path.join(backups, "latest"), { recursive: true });
+    fs.writeFileSync(path.join(backups, "data-2024-05-06.json"), '{"n":1}');
+    fs.writeFileSync(path.join(backups, "data-2024-05-07.json"), '{"n":3}');
+    fs.writeFileSync(path.join(backups, "latest", "data-2024-05-06.json"), '{"n":22}');
+    fs.writeFileSync(path.join(backups, "latest", "data-2019-01-01.json"), "{}"); // its day is gone
+    const list = await p.api("/api/backups");
+    assert.deepEqual(list.json, [
+      { day: "2024-05-07", size: 7 },
+      { day: "2024-05-06", latest: true, size: 8 },
+      { day: "2024-05-06", size: 7 },
+    ]);
+    for (const [body, text] of [
+      [{ day: "2024-05-06", latest: true }, '{"n":22}\n'],
+      [{ day: "2024-05-06" }, '{"n":1}\n'],
+      [{ day: "2024-05-07", latest: true }, '{"error":"לא נמצא"}\n'],
+    ]) {
+      assert.equal((await p.api("/api/backupread", body)).text, text, JSON.stringify(body));
+    }
   });
 
   it("answers 'not found' for every failure and reads nothing outside the backups folder", async () => {

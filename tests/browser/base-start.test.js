@@ -92,6 +92,23 @@ describe("first run", () => {
   });
 });
 
+describe("two windows on the first run", () => {
+  test("terms accepted in one window close the dialog in the other", async () => {
+    fs.rmSync(path.join(prog.dirs.config, "prefs.json"), { force: true });
+    const first = await prog.open();
+    const second = await first.context().newPage();
+    await second.goto(prog.url + "/");
+    for (const p of [first, second]) await p.waitForSelector("#about", { state: "visible" });
+    await first.check("#agree");
+    await first.click("#startBtn");
+    await second.waitForSelector("#about", { state: "hidden", timeout: 5000 });
+    assert.equal(await first.isHidden("#about"), true);
+    await P.waitFor(() => readPrefs()?.accepted === true, 5000);
+    assert.deepEqual(first.errors, []);
+    await first.context().close();
+  });
+});
+
 describe("keep-alive and a failed start", () => {
   test("the keep-alive asks /alive every 5 s without token", async () => {
     // Real time: the keep-alive's timer lives in a worker, outside the page's clock.

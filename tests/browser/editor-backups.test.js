@@ -8,6 +8,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const P = require("./lib/program.js");
+const Core = require("../../web/engine/core.js");
 
 const prog = P.useProgram({ prefs: { accepted: true }, page: P.EDITOR });
 const { closePage } = P;
@@ -22,6 +23,8 @@ function backup(day, content) {
 }
 
 const names = () => readData().items.map((x) => x.names);
+// Z with its members in another order: the same card.
+const zReordered = () => Object.fromEntries(Object.entries(Z).reverse());
 
 // The backups are reached from the saved list.
 async function openBackups(page) {
@@ -100,6 +103,35 @@ describe("the backups dialog", () => {
   });
 });
 
+describe("a card the list holds in another version", () => {
+  test("is \"גרסה אחרת\", not \"כבר ברשימה\", and that version can be added as a copy beside it", async () => {
+    await prog.ready();
+    const older = { ...A, names: "אברהם אבינו", saved: "2020-04-01T08:00:00.000Z" };
+    backup("2020-04-01", { items: [older, B, zReordered()], cur: null });
+    const page = await prog.open({ data: { items: [A, Z], cur: null } });
+    await openBackups(page);
+    await page.click('#bkList [data-day="2020-04-01"]');
+    await page.waitForSelector("#bkAdd:not([hidden])");
+    const rows = await page.$$eval("#bkItems .sv", (rs) => rs.map((r) => [r.querySelector("b").textContent,
+      r.querySelector("small").textContent, !!r.querySelector("[data-copy]")]));
+    assert.equal(rows[0][0], "חתונה: אברהם אבינו");
+    assert.match(rows[0][1], /^גרסה אחרת, שנשמרה ב-/);
+    assert.equal(rows[0][2], true);
+    assert.deepEqual(rows.slice(1), [["חתונה: יצחק", "חסרה ברשימה", false], ["חתונה: זבולון", "כבר ברשימה", false]]);
+    await page.click("#bkItems [data-copy]");
+    await P.waitFor(() => readData().items.length === 3, 5000);
+    const items = readData().items;
+    assert.deepEqual(items.map((x) => x.names), ["אברהם", "אברהם אבינו", "זבולון"]);
+    assert.notEqual(items[1].id, A.id, "the copy has an id of its own");
+    assert.deepEqual({ ...items[1], id: A.id }, older);
+    assert.equal(await page.textContent("#toastText"), "✓ הגרסה מהגיבוי נוספה לרשימה כהזמנה נוספת.");
+    await page.click("#toastBtns .btn");
+    await P.waitFor(() => readData().items.length === 2, 5000);
+    assert.deepEqual(readData().items, [A, Z]);
+    await closePage(page);
+  });
+});
+
 describe("a stored work that cannot be read", () => {
   test("a cut-short data.json with 12 cards is kept aside, said so, and the newest backup brings them back", async () => {
     await prog.ready();
@@ -108,7 +140,7 @@ describe("a stored work that cannot be read", () => {
     fs.rmSync(path.join(prog.dirs.config, "backups", "data-2020-01-02.json"), { force: true });
     fs.rmSync(path.join(prog.dirs.config, "backups", "data-2020-01-01.json"), { force: true });
     for (const f of fs.readdirSync(path.join(prog.dirs.config, "backups"))) {
-      if (!f.includes("2020-02-03")) fs.rmSync(path.join(prog.dirs.config, "backups", f));
+      if (!f.includes("2020-02-03")) fs.rmSync(path.join(prog.dirs.config, "backups", f), { recursive: true });
     }
     const full = JSON.stringify(twelve);
     fs.writeFileSync(path.join(prog.dirs.config, "data.json"), full.slice(0, full.length / 2));
@@ -120,17 +152,58 @@ describe("a stored work that cannot be read", () => {
     assert.equal(aside.length, 1);
     assert.equal(fs.readFileSync(path.join(prog.dirs.config, aside[0]), "utf8"), full.slice(0, full.length / 2));
     assert.equal(await page.textContent("#qText"),
-      "הקובץ נשמר בצד בשם " + aside[0] + ", ושום דבר לא נמחק. אפשר להחזיר את ההזמנות מהגיבוי האחרון, של ח׳ בשבט תש״פ (3.2.2020).");
+      "הקובץ נשמר בצד בשם \u2068" + aside[0] + "\u2069, ושום דבר לא נמחק. מתוך הקובץ אפשר עוד לקרוא 6 הזמנות שלמות." +
+      " הגיבוי האחרון שיש בו הזמנות הוא של ח׳ בשבט תש״פ (3.2.2020), ובו 12 הזמנות שמורות.");
     // The terms come first, as prefs.json could not be read either.
     await page.check("#agree");
     await page.click("#startBtn");
-    await page.click("#qBtns >> text=↩ להחזיר מהגיבוי");
+    await page.click("#qBtns >> text=↩ להחזיר את ההזמנות");
     await P.waitFor(() => readData()?.items?.length === 12, 5000);
     assert.deepEqual(readData().items, twelve.items);
     await page.click("#savedBtn");
     assert.equal(await page.locator("#savedList .sv").count(), 12);
     await page.click('#savedDlg [data-close="savedDlg"]');
     fs.writeFileSync(path.join(prog.dirs.config, "prefs.json"), JSON.stringify({ accepted: true }));
+    await closePage(page);
+  });
+
+  test("four cards of today, the file cut short: the whole cards in it and the newest backup with cards bring all four back", async () => {
+    await prog.ready();
+    const dir = path.join(prog.dirs.config, "backups");
+    fs.rmSync(dir, { recursive: true, force: true });
+    const [c1, c2, c3, c4] = ["ראשונה", "שנייה", "שלישית", "רביעית"].map((n, i) => card("t" + i, n));
+    const now = new Date(), two = (n) => String(n).padStart(2, "0");
+    const today = now.getFullYear() + "-" + two(now.getMonth() + 1) + "-" + two(now.getDate());
+    backup(today, { items: [], cur: null }); // the day's first save came before any card
+    fs.mkdirSync(path.join(dir, "latest"));
+    fs.writeFileSync(path.join(dir, "latest", "data-" + today + ".json"), JSON.stringify({ items: [c3, c2, c1], cur: c3 }));
+    backup("2020-03-01", { items: [Z, c1], cur: null });
+    const full = JSON.stringify({ items: [c4, c3, c2, c1], cur: c4 });
+    fs.writeFileSync(path.join(prog.dirs.config, "data.json"), full.slice(0, full.indexOf('"id":"t1"') + 12));
+    const page = await prog.open();
+    await page.waitForSelector("#qDlg:not([hidden])");
+    const text = await page.textContent("#qText");
+    const civil = now.getDate() + "." + (now.getMonth() + 1) + "." + now.getFullYear();
+    assert.ok(text.endsWith("מתוך הקובץ אפשר עוד לקרוא 2 הזמנות שלמות. הגיבוי האחרון שיש בו הזמנות הוא של " +
+      Core.hebDate(today) + " (" + civil + "), העותק האחרון מאותו יום, ובו 3 הזמנות שמורות."), text);
+    assert.doesNotMatch(text, /אין בו הזמנות/, "the empty backup of today is not offered");
+    await page.click("#qBtns >> text=↩ להחזיר את ההזמנות");
+    await P.waitFor(() => readData()?.items?.length === 4, 5000);
+    assert.deepEqual(names(), ["רביעית", "שלישית", "שנייה", "ראשונה"]);
+    assert.equal(await page.textContent("#toastText"), "✓ הוחזרו 4 הזמנות.");
+    await closePage(page);
+  });
+
+  test("only whole cards of the damaged file and no backup with cards: the cards are offered alone", async () => {
+    fs.rmSync(path.join(prog.dirs.config, "backups"), { recursive: true, force: true });
+    backup("2020-03-02", { items: [], cur: null });
+    fs.writeFileSync(path.join(prog.dirs.config, "data.json"), JSON.stringify({ items: [A, B] }).slice(0, -3));
+    const page = await prog.open();
+    await page.waitForSelector("#qDlg:not([hidden])");
+    assert.match(await page.textContent("#qText"), /אפשר עוד לקרוא הזמנה שלמה אחת\. אין גיבוי להחזיר ממנו\.$/);
+    await page.click("#qBtns >> text=↩ להחזיר את ההזמנות");
+    await P.waitFor(() => readData()?.items?.length === 1, 5000);
+    assert.deepEqual(names(), ["אברהם"]);
     await closePage(page);
   });
 

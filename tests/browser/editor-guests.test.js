@@ -81,7 +81,9 @@ describe("the guest list dialog", () => {
     assert.equal(await page.inputValue("#guestLine"), LINE, "the default guest line");
     assert.equal(await page.isHidden("#guestDrop"), true, "nothing to remove yet");
     await page.fill("#guestNames", "  דוד   כהן \n\nמשפחת לוי\nדוד כהן\nSarah O'Brien\nמשפחת לוי\n");
-    assert.deepEqual(await noteOf(page), { text: "3 אורחים ברשימה. הושמטו 2 שמות שחזרו על עצמם: כל אורח נשמר פעם אחת.", bad: false });
+    assert.deepEqual(await noteOf(page),
+      { text: "3 אורחים ברשימה. הושמטו 2 שמות שחזרו על עצמם (\u2068דוד כהן\u2069, \u2068משפחת לוי\u2069): כל אורח נשמר פעם אחת.", bad: false });
+    assert.equal(await page.isVisible("#guestKeepBox"), true, "the repeats can be kept");
     await page.fill("#guestLine", "לכבוד {שם} ובני ביתו");
     await page.click("#guestSave");
     await page.waitForSelector("#guestsDlg", { state: "hidden" });
@@ -95,6 +97,26 @@ describe("the guest list dialog", () => {
     assert.equal(await page.inputValue("#guestLine"), want.line);
     assert.equal(await page.isVisible("#guestDrop"), true);
     await page.click("#guestsDlg [data-close]");
+  });
+
+  test("a repeated name kept as a second guest of that name: a guest of its own, kept so when opened again", async () => {
+    await page.click("#guestsBtn");
+    await page.waitForSelector("#guestsDlg:not([hidden])");
+    await page.fill("#guestNames", "משה כהן\nרחל\nמשה כהן");
+    await page.check("#guestKeep");
+    assert.deepEqual(await noteOf(page), { text: "3 אורחים ברשימה. השמות שחוזרים נשארו כאורחים נוספים.", bad: false });
+    await page.click("#guestSave");
+    await page.waitForSelector("#guestsDlg", { state: "hidden" });
+    await P.waitFor(() => JSON.stringify(P.readData(prog)?.cur?.guests?.names) === JSON.stringify(["משה כהן", "רחל", "משה כהן"]), 5000);
+    await page.click("#guestsBtn");
+    await page.waitForSelector("#guestsDlg:not([hidden])");
+    assert.equal(await page.isChecked("#guestKeep"), true);
+    await page.uncheck("#guestKeep");
+    assert.match((await noteOf(page)).text, /^2 אורחים ברשימה\. הושמט שם אחד שחזר על עצמו \(\u2068משה כהן\u2069\)/);
+    // The list of the test before, back for the tests after.
+    await page.fill("#guestNames", ["דוד כהן", "משפחת לוי", "Sarah O'Brien"].join("\n"));
+    await page.click("#guestSave");
+    await P.waitFor(() => P.readData(prog)?.cur?.guests?.names?.length === 3 && !P.readData(prog).cur.guests.names.includes("רחל"), 5000);
   });
 
   test("lists that are refused leave the invitation's list as it was", async () => {
@@ -121,9 +143,11 @@ describe("the guest list dialog", () => {
     await page.waitForSelector("#guestsDlg:not([hidden])");
     const cases = [
       [{ name: "אורחים.csv", mimeType: "text/csv", buffer: cp1255("שם פרטי,שם משפחה,טלפון\r\nדוד,כהן,050\r\n\"רחל, שרה\",לוי,052\r\nדוד,כהן,050\r\n") },
-        "דוד כהן\nרחל, שרה לוי", { text: "נקראו 2 שמות מהקובץ \"אורחים.csv\". הושמט שם אחד שחזר על עצמו: כל אורח נשמר פעם אחת.", bad: false }],
+        // the repeat stays in the box, so that it can still be kept as a guest of its own
+        "דוד כהן\nרחל, שרה לוי\nדוד כהן",
+        { text: "נקראו 2 שמות מהקובץ \"\u2068אורחים\u2066.csv\u2069\u2069\". הושמט שם אחד שחזר על עצמו (\u2068דוד כהן\u2069): כל אורח נשמר פעם אחת.", bad: false }],
       [{ name: "list.csv", mimeType: "text/csv", buffer: Buffer.concat([Buffer.from([0xef, 0xbb, 0xbf]), Buffer.from("Phone,Name\n1,משפחת אברהם\n2,Noa\n")]) },
-        "משפחת אברהם\nNoa", { text: "נקראו 2 שמות מהקובץ \"list.csv\".", bad: false }],
+        "משפחת אברהם\nNoa", { text: "נקראו 2 שמות מהקובץ \"\u2068list\u2066.csv\u2069\u2069\".", bad: false }],
       [{ name: "list.xlsx", mimeType: "application/octet-stream", buffer: Buffer.from("PK\u0003\u0004") },
         "משפחת אברהם\nNoa", { text: "זה קובץ של גיליון אלקטרוני. שומרים אותו קודם כקובץ CSV (ב\"שמירה בשם\") ופותחים את קובץ ה-CSV.", bad: true }],
     ];
@@ -184,8 +208,7 @@ describe("the list with the invitation and the preview", () => {
     await P.waitFor(() => P.readData(prog)?.items?.[0]?.guests?.names?.length === 3, 5000);
     assert.deepEqual(P.readData(prog).items[0].guests, { line: LINE, names: ["ראשון", "שני", "שלישי"] });
     page.once("dialog", () => {});
-    await page.click("#newBtn");
-    await page.click("#askYes");
+    await page.click("#newBtn"); // right after the save: no question
     assert.equal(await page.isHidden("#guestBar"), true);
     assert.equal(await lastDrawnFor(page), null);
     await P.waitFor(() => P.readData(prog)?.cur && !("guests" in P.readData(prog).cur), 5000);

@@ -86,7 +86,7 @@ describe("image and PDF", () => {
       assert.deepEqual(body.data.inv, Core.blank("wedding"));
       await calls[0].reply(200, { path: "/somewhere/חתונה - דוד ורחל.png" });
       await P.waitFor(() => page.isHidden("#busy"), 5000);
-      assert.deepEqual(await toast(page), { text: done + "\nחתונה - דוד ורחל.png", bad: false });
+      assert.deepEqual(await toast(page), { text: done + "\n\u2068חתונה - דוד ורחל\u2066.png\u2069\u2069", bad: false });
       await page.unroute("**" + route);
     });
   }
@@ -95,8 +95,9 @@ describe("image and PDF", () => {
     await fillAll(page, CLEAN);
     const done = "✓ קובץ ה-PDF נשמר.";
     const PATHS = [
-      ["C:\\Users\\דנה\\Documents\\Velitrum\\חתונה - דוד (2).pdf", done + "\nחתונה - דוד (2).pdf"],
-      ["/home/דנה/מסמכים/Velitrum/בר מצווה.pdf", done + "\nבר מצווה.pdf"],
+      // the name isolated, its extension left to right
+      ["C:\\Users\\דנה\\Documents\\Velitrum\\חתונה - דוד (2).pdf", done + "\n\u2068חתונה - דוד (2)\u2066.pdf\u2069\u2069"],
+      ["/home/דנה/מסמכים/Velitrum/בר מצווה.pdf", done + "\n\u2068בר מצווה\u2066.pdf\u2069\u2069"],
       [undefined, done],
     ];
     for (const [path, text] of PATHS) {
@@ -107,6 +108,17 @@ describe("image and PDF", () => {
       // The name stands on a line of its own under the message.
       const lines = await page.$eval("#toastText", (t) => Math.round(t.getBoundingClientRect().height / parseFloat(getComputedStyle(t).lineHeight)));
       assert.equal(lines, text.split("\n").length, String(path));
+      if (path) {
+        // As drawn, right to left: the name, then ".pdf" with its dot before "pdf", the
+        // whole extension to the left of the rest, never "pdf." or "pdf.(2)".
+        const x = await page.$eval("#toastText", (t) => {
+          const node = [...t.childNodes].find((n) => n.nodeType === 3 && n.data.includes(".pdf"));
+          const at = (i) => { const r = document.createRange(); r.setStart(node, i); r.setEnd(node, i + 1); return r.getBoundingClientRect().x; };
+          const dot = node.data.indexOf(".pdf");
+          return { dot: at(dot), p: at(dot + 1), before: at(dot - 2) };
+        });
+        assert.ok(x.dot < x.p && x.p < x.before, JSON.stringify(x));
+      }
       await page.unroute("**/api/pdf");
     }
   });
@@ -293,6 +305,59 @@ describe("the PDF kind belongs to the card", () => {
     await again.selectOption("#size", "a6");
     assert.equal(await again.isVisible("#printWidth"), false);
     await closePage(again);
+  });
+});
+
+describe("an empty date, names or place", () => {
+  let page, png;
+  before(async () => {
+    page = await prog.open();
+    png = await catchRoute(page, "/api/png", [200, { path: "/x/card.png" }]);
+  });
+  after(() => closePage(page));
+
+  const FOR_MORE = " כדאי להשלים לפני שמוציאים את ההזמנה.";
+  const CASES = [
+    ["wedding", { dateText: "" }, "נשאר ריק: תאריך." + FOR_MORE],
+    ["wedding", { names: "" }, "נשאר ריק: השמות." + FOR_MORE],
+    ["wedding", { place: "  " }, "נשאר ריק: מקום." + FOR_MORE],
+    ["wedding", { dateText: "", names: "", place: "" }, "נשארו ריקים: תאריך, השמות, מקום." + FOR_MORE],
+    ["wedding", { time: "בשעה ___", place: "" },
+      "עדיין יש ___ או מילים לבחירה (כמו \"הבן / הבת\") בשדה: שעות. נשאר ריק: מקום." + FOR_MORE],
+    ["wedding", { dateText: "", date: "2026-06-16" }, null], // the date written from the date field
+    ["mt-birth", { place: "", dateText: "" }, null], // a notice has no date or place to give
+    ["mt-birth", { names: "" }, "נשאר ריק: השמות." + FOR_MORE],
+  ];
+  test("ask before an output with the same two answers; a card with them filled is never asked", async () => {
+    for (const [type, values, asks] of CASES) {
+      await page.click(`[data-t="${type}"]`);
+      await fillAll(page, { ...CLEAN, date: "", ...values });
+      await hideToast(page);
+      const n = png.length;
+      await page.click("#pngBtn");
+      if (asks) {
+        await page.waitForSelector("#qDlg:not([hidden])");
+        assert.equal(await page.textContent("#qText"), asks, JSON.stringify(values));
+        assert.deepEqual(await page.$$eval("#qBtns button", (bs) => bs.map((b) => b.textContent)), ["להשלים", "להמשיך בכל זאת"]);
+        await page.click("#qBtns >> text=להמשיך בכל זאת");
+      }
+      await P.waitFor(() => png.length > n, 5000);
+      assert.equal(await page.isHidden("#qDlg"), true, JSON.stringify(values));
+      await P.waitFor(() => page.isHidden("#busy"), 5000);
+    }
+  });
+
+  test("\"להשלים\" marks the empty fields and the mark goes once one is filled", async () => {
+    await page.click('[data-t="wedding"]');
+    await fillAll(page, { ...CLEAN, date: "", dateText: "", place: "" });
+    await page.click("#pngBtn");
+    await page.waitForSelector("#qDlg:not([hidden])");
+    await page.click("#qBtns >> text=להשלים");
+    assert.deepEqual(await page.$$eval(".blank", (els) => els.map((e) => e.id)), ["date", "place"]);
+    await P.waitFor(() => page.evaluate(() => document.activeElement.id === "date"), 2000);
+    await page.fill("#place", "אולם הגן");
+    assert.deepEqual(await page.$$eval(".blank", (els) => els.map((e) => e.id)), ["date"]);
+    await fillAll(page, CLEAN);
   });
 });
 

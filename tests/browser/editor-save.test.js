@@ -102,7 +102,7 @@ describe("writing the work", () => {
 // Helpers for the saved list; they act through the page as a user does.
 async function newInvitation(page) {
   await page.click("#newBtn");
-  await page.click("#askYes");
+  if (await page.isVisible("#askDlg")) await page.click("#askYes"); // asked only when unsaved
 }
 
 async function savedRows(page) {
@@ -235,6 +235,10 @@ describe("the saved list", () => {
     await page.selectOption("#size", "a4");
     await page.fill("#names", "משה");
     await page.click("#saveBtn");
+    await page.click("#newBtn");
+    assert.equal(await page.isHidden("#askDlg"), true, "right after a save nothing is asked");
+    assert.equal(await page.inputValue("#names"), "___ הי״ו");
+    await page.fill("#names", "משה ודוד");
     await page.click("#newBtn");
     assert.equal(await page.textContent("#askTitle"), "להתחיל הזמנה חדשה?");
     assert.equal(

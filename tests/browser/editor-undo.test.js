@@ -246,3 +246,47 @@ describe("the invitation and the list", () => {
     await page.keyboard.press("Escape");
   });
 });
+
+describe("the date help and the guest list are undo steps too", () => {
+  const CARD = { id: "", type: "brit", design: "corners-navy", names: "יוסף", date: "2026-06-16", birth: "2026-06-07",
+    guests: { line: "", names: ["משפחת כהן", "משפחת לוי"] } };
+  const setDate = (page, id, iso) => page.$eval("#" + id, (el, v) => {
+    el.value = v;
+    el.dispatchEvent(new Event("input", { bubbles: true }));
+  }, iso);
+  const inv = (page) => page.evaluate(() => JSON.parse(JSON.stringify(Editor.inv())));
+  const ACTIONS = [
+    ["the evening switch", (p) => p.click("#evening")],
+    ["the birth date", (p) => setDate(p, "birth", "2026-06-01")],
+    ["born after sunset", (p) => p.check("#birthEve")],
+    ["\"לקבוע תאריך זה\"", (p) => p.click("#proposals [data-iso]")],
+    ["a guest list saved", async (p) => {
+      await p.click("#guestsBtn");
+      await p.fill("#guestNames", "משפחת כץ");
+      await p.click("#guestSave");
+    }],
+    ["the guest list removed", async (p) => {
+      await p.click("#guestsBtn");
+      await p.click("#guestDrop");
+      await p.click("#askYes");
+    }],
+  ];
+  for (const [what, act] of ACTIONS) {
+    test(`${what}: undo gives back exactly the card before it, the date typed before it stays`, async () => {
+      const page = await prog.open({ data: { items: [], cur: CARD } });
+      await setDate(page, "date", "2026-06-23"); // the step before
+      const before = await inv(page);
+      await act(page);
+      const after = await inv(page);
+      assert.notDeepEqual(after, before, "the action changed the card");
+      await page.click("#undoBtn");
+      assert.deepEqual(await inv(page), before);
+      assert.equal(await page.inputValue("#date"), "2026-06-23");
+      await storedMatches(page);
+      assert.deepEqual(readData().cur, before, "the stored card too");
+      await page.click("#redoBtn");
+      assert.deepEqual(await inv(page), after);
+      await closePage(page);
+    });
+  }
+});

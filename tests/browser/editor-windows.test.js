@@ -41,7 +41,7 @@ async function listTitles(page) {
 async function saveCard(page, names) {
   await page.bringToFront();
   await page.click("#newBtn");
-  await page.click("#askYes");
+  if (await page.isVisible("#askDlg")) await page.click("#askYes"); // asked only when unsaved
   await page.fill("#names", names);
   await page.click("#saveBtn");
 }

@@ -41,7 +41,7 @@ test('CSV files as spreadsheet programs save them', async (t) => {
   await t.test('Windows-1255 with first and last names in two columns, quoted fields and CRLF', () => {
     const csv = 'טלפון,שם פרטי,שם משפחה\r\n050,דוד,כהן\r\n052,"רחל, שרה",לוי\r\n053,,אברהם\r\n';
     assert.deepEqual(GuestList.fromFile(cp1255(csv), 'אורחים.csv'),
-      { names: ['דוד כהן', 'רחל, שרה לוי', 'אברהם'], repeats: 0, error: '' });
+      { names: ['דוד כהן', 'רחל, שרה לוי', 'אברהם'], repeats: 0, dropped: [], error: '' });
   });
 
   await t.test('UTF-8 with a byte-order mark before a header "Name"', () => {
@@ -99,8 +99,11 @@ test('CSV fields', () => {
 
 test('a name met again is kept once, and the note says how many were taken out', () => {
   const got = GuestList.read('דוד\nרחל\nדוד\n  דוד \nרחל\nדוד  כהן\nדוד כהן', false);
-  assert.deepEqual(got, { names: ['דוד', 'רחל', 'דוד כהן'], repeats: 4, error: '' });
+  assert.deepEqual(got, { names: ['דוד', 'רחל', 'דוד כהן'], repeats: 4, dropped: ['דוד', 'רחל', 'דוד כהן'], error: '' });
   assert.match(GuestList.repeatsNote(4), /הושמטו 4 /);
+  assert.equal(GuestList.repeatsNote(2, ['דוד', 'Sarah']), 'הושמטו 2 שמות שחזרו על עצמם (\u2068דוד\u2069, \u2068Sarah\u2069): כל אורח נשמר פעם אחת.');
+  // Kept, every repeat is a guest of its own, in the order met.
+  assert.deepEqual(GuestList.read('דוד\nרחל\nדוד', false, true).names, ['דוד', 'רחל', 'דוד']);
   assert.match(GuestList.repeatsNote(1), /שם אחד/);
   assert.equal(GuestList.repeatsNote(0), '');
 });

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "lib/json.h"
 
@@ -99,6 +101,33 @@ TEST(JsonCompact, DropsWhiteSpaceAndKeepsTokens) {
       {"[\"\xE2\x80\xA8\"]", R"(["\u2028"])"},
   };
   for (const auto& c : cases) EXPECT_EQ(app::json::compact(c.in), c.out) << c.in;
+}
+
+TEST(JsonWholeElements, ReadsTheWholeItemsOfADamagedDocument) {
+  struct Case {
+    std::string text;
+    std::vector<std::string> elements;
+  } cases[] = {
+      // cut inside the third item: the two before it are whole
+      {R"({"items":[{"id":"a"},{"id":"b","n":"x,]"}, {"id":"c","n":"ל)", {R"({"id":"a"})", R"({"id":"b","n":"x,]"})"}},
+      // members before the list are stepped over, a nested list inside an item is whole
+      {R"({"v":{"k":[1,2]},"items":[ {"g":[{"a":1}]} ,{"id")", {R"({"g":[{"a":1}]})"}},
+      // junk after an item ends the reading there
+      {R"({"items":[{"id":"a"} x {"id":"b"}]})", {R"({"id":"a"})"}},
+      // a whole document gives every item
+      {R"({"items":[{"id":"a"},{"id":"b"}],"cur":null})", {R"({"id":"a"})", R"({"id":"b"})"}},
+      // cut before the list, or in a member before it
+      {R"({"cur":{"id":"a","names":"ד)", {}},
+      {R"({"items":)", {}},
+      {R"({"items":{"id":"a"}})", {}},
+      {R"([{"id":"a"}])", {}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> got;
+    for (std::string_view e : app::json::wholeElements(c.text, "items")) got.emplace_back(e);
+    EXPECT_EQ(got, c.elements) << c.text;
+  }
 }
 
 }  // namespace

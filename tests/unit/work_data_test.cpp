@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "lib/day_stamp.h"
+#include "storage/latest_copy.h"
 #include "server/body.h"
 #include "server/routes.h"
 #include "support.h"
@@ -82,7 +84,7 @@ TEST_F(DataSave, FirstSaveOfEachDayIsItsBackup) {
   EXPECT_EQ(slurp(backup("2024-03-10")), "{\"n\": 3}");
   EXPECT_EQ(slurp(backup("2024-03-09")), "{\"n\": 1}");
   EXPECT_EQ(names(config / "backups"),
-            (std::vector<std::string>{"data-2024-03-09.json", "data-2024-03-10.json"}));
+            (std::vector<std::string>{"data-2024-03-09.json", "data-2024-03-10.json", "latest"}));
 }
 
 TEST_F(DataSave, ANewDaysBackupTrimsToForty) {
@@ -90,9 +92,47 @@ TEST_F(DataSave, ANewDaysBackupTrimsToForty) {
   today = "2025-01-01";
   ASSERT_FALSE(save("[1]").error);
   auto left = names(config / "backups");
-  EXPECT_EQ(left.size(), 40u);
+  EXPECT_EQ(left.size(), 41u);  // and the folder of the latest copies
   EXPECT_EQ(left.front(), "data-" + day(1) + ".json");
-  EXPECT_EQ(left.back(), "data-2025-01-01.json");
+  EXPECT_EQ(left[39], "data-2025-01-01.json");
+}
+
+// The day's latest copy follows the saves at most kLatestCopyEvery behind, on a clock the
+// test moves; the daily backup keeps the first save; the copies keep the backups' days.
+TEST_F(DataSave, TheDaysLatestCopyFollowsTheSavesMinutesBehind) {
+  auto clock = std::filesystem::file_time_type::clock::now();
+  app::setCopyClock([&clock] { return clock; });
+  auto latest = [this](const std::string& d) { return config / "backups" / "latest" / ("data-" + d + ".json"); };
+  struct Step {
+    int secondsLater;  // since the step before
+    std::string saved, copy;
+  } steps[] = {
+      {0, "{\"n\":1}", "{\"n\":1}"},      // the day's first save is copied at once
+      {60, "{\"n\":2}", "{\"n\":1}"},     // a minute later: the copy is not due
+      {239, "{\"n\":3}", "{\"n\":1}"},    // one second short of the interval
+      {1, "{\"n\":4}", "{\"n\":4}"},      // the interval is up
+      {3600, "{\"n\":5}", "{\"n\":5}"},   // after a long pause
+      {-7200, "{\"n\":6}", "{\"n\":6}"},  // the clock set back: the copy is dated ahead
+      {10, "{\"n\":7}", "{\"n\":6}"},
+  };
+  for (const Step& st : steps) {
+    clock += std::chrono::seconds(st.secondsLater);
+    ASSERT_FALSE(save(st.saved).error);
+    EXPECT_EQ(slurp(latest("2024-03-09")), st.copy) << st.saved;
+  }
+  EXPECT_EQ(slurp(backup("2024-03-09")), "{\"n\":1}");
+
+  // A new day starts its own copy; when trimming drops a day's backup, its copy goes too.
+  for (int i = 0; i < 39; ++i) put(backup(day(i)), "{}");
+  put(latest(day(0)), "{}");
+  put(latest(day(1)), "{}");
+  today = "2025-01-01";
+  ASSERT_FALSE(save("{\"n\":8}").error);
+  EXPECT_EQ(slurp(latest("2025-01-01")), "{\"n\":8}");
+  EXPECT_EQ(names(config / "backups" / "latest"),
+            (std::vector<std::string>{"data-" + day(1) + ".json", "data-2024-03-09.json",
+                                      "data-2025-01-01.json"}));
+  app::setCopyClock(nullptr);
 }
 
 TEST_F(DataSave, SavesWithoutABackupWhenTheCheckFails) {
@@ -145,6 +185,10 @@ TEST_F(DataSave, StateSetsBrokenFilesAsideAndSaysSo) {
             (std::map<std::string, std::string>{{"data.json", "data.json.broken-2024-03-09 (2)"},
                                                 {"draft.json", "draft.json.broken-2024-03-09"}}));
   EXPECT_STREQ(s["newestBackup"].GetString(), "2024-03-07");
+  // The whole items of the cut document, handed out to be put back.
+  ASSERT_TRUE(s.HasMember("salvaged") && s["salvaged"].IsArray());
+  ASSERT_EQ(s["salvaged"].Size(), 2u);
+  EXPECT_EQ(s["salvaged"][1]["n"].GetInt(), 2);
   EXPECT_EQ(slurp(config / "data.json.broken-2024-03-09 (2)"), cut);
   EXPECT_EQ(slurp(config / "data.json.broken-2024-03-09"), "an earlier one");
   EXPECT_FALSE(fs::exists(config / "data.json"));
@@ -158,6 +202,7 @@ TEST_F(DataSave, StateSetsBrokenFilesAsideAndSaysSo) {
   rapidjson::Document again = state();
   EXPECT_FALSE(again.HasMember("broken")) << "nothing broken now";
   EXPECT_FALSE(again.HasMember("newestBackup"));
+  EXPECT_FALSE(again.HasMember("salvaged"));
 }
 
 // What cannot be read at all is neither moved nor replaced; a valid file is never moved.

@@ -122,8 +122,11 @@ describe("work in the user's folders", () => {
     r = await p.api("/api/state", "{}");
     assert.deepEqual([r.json.data, r.json.revision], [{ items: [] }, 2]);
     r = await p.api("/api/backups", "{}");
-    assert.deepEqual(r.json, [{ day: today(), size: Buffer.byteLength(doc) }]);
+    // The day's latest copy, made by the first save and not due again a moment later.
+    assert.deepEqual(r.json, [{ day: today(), latest: true, size: Buffer.byteLength(doc) }, { day: today(), size: Buffer.byteLength(doc) }]);
     r = await p.api("/api/backupread", { day: today() });
+    assert.deepEqual(r.json, JSON.parse(doc));
+    r = await p.api("/api/backupread", { day: today(), latest: true });
     assert.deepEqual(r.json, JSON.parse(doc));
     r = await p.api("/api/backupread", { day: "..\\..\\data" });
     assert.deepEqual(r.json, { error: "לא נמצא" });

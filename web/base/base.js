@@ -329,12 +329,23 @@ var Base = (function () {
 
   function start(aboutText, onReady) {
     $("aboutText").textContent = aboutText == null ? "" : String(aboutText);
+    // Terms accepted in one window close their dialog in the other windows too.
+    var terms = typeof BroadcastChannel === "function" ? new BroadcastChannel("velitrum-terms") : null;
+    function accepted() {
+      close("about");
+      if (onReady && typeof onReady.firstRunDone === "function") onReady.firstRunDone();
+    }
     return api("/api/state").then(function (state) {
       $("startBtn").onclick = function () {
         api("/api/accept", {}).catch(noop);
-        close("about");
-        if (onReady && typeof onReady.firstRunDone === "function") onReady.firstRunDone();
+        if (terms) terms.postMessage("accepted");
+        accepted();
       };
+      if (terms) {
+        terms.onmessage = function () {
+          if (!$("about").hidden && !$("firstRun").hidden) accepted();
+        };
+      }
       var prefs = state && state.prefs;
       if (!prefs || prefs.accepted !== true) showAbout(true);
       setTimeout(function () { checkUpdates(false); }, 1500);

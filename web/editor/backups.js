@@ -2,8 +2,8 @@
 // the number of saved invitations of each; a day shows its list, and its invitations can
 // be put back: those missing from the list now (the default) or, after a second question,
 // in place of the whole list. Both are one step of History, so both can be taken back.
-// At start-up it also says when the stored work could not be read, and offers the
-// newest backup.
+// At start-up it also says when the stored work could not be read, and offers what can
+// still be read of it with the newest backup that holds cards.
 var Backups = (function () {
   "use strict";
 
@@ -18,7 +18,29 @@ var Backups = (function () {
 
   function $(id) { return Base.$(id); }
 
-  function dayText(day) {
+  // A file name in a Hebrew sentence, isolated so that it keeps its own direction.
+  function isolate(name) { return "\u2068" + name + "\u2069"; }
+
+  // A backup is named by its day, followed by LATEST for the day's latest copy.
+  var LATEST = " latest";
+
+  function refOf(entry) {
+    return String(entry.day) + (entry.latest === true ? LATEST : "");
+  }
+
+  function isLatest(ref) {
+    return ref.slice(-LATEST.length) === LATEST;
+  }
+
+  function dayOf(ref) {
+    return isLatest(ref) ? ref.slice(0, -LATEST.length) : ref;
+  }
+
+  function dayText(ref) {
+    return isLatest(ref) ? civilText(dayOf(ref)) + ", העותק האחרון מאותו יום" : civilText(ref);
+  }
+
+  function civilText(day) {
     var m = DAY.exec(day);
     if (!m) return day;
     var heb = Core.hebDate(day);
@@ -34,7 +56,7 @@ var Backups = (function () {
 
   function load(day) {
     if (day in read) return Promise.resolve(read[day]);
-    return Base.api("/api/backupread", { day: day }).then(function (doc) {
+    return Base.api("/api/backupread", { day: dayOf(day), latest: isLatest(day) }).then(function (doc) {
       return (read[day] = doc && typeof doc === "object" && Array.isArray(doc.items) ? doc : false);
     }, function () {
       return (read[day] = false);
@@ -45,6 +67,46 @@ var Backups = (function () {
     var s = {};
     items.forEach(function (x) { if (x && x.id) s[x.id] = true; });
     return s;
+  }
+
+  // The list's item of that id, or null.
+  function listItem(id) {
+    return hooks.items().filter(function (x) { return x && x.id === id; })[0] || null;
+  }
+
+  function sorted(x) {
+    if (Array.isArray(x)) return x.map(sorted);
+    if (!x || typeof x !== "object") return x;
+    var out = {};
+    Object.keys(x).sort().forEach(function (k) { out[k] = sorted(x[k]); });
+    return out;
+  }
+
+  // The same card word for word, whatever the order of its members.
+  function sameCard(a, b) {
+    return JSON.stringify(sorted(a)) === JSON.stringify(sorted(b));
+  }
+
+  function savedText(x) {
+    var t = new Date(x.saved);
+    return x.saved && !isNaN(t) ? ", שנשמרה ב-" + t.toLocaleString("he-IL") : "";
+  }
+
+  // The backup's version of a card the list holds in another version is added as a card
+  // of its own, just after it.
+  function addCopy(day, i) {
+    return load(day).then(function (doc) {
+      var x = doc && doc.items[i];
+      if (!x || !x.id) return;
+      var items = hooks.items().slice(), at = -1;
+      items.forEach(function (y, j) { if (y && y.id === x.id && at < 0) at = j; });
+      var copy = JSON.parse(JSON.stringify(x));
+      copy.id = Changes.newId();
+      items.splice(at + 1, 0, copy);
+      var step = hooks.restore(items);
+      Base.close("backupsDlg");
+      undoToast("✓ הגרסה מהגיבוי נוספה לרשימה כהזמנה נוספת.", step);
+    });
   }
 
   function missingFrom(doc) {
@@ -66,16 +128,16 @@ var Backups = (function () {
         return;
       }
       $("bkList").innerHTML = days.map(function (d) {
-        var day = Core.esc(String(d.day));
-        return '<div class="sv"><div><b>' + Core.esc(dayText(String(d.day))) + '</b><small data-count="' + day + '">…</small></div>' +
+        var day = Core.esc(refOf(d));
+        return '<div class="sv"><div><b>' + Core.esc(dayText(refOf(d))) + '</b><small data-count="' + day + '">…</small></div>' +
           '<button type="button" class="btn" data-day="' + day + '">הצגה</button></div>';
       }).join("");
       // One at a time, newest first, so the program is never asked for them all at once.
       days.reduce(function (p, d) {
         return p.then(function () {
-          return load(String(d.day)).then(function (doc) {
+          return load(refOf(d)).then(function (doc) {
             var el = [].filter.call($("bkList").querySelectorAll("[data-count]"), function (s) {
-              return s.getAttribute("data-count") === String(d.day);
+              return s.getAttribute("data-count") === refOf(d);
             })[0];
             if (el) el.textContent = countText(doc);
           });
@@ -96,10 +158,11 @@ var Backups = (function () {
         $("bkAdd").hidden = $("bkReplace").hidden = true;
         return;
       }
-      var have = ids(hooks.items());
-      $("bkItems").innerHTML = doc.items.length ? doc.items.map(function (x) {
-        return '<div class="sv"><div><b>' + Core.esc(hooks.titleOf(x)) + "</b><small>" +
-          (have[x.id] ? "כבר ברשימה" : "חסרה ברשימה") + "</small></div></div>";
+      $("bkItems").innerHTML = doc.items.length ? doc.items.map(function (x, i) {
+        var now = x && x.id ? listItem(x.id) : null;
+        var state = !now ? "חסרה ברשימה" : sameCard(now, x) ? "כבר ברשימה" : "גרסה אחרת" + savedText(x);
+        return '<div class="sv"><div><b>' + Core.esc(hooks.titleOf(x)) + "</b><small>" + Core.esc(state) + "</small></div>" +
+          (now && !sameCard(now, x) ? '<button type="button" class="btn" data-copy="' + i + '">➕ להוסיף כעותק</button>' : "") + "</div>";
       }).join("") : "<p>" + countText(doc) + ".</p>";
       var n = missingFrom(doc).length;
       $("bkAdd").hidden = false;
@@ -144,21 +207,80 @@ var Backups = (function () {
     });
   }
 
-  // The start-up state names a data.json that could not be read and was set aside.
+  function objects(list) {
+    return (Array.isArray(list) ? list : []).filter(function (x) { return x && typeof x === "object"; });
+  }
+
+  // The newest backup that holds saved invitations, as {day, doc}, or null: an empty
+  // backup (the day's first save may come before any card) is no way back.
+  function newestWithCards() {
+    return Base.api("/api/backups").then(function (days) {
+      days = Array.isArray(days) ? days : [];
+      var i = 0;
+      function next() {
+        if (i >= days.length) return null;
+        var day = refOf(days[i++]);
+        return load(day).then(function (doc) {
+          return doc && objects(doc.items).length ? { day: day, doc: doc } : next();
+        });
+      }
+      return next();
+    }, function () { return null; });
+  }
+
+  // The list with every item of the lists given, in order, whose id it lacks.
+  function withMissing(items, lists) {
+    var out = items.slice(), have = ids(items);
+    lists.forEach(function (list) {
+      objects(list).forEach(function (x) {
+        if (x.id && have[x.id]) return;
+        have[x.id] = true;
+        out.push(JSON.parse(JSON.stringify(x)));
+      });
+    });
+    return out;
+  }
+
+  function cardsText(n) {
+    return n === 1 ? "הזמנה שלמה אחת" : n + " הזמנות שלמות";
+  }
+
+  // The start-up state names a data.json that could not be read and was set aside. What
+  // can still be read of it (the state's "salvaged") and the newest backup that holds
+  // cards are offered together: the salvaged cards first, then those only the backup has.
   function checkBroken(state) {
     var broken = state && Array.isArray(state.broken) ? state.broken : [];
     var data = broken.filter(function (b) { return b && b.file === "data.json"; })[0];
-    if (!data) return;
-    var kept = data.keptAs ? "הקובץ נשמר בצד בשם " + data.keptAs + ", ושום דבר לא נמחק." :
+    if (!data) return Promise.resolve();
+    var kept = data.keptAs ? "הקובץ נשמר בצד בשם " + isolate(data.keptAs) + ", ושום דבר לא נמחק." :
       "הקובץ נשאר במקומו ולא יוחלף.";
-    var day = typeof state.newestBackup === "string" ? state.newestBackup : "";
-    if (!day) {
-      Question.ask("לא הצלחנו לקרוא את העבודה השמורה", kept + " אין גיבוי להחזיר ממנו.", [{ label: "הבנתי" }]);
-      return;
-    }
-    Question.ask("לא הצלחנו לקרוא את העבודה השמורה",
-      kept + " אפשר להחזיר את ההזמנות מהגיבוי האחרון, של " + dayText(day) + ".",
-      [{ label: "↩ להחזיר מהגיבוי", gold: true, run: function () { addFrom(day); } }, { label: "להמשיך בלי" }], 0);
+    var salvaged = objects(state.salvaged).filter(function (x) { return typeof x.id === "string" && x.id; });
+    return newestWithCards().then(function (found) {
+      var title = "לא הצלחנו לקרוא את העבודה השמורה";
+      var text = kept;
+      if (salvaged.length) text += " מתוך הקובץ אפשר עוד לקרוא " + cardsText(salvaged.length) + ".";
+      if (found) {
+        text += (salvaged.length ? " הגיבוי האחרון שיש בו הזמנות הוא של " : " אפשר להחזיר את ההזמנות מהגיבוי האחרון, של ") +
+          dayText(found.day) + ", ובו " + countText(found.doc) + ".";
+      } else {
+        text += " אין גיבוי להחזיר ממנו.";
+      }
+      if (!salvaged.length && !found) {
+        Question.ask(title, text, [{ label: "הבנתי" }]);
+        return;
+      }
+      var label = salvaged.length ? "↩ להחזיר את ההזמנות" : "↩ להחזיר מהגיבוי";
+      Question.ask(title, text, [{ label: label, gold: true, run: function () {
+        var before = hooks.items().length;
+        var items = withMissing(hooks.items(), [salvaged, found ? found.doc.items : []]);
+        var n = items.length - before;
+        if (!n) {
+          Base.toast("כל ההזמנות כבר ברשימה.");
+          return;
+        }
+        undoToast(n === 1 ? "✓ הוחזרה הזמנה אחת." : "✓ הוחזרו " + n + " הזמנות.", hooks.restore(items));
+      } }, { label: "להמשיך בלי" }], 0);
+    });
   }
 
   function init(h) {
@@ -168,6 +290,10 @@ var Backups = (function () {
       if (b) show(b.getAttribute("data-day"));
     });
     $("bkAdd").addEventListener("click", function () { if (shown) addFrom(shown); });
+    $("bkItems").addEventListener("click", function (e) {
+      var b = e.target.closest("[data-copy]");
+      if (b && shown) addCopy(shown, Number(b.getAttribute("data-copy")));
+    });
     $("bkReplace").addEventListener("click", function () { if (shown) replaceFrom(shown); });
   }
 

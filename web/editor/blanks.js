@@ -1,5 +1,6 @@
-// Places still to fill before an output: "___", and the catalogue's own alternatives such
-// as "הבן / הבת", of which the user is to keep one. A card that has any asks first:
+// Places still to fill before an output: "___", the catalogue's own alternatives such
+// as "הבן / הבת", of which the user is to keep one, and an empty date, names or place
+// (an invitation has all three; a notice only names). A card that has any asks first:
 // "להשלים", the default, marks each such field and selects the first place in it;
 // "להמשיך בכל זאת" goes on to the output.
 var Blanks = (function () {
@@ -36,22 +37,47 @@ var Blanks = (function () {
     if (watched[el.id]) return;
     watched[el.id] = true;
     el.addEventListener("input", function () {
-      if (!blankIn(el.value)) el.classList.remove("blank");
+      if (!blankIn(el.value) && el.value.trim()) el.classList.remove("blank");
     });
+  }
+
+  function text(v) {
+    return v == null ? "" : String(v).trim();
+  }
+
+  // The fields the card leaves empty that it should not: the names, and for an
+  // invitation its date (unless written out by hand) and its place.
+  function emptyIn(inv) {
+    var out = [];
+    var notice = Core.type(inv.type).kind === "notice";
+    if (!notice && !text(inv.date) && !text(inv.dateText)) out.push("date");
+    if (!text(inv.names)) out.push("names");
+    if (!notice && !text(inv.place)) out.push("place");
+    return out;
+  }
+
+  function listText(labels, one, many) {
+    return (labels.length === 1 ? one : many) + labels.join(", ");
   }
 
   // inv: the invitation; fields: the ids of its text members, each its control's id;
   // go: the output.
   function check(inv, fields, go) {
     var open = fields.filter(function (k) { return blankIn(inv[k] == null ? "" : String(inv[k])); });
-    if (!open.length) {
+    var empty = emptyIn(inv);
+    if (!open.length && !empty.length) {
       go();
       return;
     }
     var els = open.map(function (k) { return Base.$(k); });
-    Question.ask("נשארו בהזמנה מקומות למלא",
-      "עדיין יש ___ או מילים לבחירה (כמו \"הבן / הבת\") " + (open.length === 1 ? "בשדה: " : "בשדות: ") +
-        els.map(labelOf).join(", ") + ". כדאי להשלים לפני שמוציאים את ההזמנה.",
+    var emptyEls = empty.map(function (k) { return Base.$(k); });
+    var said = [];
+    if (open.length) {
+      said.push("עדיין יש ___ או מילים לבחירה (כמו \"הבן / הבת\") " + listText(els.map(labelOf), "בשדה: ", "בשדות: ") + ".");
+    }
+    if (empty.length) said.push(listText(emptyEls.map(labelOf), "נשאר ריק: ", "נשארו ריקים: ") + ".");
+    els = els.concat(emptyEls);
+    Question.ask("נשארו בהזמנה מקומות למלא", said.join(" ") + " כדאי להשלים לפני שמוציאים את ההזמנה.",
       [{ label: "להשלים", gold: true, run: function () {
         els.forEach(function (el) {
           el.classList.add("blank");

@@ -41,7 +41,8 @@ var DateHelp = (function () {
   }
 
   // editor: {inv() the invitation on screen, edited() redraw and write, refill() fill the
-  // form again and write}. Returns the calls the editor makes: drawn() after every redraw,
+  // form again and write, step(group, fn) run fn, which changes the invitation, as one undo
+  // step}. Returns the calls the editor makes: drawn() after every redraw,
   // start(state) with the start-up state.
   function attach(editor) {
     var box = $("dateHelp");
@@ -101,7 +102,8 @@ var DateHelp = (function () {
     }
 
     $("evening").addEventListener("click", function () {
-      editor.inv().evening = this.getAttribute("aria-checked") !== "true";
+      var on = this.getAttribute("aria-checked") !== "true";
+      editor.step("", function () { editor.inv().evening = on; });
       editor.edited();
     });
     Base.radioKeys($("calPlace"));
@@ -117,18 +119,21 @@ var DateHelp = (function () {
     });
     births.addEventListener("input", function (e) {
       if (e.target.id !== "birth") return;
-      editor.inv().birth = e.target.value;
+      var v = e.target.value;
+      editor.step("birth", function () { editor.inv().birth = v; });
       editor.edited();
     });
     births.addEventListener("change", function (e) {
       if (e.target.id !== "birthEve") return;
-      editor.inv().birthEve = e.target.checked;
+      var on = e.target.checked;
+      editor.step("", function () { editor.inv().birthEve = on; });
       editor.edited();
     });
     births.addEventListener("click", function (e) {
       var b = e.target.closest("[data-iso]");
       if (!b) return;
-      editor.inv().date = b.getAttribute("data-iso");
+      var iso = b.getAttribute("data-iso");
+      editor.step("", function () { editor.inv().date = iso; });
       editor.refill();
     });
 

@@ -216,7 +216,8 @@
   var dateHelp = window.DateHelp ? DateHelp.attach({
     inv: function () { return inv; },
     edited: edited,
-    refill: function () { fill(); persist(); }
+    refill: function () { fill(); persist(); },
+    step: step
   }) : null;
 
   FIELDS.forEach(function (k) {
@@ -423,6 +424,9 @@
       Core.render(x, { w: W + "px", h: H + "px", unit: W / 100 + "px" }) + "</div></div>";
   }
 
+  var DRAFT_NOTE = "לא נשמרה, נשארה מחלון שנסגר";
+  var DRAFT_KEPT = "הזמנה שלא נשמרה בחלון אחר נשמרה כ\"טיוטה\" ב\"השמורות שלי\".";
+
   function drawSaved() {
     var list = $("savedList");
     var rows = D.items.filter(function (x) { return x && typeof x === "object"; });
@@ -432,7 +436,8 @@
     }
     list.innerHTML = rows.map(function (x) {
       var id = esc(x.id);
-      return '<div class="sv">' + savedThumb(x) + "<div><b>" + esc(titleOf(x)) + "</b><small>" + esc(savedTime(x.saved)) + "</small></div>" +
+      var mark = Drafts.isDraft(x) ? '<span class="draftMark">טיוטה</span> ' + esc(DRAFT_NOTE) + " · " : "";
+      return '<div class="sv">' + savedThumb(x) + "<div><b>" + esc(titleOf(x)) + "</b><small>" + mark + esc(savedTime(x.saved)) + "</small></div>" +
         '<button type="button" class="btn btn--gold" data-o="' + id + '">פתיחה</button>' +
         '<button type="button" class="btn" data-c="' + id + '">שכפול</button>' +
         '<button type="button" class="x" data-del="' + id + '" aria-label="מחיקה" title="מחיקה">🗑</button></div>';
@@ -472,15 +477,9 @@
         { label: "ביטול" }], 0);
   });
 
-  // The invitation on screen holds work that is in no saved item: it differs from its
-  // saved item, or, never saved, from a new one of its type.
+  // The invitation on screen holds work that is in no saved item (Drafts).
   function unsaved() {
-    var i = inv.id ? itemIndex(inv.id) : -1;
-    if (i >= 0) return !Changes.same(inv, D.items[i]);
-    var fresh = Core.blank(inv.type);
-    return Object.keys(inv).some(function (k) {
-      return k !== "design" && k !== "id" && k !== "saved" && !Changes.same(text(inv[k]), text(fresh[k]));
-    });
+    return Drafts.unsaved(inv, D.items);
   }
 
   $("savedBtn").addEventListener("click", function () {
@@ -511,7 +510,10 @@
       var j = itemIndex(id);
       if (j < 0) return;
       step("", function () {
-        inv = copy(D.items[j]);
+        var item = D.items[j];
+        // A draft comes back to the screen as the card it was, and leaves the list.
+        inv = Drafts.isDraft(item) ? Drafts.cardOf(item) : copy(item);
+        if (Drafts.isDraft(item) && key === "data-o") D.items.splice(j, 1);
         if (key === "data-c") inv.id = "";
       });
       dropped = {};
@@ -525,18 +527,24 @@
 
   // ---- header buttons ----
 
+  // A card whose work is all in the saved list is replaced without a question.
   $("newBtn").addEventListener("click", function () {
+    var fresh = function () {
+      step("", function () {
+        var design = inv.design;
+        inv = Core.blank(inv.type);
+        inv.design = design;
+      });
+      dropped = {};
+      fill();
+      persist();
+    };
+    if (!unsaved()) {
+      fresh();
+      return;
+    }
     Base.ask("להתחיל הזמנה חדשה?",
-      "ההזמנה שעל המסך תוחלף. אם רוצים לשמור אותה, לוחצים קודם \"💾 שמירה\".", "➕ חדשה", function () {
-        step("", function () {
-          var design = inv.design;
-          inv = Core.blank(inv.type);
-          inv.design = design;
-        });
-        dropped = {};
-        fill();
-        persist();
-      }, true);
+      "ההזמנה שעל המסך תוחלף. אם רוצים לשמור אותה, לוחצים קודם \"💾 שמירה\".", "➕ חדשה", fresh, true);
   });
   $("aboutBtn").addEventListener("click", function () {
     Base.showAbout(false);
@@ -567,12 +575,19 @@
     return text(p).split(/[\\/]/).pop();
   }
 
+  // A file name in a Hebrew sentence: isolated in its own direction, and its extension
+  // kept left to right, so that "…הי״ו (3).pdf" does not read "…הי״ו pdf.(3)".
+  function fileText(name) {
+    var m = /^(.*?)(\.[A-Za-z0-9]{1,8})$/.exec(text(name));
+    return "\u2068" + (m ? m[1] + "\u2066" + m[2] + "\u2069" : text(name)) + "\u2069";
+  }
+
   // The success message says on a second line which file was written.
   function output(path, busyText, done, body) {
     Base.busy(busyText);
     Base.api(path, body).then(function (reply) {
       var name = baseName(reply && reply.path);
-      Base.toast(done + (name ? "\n" + name : ""));
+      Base.toast(done + (name ? "\n" + fileText(name) : ""));
     }, function (e) {
       Base.toast(e.message, null, true);
     }).then(function () {
@@ -616,7 +631,9 @@
     redraw: draw,
     fileName: fileName,
     asImage: asImage,
-    checkBlanks: checkBlanks
+    checkBlanks: checkBlanks,
+    fileText: fileText,
+    step: step
   };
 
   // ---- start ----
@@ -712,16 +729,25 @@
     },
     // Another window's save, laid under this window's own changes.
     replace: function (doc) {
+      var before = D.items;
       D = doc;
       if (!$("savedDlg").hidden) drawSaved();
+      if (Drafts.added(before, D.items).length) Base.toast(DRAFT_KEPT);
+    },
+    // A card of a window gone was kept as a draft.
+    drafted: function () {
+      if (!$("savedDlg").hidden) drawSaved();
+      Base.toast(DRAFT_KEPT);
     }
   };
 
   function startWork(state) {
+    var before = D.items.slice();
     return Sync.start(state, syncHooks).then(function (r) {
       D = r.doc;
       if (r.cur && typeof r.cur === "object") inv = Object.assign(Core.blank(r.cur.type), r.cur);
       fill();
+      if (Drafts.added(before, D.items).length) Base.toast(DRAFT_KEPT);
       if (r.recovered) persist(true);
     });
   }

@@ -115,16 +115,21 @@ var GuestList = (function () {
     return list.map(function (r) { return nameIn(r, h); });
   }
 
-  // The guest list of a text: {names, repeats, error}. Empty names are skipped and a name
-  // met again is kept once (repeats counts the ones taken out). More than MAX names give
+  // The guest list of a text: {names, repeats, dropped, error}. Empty names are skipped and
+  // a name met again is kept once (repeats counts the ones taken out, dropped names them
+  // once each), unless keepRepeats: then every one stays, a guest of its own. More than MAX names give
   // an error message, and no list is to be made from them.
-  function read(text, table) {
-    var seen = Object.create(null), names = [], repeats = 0;
+  function read(text, table, keepRepeats) {
+    var seen = Object.create(null), names = [], repeats = 0, dropped = [];
     rawNames(String(text == null ? "" : text), table).forEach(function (n) {
       if (!n) return;
-      if (seen[n]) repeats++;
-      else {
-        seen[n] = true;
+      if (seen[n]) {
+        repeats++;
+        if (seen[n] === 1) dropped.push(n);
+        seen[n]++;
+        if (keepRepeats) names.push(n);
+      } else {
+        seen[n] = 1;
         names.push(n);
       }
     });
@@ -133,28 +138,30 @@ var GuestList = (function () {
       error = "ברשימה יש " + num(names.length) + " שמות, ואפשר עד " + num(MAX) +
         " אורחים ברשימה אחת. כדאי לחלק אותה לכמה רשימות.";
     }
-    return { names: names, repeats: repeats, error: error };
+    return { names: names, repeats: repeats, dropped: dropped, error: error };
   }
 
   // The guest list of a file's bytes, as read gives it; name: the file's name, whose
-  // ending tells a CSV file from a text file.
-  function fromFile(bytes, name) {
+  // ending tells a CSV file from a text file; keepRepeats as for read.
+  function fromFile(bytes, name, keepRepeats) {
     var b = bytes instanceof Uint8Array ? bytes : new Uint8Array(bytes);
-    var fail = function (m) { return { names: [], repeats: 0, error: m }; };
+    var fail = function (m) { return { names: [], repeats: 0, dropped: [], error: m }; };
     if (/\.(xlsx?|xlsm|ods|numbers)$/i.test(name || "")) {
       return fail("זה קובץ של גיליון אלקטרוני. שומרים אותו קודם כקובץ CSV (ב\"שמירה בשם\") ופותחים את קובץ ה-CSV.");
     }
     if (b.length > FILE_BYTES) return fail("הקובץ גדול מדי בשביל רשימת אורחים. פותחים קובץ CSV או טקסט של שמות.");
     var text = decode(b);
     if (text.indexOf("\u0000") >= 0) return fail("הקובץ לא נראה כמו רשימת שמות. פותחים קובץ CSV או טקסט.");
-    return read(text, /\.csv$/i.test(name || ""));
+    return read(text, /\.csv$/i.test(name || ""), !!keepRepeats);
   }
 
-  // The note on repeated names, or "" when there were none.
-  function repeatsNote(n) {
+  // The note on repeated names, naming them when dropped is given, or "" when there were
+  // none. Each name keeps its own direction in the Hebrew sentence.
+  function repeatsNote(n, dropped) {
     if (!n) return "";
-    return n === 1 ? "הושמט שם אחד שחזר על עצמו: כל אורח נשמר פעם אחת." :
-      "הושמטו " + num(n) + " שמות שחזרו על עצמם: כל אורח נשמר פעם אחת.";
+    var which = dropped && dropped.length ? " (" + dropped.map(function (d) { return "\u2068" + d + "\u2069"; }).join(", ") + ")" : "";
+    return n === 1 ? "הושמט שם אחד שחזר על עצמו" + which + ": כל אורח נשמר פעם אחת." :
+      "הושמטו " + num(n) + " שמות שחזרו על עצמם" + which + ": כל אורח נשמר פעם אחת.";
   }
 
   return {

@@ -67,7 +67,20 @@ var Guests = (function () {
 
   // What the names box holds now, read as pasted text.
   function boxList() {
-    return GuestList.read($("guestNames").value, false);
+    return GuestList.read($("guestNames").value, false, $("guestKeep").checked);
+  }
+
+  // A name met again may be a second guest of that name: the box below the note keeps
+  // every one of them, each a guest and a card of its own.
+  $("guestNote").insertAdjacentHTML("afterend", '<label class="check" id="guestKeepBox" hidden>' +
+    '<input type="checkbox" id="guestKeep">שמות שחוזרים הם אורחים שונים: כרטיס לכל אחד</label>');
+  $("guestKeep").addEventListener("change", function () {
+    countNote(boxList());
+  });
+
+  // A file name in a Hebrew sentence keeps its own direction (Editor.fileText).
+  function isolate(name) {
+    return Editor.fileText(name);
   }
 
   function note(parts, bad) {
@@ -78,8 +91,10 @@ var Guests = (function () {
 
   function countNote(list) {
     if (list.error) return note([list.error], true);
-    var n = list.names.length;
-    note([n === 1 ? "אורח אחד ברשימה." : GuestList.num(n) + " אורחים ברשימה.", GuestList.repeatsNote(list.repeats)]);
+    var n = list.names.length, keep = $("guestKeep").checked;
+    $("guestKeepBox").hidden = !list.repeats && !keep;
+    note([n === 1 ? "אורח אחד ברשימה." : GuestList.num(n) + " אורחים ברשימה.",
+      keep ? (list.repeats ? "השמות שחוזרים נשארו כאורחים נוספים." : "") : GuestList.repeatsNote(list.repeats, list.dropped)]);
   }
 
   // The guest line as typed; an empty one is the default.
@@ -99,6 +114,7 @@ var Guests = (function () {
     var inv = Editor.inv(), names = namesOf(inv);
     $("guestNames").value = names.join("\n");
     $("guestLine").value = lineOf(inv);
+    $("guestKeep").checked = GuestList.read(names.join("\n"), false).repeats > 0; // a list kept with its repeats
     $("guestDrop").hidden = !names.length;
     countNote(boxList());
     sample();
@@ -121,16 +137,18 @@ var Guests = (function () {
     var file = this.files && this.files[0];
     if (!file) return;
     file.arrayBuffer().then(function (buf) {
-      var list = GuestList.fromFile(new Uint8Array(buf), file.name);
+      // Every name goes into the box, repeats too, so that they can still be kept.
+      var list = GuestList.fromFile(new Uint8Array(buf), file.name, true);
       if (!list.error || list.names.length) $("guestNames").value = list.names.join("\n");
       if (list.error) return note([list.error], true);
-      var n = list.names.length;
-      if (!n) return note(["לא נמצאו שמות בקובץ \"" + file.name + "\"."], true);
-      note(["נקראו " + (n === 1 ? "שם אחד" : GuestList.num(n) + " שמות") + " מהקובץ \"" + file.name + "\".",
-        GuestList.repeatsNote(list.repeats)]);
+      var n = list.names.length - ($("guestKeep").checked ? 0 : list.repeats);
+      if (!n) return note(["לא נמצאו שמות בקובץ \"" + isolate(file.name) + "\"."], true);
+      note(["נקראו " + (n === 1 ? "שם אחד" : GuestList.num(n) + " שמות") + " מהקובץ \"" + isolate(file.name) + "\".",
+        !list.repeats ? "" : $("guestKeep").checked ? "השמות שחוזרים נשארו כאורחים נוספים." : GuestList.repeatsNote(list.repeats, list.dropped)]);
+      $("guestKeepBox").hidden = !list.repeats && !$("guestKeep").checked;
       sample();
     }, function () {
-      note(["לא הצלחנו לקרוא את הקובץ \"" + file.name + "\"."], true);
+      note(["לא הצלחנו לקרוא את הקובץ \"" + isolate(file.name) + "\"."], true);
     });
   });
 
@@ -138,17 +156,18 @@ var Guests = (function () {
     var list = boxList();
     if (list.error) return note([list.error], true);
     if (!list.names.length) return note(["אין שמות ברשימה. מדביקים שם בכל שורה, או פותחים קובץ."], true);
-    Editor.inv().guests = { line: typedLine(), names: list.names };
+    var guests = { line: typedLine(), names: list.names };
+    Editor.step("", function () { Editor.inv().guests = guests; });
     at = 0;
     Base.close("guestsDlg");
     Editor.edited();
     Base.toast("✓ רשימת האורחים נשמרה: " + (list.names.length === 1 ? "אורח אחד." : GuestList.num(list.names.length) + " אורחים.") +
-      (list.repeats ? " " + GuestList.repeatsNote(list.repeats) : ""));
+      (list.repeats && !$("guestKeep").checked ? " " + GuestList.repeatsNote(list.repeats, list.dropped) : ""));
   });
 
   $("guestDrop").addEventListener("click", function () {
     Base.ask("להסיר את רשימת האורחים?", "ההזמנה תחזור להיות כרטיס אחד בלי שם אורח.", "🗑 הסרה", function () {
-      delete Editor.inv().guests;
+      Editor.step("", function () { delete Editor.inv().guests; });
       at = 0;
       Base.close("guestsDlg");
       Editor.edited();

@@ -5,7 +5,9 @@
 // browser, which lay it under their own changes at once. Until a change has landed it is
 // also kept in localStorage, so that a reload or a closed window, which may cancel the
 // last write of a large document, loses nothing: the next page to start lays it over the
-// stored document and writes it.
+// stored document and writes it. A card on screen that its window's going, or another
+// window's write, would leave in no saved item is kept as a draft (Drafts) first; which
+// window wrote the stored card is told by the channel and noted in localStorage.
 var Sync = (function () {
   "use strict";
 
@@ -14,10 +16,13 @@ var Sync = (function () {
   var TRIES = 5; // refusals in a row before the message is shown
   var PENDING = "velitrum-pending:"; // + the window's id: its changes not yet stored
   var LANDED = "velitrum-landed"; // when a write of any window last landed
+  var WRITER = "velitrum-writer"; // and the id of that window
   var WINDOW = "velitrum-window"; // in sessionStorage: this window's id, kept over a reload
   var LOCK = "velitrum-window:"; // + the id: held while the window lives
 
-  var hooks = null; // {doc(): the document to write, cur set; replace(doc): take a merged one}
+  // {doc(): the document to write, cur set; replace(doc): take a merged one;
+  // drafted(): drafts were added to the document's list}
+  var hooks = null;
   var revision = null; // of the stored document this window's copy is based on; null: unknown
   var base = { items: [] }; // that stored document
   var timer = null;
@@ -26,6 +31,35 @@ var Sync = (function () {
   var edits = 0; // edits made so far, to tell whether a write covered the last of them
   var winId = "";
   var channel = null;
+  var baseBy = ""; // the window that wrote base, as far as this one knows
+  var adopted = ""; // the window whose stored card this one took over at its start
+  var closing = false; // the window went leaving its card as a draft: the stored card stays
+
+  // The document as it is to be written: this window's card, or, once it has gone
+  // leaving its card as a draft, the stored card left as it was.
+  function current() {
+    var doc = hooks.doc();
+    if (closing) {
+      doc = Object.assign({}, doc, { cur: base.cur === undefined ? null : base.cur });
+    }
+    return doc;
+  }
+
+  // Is by another window than this one and the one whose card it took over?
+  function others(by) {
+    return !!by && by !== winId && by !== adopted;
+  }
+
+  function writer() {
+    var s = store();
+    return (s && s.getItem(WRITER)) || "";
+  }
+
+  // Is the stored card that of another window? The last writer noted in localStorage
+  // tells it also before that window's write has been told to this one.
+  function othersCard() {
+    return others(writer()) || (!!base.cur && others(baseBy));
+  }
 
   function copy(x) {
     return JSON.parse(JSON.stringify(x));
@@ -49,10 +83,12 @@ var Sync = (function () {
   function keepPending() {
     var s = store();
     if (!s || !hooks) return;
-    var doc = hooks.doc();
+    var doc = current();
     try {
       s.setItem(PENDING + winId, JSON.stringify({
-        at: Date.now(), cur: doc.cur, changes: Changes.diff(itemsOf(base), itemsOf(doc))
+        // A window going with its card as a draft notes so: a reload brings the card back
+        // to its screen, while a window closed for good leaves the stored card there.
+        at: Date.now(), cur: hooks.doc().cur, closing: closing, changes: Changes.diff(itemsOf(base), itemsOf(doc))
       }));
     } catch (e) { /* full: the writes themselves still go */ }
   }
@@ -68,20 +104,22 @@ var Sync = (function () {
   // since the old base over it; the invitation on screen stays this window's own.
   // A stored value that is no WorkData (gone, or set aside as broken meanwhile) holds
   // nothing newer: this window's copy is kept whole.
-  function rebase(theirs, rev) {
-    var mine = hooks.doc();
+  function rebase(theirs, rev, by) {
+    var mine = current();
     if (!(theirs && typeof theirs === "object" && Array.isArray(theirs.items))) theirs = copy(mine);
     var merged = copy(theirs);
     merged.items = Changes.apply(Changes.diff(itemsOf(base), itemsOf(mine)), itemsOf(theirs));
     merged.cur = mine.cur;
     base = theirs;
+    baseBy = by;
     revision = rev;
+    adopted = "";
     hooks.replace(merged);
   }
 
   function reload() {
     return Base.api("/api/state").then(function (state) {
-      rebase(state.data, typeof state.revision === "number" ? state.revision : null);
+      rebase(state.data, typeof state.revision === "number" ? state.revision : null, writer());
     });
   }
 
@@ -91,9 +129,14 @@ var Sync = (function () {
     if (revision === null || rev > revision) {
       revision = rev;
       base = body;
+      baseBy = winId;
+      adopted = "";
     }
     var s = store();
-    if (s) s.setItem(LANDED, String(Date.now()));
+    if (s) {
+      s.setItem(LANDED, String(Date.now()));
+      if (!closing) s.setItem(WRITER, winId);
+    }
     if (channel) channel.postMessage({ from: winId, revision: rev, doc: body });
   }
 
@@ -106,7 +149,7 @@ var Sync = (function () {
     again = false;
     var madeAt = edits;
     function write() {
-      var body = copy(hooks.doc());
+      var body = copy(current());
       return Base.api("/api/data", body, { keepalive: keepalive, headers: { "X-Revision": String(revision) } })
         .then(function (reply) {
           landed(body, reply.revision);
@@ -116,7 +159,10 @@ var Sync = (function () {
     // A window that never read the stored document reads it first, so that it never
     // writes over what it has not seen. Otherwise the request goes out at once, so that
     // one sent as the page goes leaves before the page does.
-    return (revision === null ? reload().then(write) : write()).then(function () {
+    // One sent as the page goes does not wait to look for the card of a window gone.
+    var ready = revision === null ? reload().then(keepalive ? null : keepOrphan).then(write) :
+      keepalive ? write() : keepOrphan().then(write);
+    return ready.then(function () {
       busy = false;
       if (again) send(0);
     }, function (e) {
@@ -130,6 +176,23 @@ var Sync = (function () {
       }
       busy = false;
       failed(e);
+    });
+  }
+
+  // The stored card is that of another window that has gone since, and it is in no saved
+  // item: it is kept as that window's draft before this window's card takes its place.
+  function keepOrphan() {
+    if (!base.cur || !others(baseBy)) return Promise.resolve();
+    var gone = baseBy, card = base.cur;
+    return liveWindows().then(function (live) {
+      if (live && live.indexOf(LOCK + gone) >= 0) return;
+      var doc = hooks.doc();
+      if (Changes.same(card, doc.cur)) return;
+      var items = Drafts.keep(doc.items, card, gone);
+      if (items === doc.items) return;
+      doc.items = items;
+      keepPending();
+      hooks.drafted();
     });
   }
 
@@ -150,13 +213,34 @@ var Sync = (function () {
     else timer = setTimeout(flush, WAIT);
   }
 
-  // A write still waiting when the window goes is sent at once, as a request that
-  // outlives the page where its size allows; the kept copy covers the rest.
+  // As the window goes: when its card is not the stored one (another window wrote since)
+  // and holds work in no saved item, it leaves that card as its draft and the stored card
+  // as it is. Otherwise a write still waiting is sent at once. Either goes as a request
+  // that outlives the page where its size allows; the kept copy covers the rest.
   window.addEventListener("pagehide", function () {
+    if (hooks && !closing && othersCard()) {
+      var doc = hooks.doc();
+      var items = Changes.same(doc.cur, base.cur) ? doc.items : Drafts.keep(doc.items, doc.cur, winId);
+      if (items !== doc.items) {
+        doc.items = items;
+        closing = true;
+        edits++;
+        keepPending();
+        clearTimeout(timer);
+        timer = null;
+        if (!busy) send(0, true);
+        return;
+      }
+    }
     if (!timer && !again) return;
     clearTimeout(timer);
     timer = null;
     if (!busy) send(0, true);
+  });
+
+  // A page kept by the browser and shown again is a window again, with its own card.
+  window.addEventListener("pageshow", function (e) {
+    if (e.persisted) closing = false;
   });
 
   // ---- start ----
@@ -175,7 +259,7 @@ var Sync = (function () {
     channel.onmessage = function (e) {
       var m = e.data || {};
       if (m.from === winId || typeof m.revision !== "number") return;
-      if (revision !== null && m.revision > revision) rebase(m.doc, m.revision);
+      if (revision !== null && m.revision > revision) rebase(m.doc, m.revision, String(m.from || ""));
     };
   }
 
@@ -191,6 +275,8 @@ var Sync = (function () {
     var ss = null;
     try { ss = window.sessionStorage; } catch (e) { /* none */ }
     winId = (ss && ss.getItem(WINDOW)) || "";
+    closing = false;
+    baseBy = adopted = writer();
     listen();
     return liveWindows().then(function (live) {
       // A copied tab comes with the sessionStorage of its original: it takes an id of its own.
@@ -211,22 +297,37 @@ var Sync = (function () {
       var id = key.slice(PENDING.length), own = id === winId;
       // Another window's changes are its own to write while it lives.
       if (!own && (!live || live.indexOf(LOCK + id) >= 0)) continue;
-      try { entries.push({ key: key, own: own, e: JSON.parse(s.getItem(key)) }); } catch (e) { s.removeItem(key); }
+      try { entries.push({ key: key, id: id, own: own, e: JSON.parse(s.getItem(key)) }); } catch (e) { s.removeItem(key); }
     }
     entries.sort(function (a, b) { return a.e.at - b.e.at; });
     entries.forEach(function (x) {
       var items = Changes.apply(x.e.changes || [], doc.items);
       if (!Changes.same(items, doc.items)) recovered = true;
       doc.items = items;
-      // This window's own screen comes back on a reload; a closed window's only when
-      // nothing was stored after its last edit.
-      if (x.e.cur && (x.own || (x.e.at > landedAt && x.e.at > newest))) {
+      // This window's own screen comes back on a reload, and the draft it left going is
+      // taken back; a closed window's screen only when nothing was stored after its last
+      // edit and it left no draft, else it is kept as that window's draft.
+      if (x.e.cur && (x.own || (!x.e.closing && x.e.at > landedAt && x.e.at > newest))) {
         if (!Changes.same(x.e.cur, cur || doc.cur)) recovered = true;
+        // The card it takes the place of, when another window's, is kept as a draft.
+        var replaced = cur || (baseBy !== x.id ? doc.cur : null);
+        if (replaced && !x.own && !Changes.same(replaced, x.e.cur)) doc.items = Drafts.keep(doc.items, replaced, "");
+        if (x.own && x.e.closing) {
+          var back = doc.items.filter(function (it) { return !(Drafts.isDraft(it) && it.from === x.id); });
+          if (back.length !== doc.items.length) recovered = true;
+          doc.items = back;
+        }
         cur = x.e.cur;
         newest = x.e.at;
+      } else if (x.e.cur && !Changes.same(x.e.cur, doc.cur)) {
+        var kept = Drafts.keep(doc.items, x.e.cur, x.id);
+        if (kept !== doc.items) recovered = true;
+        doc.items = kept;
       }
       s.removeItem(x.key); // what was laid over is kept again by the write that follows
     });
+    // A window that shows a card of its own took over no other window's.
+    if (cur) adopted = "";
     return { doc: doc, cur: cur, recovered: recovered };
   }
 
