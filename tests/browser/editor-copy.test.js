@@ -15,7 +15,7 @@ P.writeStandIn(dirs.bin, dirs.calls, "chromium", 'case " $* " in *" --headless=n
 const prog = P.useProgram({ dirs, prefs: { accepted: true }, page: { ...P.EDITOR, data: P.NO_WORK } });
 const { closePage } = P;
 
-const CLEAN = { names: "דוד\nעב״ג\nרחל", place: "אולם", address: "רחוב", time: "שעה", parents: "הורים" };
+const CLEAN = { names: "דוד\nעב״ג\nרחל", date: "2026-06-16", place: "אולם", address: "רחוב", time: "שעה", parents: "הורים" };
 
 async function openEditor() {
   const page = await prog.open({ context: { permissions: ["clipboard-read", "clipboard-write"] } });
