@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,11 +41,18 @@ std::string joinPath(const std::string& a, const std::string& b);
 
 // --- the browser and the desktop ---------------------------------------------
 
+// The part of the main screen that windows may use (without the taskbar or panels), in
+// the units the browser's window switches take; nothing when it cannot be told.
+struct ScreenArea {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<ScreenArea> workArea();
+
 // The Chromium-family browser to drive, or empty text when none is found.
 std::string edgePath();
 
-// Starts an app window (a browser window without tabs) on url, width by height pixels,
-// with the shared "window" profile. Returns true when the browser was started; when it
+// Starts an app window (a browser window without tabs) on url, at most width by height
+// pixels and fitted to the work area (app::fitWindow), with the shared "window" profile. Returns true when the browser was started; when it
 // was not and fallback is set, opens url in the default browser instead.
 bool openApp(const std::string& url, int width, int height, bool fallback);
 

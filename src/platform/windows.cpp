@@ -322,6 +322,20 @@ std::string joinPath(const std::string& a, const std::string& b) {
 
 // --- the browser and the desktop ---------------------------------------------
 
+std::optional<ScreenArea> workArea() {
+  RECT r{};
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0) || r.right <= r.left || r.bottom <= r.top)
+    return std::nullopt;
+  // The program is DPI aware, so the area comes in pixels; the browser's switches take
+  // pixels at 100 %, so the area is scaled down by the system's DPI (96 = 100 %).
+  using GetDpi = UINT(WINAPI*)();
+  static const auto getDpi = systemProc<GetDpi>(L"user32.dll", "GetDpiForSystem");
+  int dpi = getDpi ? static_cast<int>(getDpi()) : 96;
+  if (dpi <= 0) dpi = 96;
+  auto scale = [dpi](LONG v) { return static_cast<int>(MulDiv(v, 96, dpi)); };
+  return ScreenArea{scale(r.left), scale(r.top), scale(r.right - r.left), scale(r.bottom - r.top)};
+}
+
 std::string edgePath() {
   for (const char* root : {"ProgramFiles(x86)", "ProgramFiles", "LocalAppData"}) {
     std::string dir = getEnv(root);
@@ -334,7 +348,8 @@ std::string edgePath() {
 }
 
 std::vector<std::string> appArguments(const std::string& url, int width, int height) {
-  return app::appWindowArguments(url, joinPath(localDir(), "window"), width, height, false);
+  return app::appWindowArguments(url, joinPath(localDir(), "window"), width, height, false,
+                                 workArea());
 }
 
 bool openApp(const std::string& url, int width, int height, bool fallback) {

@@ -77,7 +77,12 @@ TEST_F(Desktop, EdgeIsLookedForBelowTheThreeRootsInOrder) {
   }
 }
 
-TEST_F(Desktop, TheAppWindowStartsEdgeWithItsArgumentsInTheSharedProfile) {
+TEST_F(Desktop, TheAppWindowStartsEdgeFittedToTheSmallScreenInTheSharedProfile) {
+  // Wine without a display gives a screen of 1024x768, smaller than the window.
+  auto area = platform::workArea();
+  ASSERT_TRUE(area.has_value());
+  ASSERT_EQ(std::vector<int>({area->x, area->y, area->width, area->height}),
+            std::vector<int>({0, 0, 1024, 768}));
   std::string local = freshDir("local");
   setEnv("ProgramFiles(x86)", freshDir("x86"));
   setEnv("ProgramFiles", freshDir("x64"));
@@ -90,11 +95,14 @@ TEST_F(Desktop, TheAppWindowStartsEdgeWithItsArgumentsInTheSharedProfile) {
   ASSERT_EQ(runs.size(), 2u);
   std::string profile = local + "\\ParvexVelitrum\\window";
   // The two may start in either order.
-  if (runs[0].back() != "--window-size=1400,900") std::swap(runs[0], runs[1]);
-  EXPECT_EQ(runs[0], app::appWindowArguments("http://127.0.0.1:47924/", profile, 1400, 900, false));
-  EXPECT_EQ(runs[0][0], "--app=http://127.0.0.1:47924/");
-  EXPECT_EQ(runs[0][1], "--user-data-dir=" + profile);
-  EXPECT_EQ(runs[1].back(), "--window-size=1000,800");
+  if (runs[0][0] != "--app=http://127.0.0.1:47924/") std::swap(runs[0], runs[1]);
+  std::vector<std::string> main = app::appWindowArguments("http://127.0.0.1:47924/", profile, 1400,
+                                                          900, false);
+  main.insert(main.end() - 1, "--window-position=0,0");
+  main.back() = "--window-size=1024,768";
+  EXPECT_EQ(runs[0], main);
+  EXPECT_EQ(std::vector<std::string>(runs[1].end() - 2, runs[1].end()),
+            (std::vector<std::string>{"--window-position=12,0", "--window-size=1000,768"}));
   EXPECT_EQ(runs[1][0], "--app=http://127.0.0.1:47924/kit?auto=1&job=ab");
   EXPECT_TRUE(recorded(calls, "opened").empty()) << "no fallback when Edge started";
 }
