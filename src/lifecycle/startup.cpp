@@ -52,6 +52,18 @@ bool listenerOfOurUser(int port) {
   return !ec && platform::peerIsSameUser(local.port(), port);
 }
 
+// True while something accepts connections on the loopback port.
+bool listenerAnswers(int port) {
+  namespace asio = boost::asio;
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  bool connected = false;
+  socket.async_connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)},
+                       [&](const boost::system::error_code& ec) { connected = !ec; });
+  io.run_for(kCallLimit);
+  return connected;
+}
+
 void openWindow(const std::string& address) {
   platform::openApp("http://" + address + "/", kWindowWidth, kWindowHeight, true);
 }
@@ -71,6 +83,21 @@ Probe running(const std::string& address) {
 
 void askToQuit(const std::string& address, const std::string& token) {
   loopbackRequest(address, "POST", "/api/quit", {{"X-Token", token}}, "{}", kCallLimit, 0);
+}
+
+QuitOutcome quitRunning() {
+  std::string address = addressFor(kFixedPort);
+  if (!listenerOfOurUser(kFixedPort)) return QuitOutcome::NoneRunning;
+  Probe probe = running(address);
+  if (!probe.ours) return QuitOutcome::NoneRunning;
+  if (probe.token.empty()) return QuitOutcome::StillRunning;
+  askToQuit(address, probe.token);
+  // The instance answers at once and ends 300 ms later; the port is free once it has gone.
+  for (int i = 0; i < 60; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (!listenerAnswers(kFixedPort)) return QuitOutcome::Ended;
+  }
+  return QuitOutcome::StillRunning;
 }
 
 void run() {

@@ -21,4 +21,16 @@ Probe running(const std::string& address);
 // Asks the instance on address to end. The outcome is not examined.
 void askToQuit(const std::string& address, const std::string& token);
 
+// How `velitrum --quit` ended; its exit code.
+enum class QuitOutcome {
+  NoneRunning = 0,  // no instance of ours on the fixed port
+  StillRunning = 1, // one is there and did not let go of the port within 15 s
+  Ended = 3,        // one was there and has ended
+};
+
+// `velitrum --quit`, run by the installer and the uninstaller: asks the instance of this
+// user on the fixed port, of any version, to end (as a newer version does at start-up;
+// every save it answered is complete) and waits until the port is free, at most 15 s.
+QuitOutcome quitRunning();
+
 }  // namespace app

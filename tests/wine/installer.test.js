@@ -1,13 +1,14 @@
 // The installer under Wine: a silent install for the current user, the installed program
 // started and answering, then a silent uninstall that takes the program, its shortcuts,
-// its registration and its browser profiles, and leaves the user's work where it was.
+// its registration and its browser profiles, and leaves the user's work where it was;
+// and an update to a later version, then an uninstall, each while the program runs.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { spawnSync } = require("node:child_process");
-const { makeDirs, writeStandIn, attach, calls, holdPort, waitFor, PORT } = require("../lib/program");
+const { makeDirs, attach, calls, holdPort, waitFor, PORT } = require("../lib/program");
 const { WINDOWS_DIR, makePrefix, wine, wineRun } = require("../lib/wine");
 
 const KEY = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ParvexVelitrum";
@@ -92,6 +93,59 @@ test("install silently, run, uninstall silently, and the user's work stays", asy
     assert.equal(regValues(prefix, KEY), null, "registration removed");
     assert.equal(fs.readFileSync(data, "utf8"), '{"items":["שמור"]}', "the work stays");
     assert.equal(fs.readFileSync(csv, "utf8"), "\ufeffx", "the saved files stay");
+  } finally {
+    prefix.remove();
+    fs.rmSync(host.root, { recursive: true, force: true });
+  }
+});
+
+// The version of the program that serves on the fixed port, or null when none answers.
+async function versionServed(url) {
+  try {
+    const page = await (await fetch(url + "/")).text();
+    return /data-version="([0-9.]+)"/.exec(page)?.[1] ?? null;
+  } catch {
+    return null;
+  }
+}
+
+test("an update with the old version open replaces it and starts the new; an uninstall with it open leaves only the work", async () => {
+  holdPort();
+  const prefix = makePrefix();
+  const host = makeDirs({ browser: false });
+  prefix.env.PATH = `${host.bin}:${prefix.env.PATH}`;
+  const url = `http://127.0.0.1:${PORT}`;
+  try {
+    let r = await wineRun(prefix, path.join(WINDOWS_DIR, "Velitrum-Setup-1.0.0.exe"), ["/S"]);
+    assert.equal(r.code, 0, r.stderr);
+    const dir = path.join(prefix.local, "Programs", "Velitrum");
+    const exe = path.join(dir, "velitrum.exe");
+    const old = wine(prefix, exe);
+    await waitFor(async () => (await versionServed(url)) === "1.0.0", 60000, 100);
+    const p = await attach(old, host, url);
+    assert.equal((await p.api("/api/data", '{"items":["לפני העדכון"]}')).status, 200);
+
+    r = await wineRun(prefix, path.join(WINDOWS_DIR, "next", "Velitrum-Setup-1.0.1.exe"), ["/S"]);
+    assert.equal(r.code, 0, r.stderr);
+    assert.equal((await old.exited).code, 0, "the running copy was asked to end and ended");
+    assert.ok(fs.readFileSync(exe).equals(fs.readFileSync(path.join(WINDOWS_DIR, "velitrum-next.exe"))),
+      "the new program is in place");
+    assert.equal(regValues(prefix, KEY).DisplayVersion, "1.0.1");
+    // The installer brings back the program it stopped: the new version, with the work.
+    await waitFor(async () => (await versionServed(url)) === "1.0.1", 60000, 200);
+    const page = await (await fetch(url + "/")).text();
+    const token = /var TOKEN = "([0-9a-f]+)"/.exec(page)[1];
+    const state = await (await fetch(url + "/api/state", { method: "POST", headers: { "X-Token": token }, body: "{}" })).json();
+    assert.deepEqual(state.data, { items: ["לפני העדכון"] });
+
+    // Uninstalling while the new version runs ends it and takes everything but the work.
+    r = await wineRun(prefix, path.join(dir, "uninstall.exe"), ["/S"]);
+    assert.equal(r.code, 0, r.stderr);
+    await waitFor(() => !fs.existsSync(dir), 60000, 200);
+    assert.equal(await versionServed(url), null, "the program has ended");
+    assert.equal(regValues(prefix, KEY), null, "registration removed");
+    const data = path.join(prefix.roaming, "ParvexVelitrum", "data.json");
+    assert.equal(fs.readFileSync(data, "utf8"), '{"items":["לפני העדכון"]}', "the work stays");
   } finally {
     prefix.remove();
     fs.rmSync(host.root, { recursive: true, force: true });
