@@ -24,6 +24,11 @@ namespace {
 constexpr auto kCallLimit = std::chrono::seconds(3);
 constexpr std::size_t kProbeBodyLimit = 8 * 1024 * 1024;
 
+constexpr const char* kNoBrowserMessage =
+    "לא נמצא במחשב דפדפן Edge או Chrome, ובלעדיו אי אפשר לשמור הזמנות כתמונה או כ-PDF. "
+    "אפשר להתקין את Microsoft Edge מהאתר של Microsoft ואז לפתוח את Velitrum שוב. "
+    "בינתיים Velitrum נפתחת בדפדפן הרגיל של המחשב.";
+
 std::string addressFor(int port) {
   char text[32];
   std::snprintf(text, sizeof text, "127.0.0.1:%d", port);
@@ -130,6 +135,9 @@ void run() {
   std::thread([address] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     openWindow(address);
+    // Without a Chromium-family browser the window opens in the default browser, but no
+    // card can be saved as an image or a PDF: the user is told once what to install.
+    if (platform::edgePath().empty()) platform::messageBox(kNoBrowserMessage);
   }).detach();
 
   auto routes = handler([] { quitNow(); });

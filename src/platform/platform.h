@@ -48,7 +48,8 @@ struct ScreenArea {
 };
 std::optional<ScreenArea> workArea();
 
-// The Chromium-family browser to drive, or empty text when none is found.
+// The Chromium-family browser to drive, or empty text when none is found (Windows: Edge,
+// else Chrome, Brave or Chromium, each below the Program Files and per-user folders).
 std::string edgePath();
 
 // Starts an app window (a browser window without tabs) on url, at most width by height

@@ -337,12 +337,22 @@ std::optional<ScreenArea> workArea() {
 }
 
 std::string edgePath() {
-  for (const char* root : {"ProgramFiles(x86)", "ProgramFiles", "LocalAppData"}) {
-    std::string dir = getEnv(root);
-    if (dir.empty()) continue;
-    std::string path = joinPath(
-        joinPath(joinPath(joinPath(dir, "Microsoft"), "Edge"), "Application"), "msedge.exe");
-    if (exists(path)) return path;
+  // Edge first, which Windows brings; where it was removed (or never came, as on LTSC
+  // editions), another Chromium-family browser in its usual folders.
+  static const char* const kBrowsers[][4] = {
+      {"Microsoft", "Edge", "Application", "msedge.exe"},
+      {"Google", "Chrome", "Application", "chrome.exe"},
+      {"BraveSoftware", "Brave-Browser", "Application", "brave.exe"},
+      {"Chromium", "Application", "chrome.exe", nullptr},
+  };
+  for (const auto& browser : kBrowsers) {
+    for (const char* root : {"ProgramFiles(x86)", "ProgramFiles", "LocalAppData"}) {
+      std::string path = getEnv(root);
+      if (path.empty()) continue;
+      for (const char* part : browser)
+        if (part) path = joinPath(path, part);
+      if (exists(path)) return path;
+    }
   }
   return {};
 }

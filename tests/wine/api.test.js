@@ -187,11 +187,11 @@ describe("outputs without Edge", () => {
     const before = fs.readdirSync(output).sort();
     let r = await p.api("/api/pdf", card);
     assert.deepEqual([r.status, r.json], [400, {
-      error: 'לשמירה כ-PDF צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר להשתמש ב"הדפסה" ולבחור שם "Microsoft Print to PDF".',
+      error: 'לשמירה כ-PDF צריך דפדפן Edge או Chrome. אפשר להתקין את Microsoft Edge, או להשתמש ב"הדפסה" ולבחור שם "Microsoft Print to PDF".',
     }]);
     r = await p.api("/api/png", card);
     assert.deepEqual([r.status, r.json], [400, {
-      error: "לשמירה כתמונה צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר לשמור כ-PDF.",
+      error: "לשמירה כתמונה צריך דפדפן Edge או Chrome. אפשר להתקין את Microsoft Edge מהאתר של Microsoft ולנסות שוב.",
     }]);
     assert.deepEqual(fs.readdirSync(output).sort(), before, "no file written");
 

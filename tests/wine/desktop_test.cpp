@@ -77,6 +77,40 @@ TEST_F(Desktop, EdgeIsLookedForBelowTheThreeRootsInOrder) {
   }
 }
 
+TEST_F(Desktop, WithoutEdgeChromeBraveOrChromiumIsFoundInTheirUsualFolders) {
+  const char* const edge = "Microsoft\\Edge\\Application\\msedge.exe";
+  const char* const chrome = "Google\\Chrome\\Application\\chrome.exe";
+  const char* const brave = "BraveSoftware\\Brave-Browser\\Application\\brave.exe";
+  const char* const chromium = "Chromium\\Application\\chrome.exe";
+  struct Placed {
+    int root;  // index in kRoots
+    const char* path;
+  };
+  const struct {
+    const char* name;
+    std::vector<Placed> placed;
+    int found;  // index in placed, -1 for none
+  } cases[] = {
+      {"Chrome for all users", {{1, chrome}}, 0},
+      {"Edge for the user comes before Chrome for all", {{1, chrome}, {2, edge}}, 1},
+      {"Chrome before Brave", {{2, brave}, {0, chrome}}, 1},
+      {"Brave before Chromium", {{2, chromium}, {2, brave}}, 1},
+      {"Chromium for the user alone", {{2, chromium}}, 0},
+      {"a browser outside its usual folder is not found", {{1, "Google\\Chrome\\chrome.exe"}}, -1},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> dirs;
+    for (int i = 0; i < 3; ++i) {
+      dirs.push_back(freshDir("דפדפנים"));
+      setEnv(kRoots[i], dirs.back());
+    }
+    for (const Placed& at : c.placed) placeStandIn(dirs[at.root] + "\\" + at.path);
+    std::string want =
+        c.found < 0 ? "" : dirs[c.placed[c.found].root] + "\\" + c.placed[c.found].path;
+    EXPECT_EQ(platform::edgePath(), want) << c.name;
+  }
+}
+
 TEST_F(Desktop, TheAppWindowStartsEdgeFittedToTheSmallScreenInTheSharedProfile) {
   // Wine without a display gives a screen of 1024x768, smaller than the window.
   auto area = platform::workArea();
