@@ -1,16 +1,15 @@
-// Program entry: the embedded assets are compiled in; everything else is start-up's. The one
-// switch, "--quit", asks the running instance to end instead (the installer's).
-#include <cstring>
-
+// Program entry: the embedded assets are compiled in; everything else is start-up's, unless
+// the installer runs the program for one of its commands.
+#include "lifecycle/installer_commands.h"
 #include "lifecycle/startup.h"
+#include "platform/platform.h"
 
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 int main(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--quit") == 0)
-    return static_cast<int>(app::quitRunning());
+  if (auto code = app::installerCommand(platform::programArguments(argc, argv))) return *code;
 #if defined(__GLIBC__)
   // Every request runs on a thread of its own, and glibc gives each busy thread an arena
   // of its own that keeps what it freed: after a burst of requests the process would hold

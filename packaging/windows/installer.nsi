@@ -39,7 +39,8 @@ VIAddVersionKey /LANG=1037 "LegalCopyright" "Parvex"
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
-!define MUI_FINISHPAGE_RUN "$INSTDIR\velitrum.exe"
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartProgram
 
 !insertmacro MUI_PAGE_WELCOME
 !insertmacro MUI_PAGE_COMPONENTS
@@ -51,6 +52,7 @@ VIAddVersionKey /LANG=1037 "LegalCopyright" "Parvex"
 !insertmacro MUI_LANGUAGE "Hebrew"
 
 !define STILL_OPEN "Velitrum פתוחה. לסגור אותה ולהמשיך?"
+!define OTHER_USER "את Velitrum מתקינים מתוך החשבון של מי שישתמש בה, ובלי הרשאות מנהל. הפעילו את ההתקנה שוב מתוך החשבון הזה, בלחיצה כפולה רגילה."
 
 ; The exit code of "velitrum.exe --quit" when a copy was running and has ended.
 !define QUIT_ENDED 3
@@ -116,13 +118,32 @@ FunctionEnd
 !insertmacro RemoveProgramFile ""
 !insertmacro RemoveProgramFile "un."
 
+; The new program, unpacked beside the installer, does what the installer asks of the
+; system (velitrum.exe --quit, --desktop-user, --start). An installer run with another
+; account's rights (an administrator's password typed for this user) would put the program
+; in that account's profile: it asks to be run from the user's own account instead.
+Function .onInit
+  InitPluginsDir
+  File "/oname=$PLUGINSDIR\velitrum-helper.exe" "${PROGRAM}"
+  ExecWait '"$PLUGINSDIR\velitrum-helper.exe" --desktop-user' $0
+  ${If} $0 == 1
+    MessageBox MB_OK|MB_ICONINFORMATION|MB_RIGHT|MB_RTLREADING "${OTHER_USER}" /SD IDOK
+    SetErrorLevel 3
+    Quit
+  ${EndIf}
+FunctionEnd
+
+; Starts the installed program as the desktop's user, never with the installer's
+; administrator rights.
+Function StartProgram
+  ExecWait '"$PLUGINSDIR\velitrum-helper.exe" --start "$INSTDIR\velitrum.exe"'
+FunctionEnd
+
 Section "${PRODUCT}" SecProgram
   SectionIn RO
   SetShellVarContext current
   ; The new program asks the copy on the port, of whatever version, to end.
-  InitPluginsDir
-  File "/oname=$PLUGINSDIR\velitrum-quit.exe" "${PROGRAM}"
-  Push "$PLUGINSDIR\velitrum-quit.exe"
+  Push "$PLUGINSDIR\velitrum-helper.exe"
   Call StopProgram
   SetOutPath "$INSTDIR"
   File "/oname=velitrum.exe" "${PROGRAM}"
@@ -145,7 +166,7 @@ SectionEnd
 Function .onInstSuccess
   ${If} ${Silent}
   ${AndIf} $WasRunning == 1
-    Exec '"$INSTDIR\velitrum.exe"'
+    Call StartProgram
   ${EndIf}
 FunctionEnd
 

@@ -76,6 +76,26 @@ void messageBox(const std::string& text);
 // from starting (root on Linux; never on Windows).
 bool runsAsRoot();
 
+// The arguments the program was started with, after its own name, as UTF-8 (Windows:
+// read from the wide command line, so a Hebrew path comes through whatever the code page).
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// --- the desktop's user -----------------------------------------------------------
+
+// This process beside the desktop's shell (Explorer), which runs as the user at the screen.
+enum class DesktopUser {
+  Same,        // the same user, with no more rights than the shell
+  MoreRights,  // the same user, but this process is elevated and the shell is not
+  Other,       // another user: an administrator's password typed for this user's account
+  Unknown,     // no shell to compare with (Linux; Wine without a display)
+};
+DesktopUser desktopUser();
+
+// Starts program with args, detached, as the shell's user and with the shell's rights
+// where this process has more (MoreRights), so an elevated installer never starts the
+// program elevated; a plain start otherwise. False when it was not started.
+bool startAsDesktopUser(const std::string& program, const std::vector<std::string>& args);
+
 // --- processes ----------------------------------------------------------------
 
 // Starts program with args (argument vector, never a shell), detached: not waited for,

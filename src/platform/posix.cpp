@@ -559,6 +559,16 @@ void messageBox(const std::string& text) {
 
 bool runsAsRoot() { return geteuid() == 0; }
 
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+DesktopUser desktopUser() { return DesktopUser::Unknown; }
+
+bool startAsDesktopUser(const std::string& program, const std::vector<std::string>& args) {
+  return spawnDetached(program, args, false);
+}
+
 // --- processes ----------------------------------------------------------------
 
 bool spawnDetached(const std::string& program, const std::vector<std::string>& args, bool hidden) {

@@ -397,6 +397,16 @@ void messageBox(const std::string& text) {
 
 bool runsAsRoot() { return false; }
 
+std::vector<std::string> programArguments(int, char**) {
+  std::vector<std::string> args;
+  int n = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (!argv) return args;
+  for (int i = 1; i < n; ++i) args.push_back(narrow(argv[i], wcslen(argv[i])));
+  LocalFree(argv);
+  return args;
+}
+
 // --- processes ----------------------------------------------------------------
 
 bool spawnDetached(const std::string& program, const std::vector<std::string>& args, bool hidden) {
@@ -859,6 +869,63 @@ bool peerIsSameUser(int ourPort, int peerPort) {
     return session == mySession ? Match::Same : Match::Other;
   };
   return peerRowsAreOurUser(rows, lookups, wine);
+}
+
+// --- the desktop's user -----------------------------------------------------------
+
+namespace {
+
+// The process of the desktop's shell (the owner of its shell window), opened for access;
+// null where there is none.
+HANDLE shellProcess(DWORD access) {
+  HWND shell = GetShellWindow();
+  DWORD pid = 0;
+  if (!shell || !GetWindowThreadProcessId(shell, &pid) || pid == 0) return nullptr;
+  return OpenProcess(access, FALSE, pid);
+}
+
+bool elevated(HANDLE process) {
+  OwnedHandle token;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token.h)) return false;
+  TOKEN_ELEVATION e{};
+  DWORD size = 0;
+  return GetTokenInformation(token.h, TokenElevation, &e, sizeof e, &size) && e.TokenIsElevated;
+}
+
+}  // namespace
+
+DesktopUser desktopUser() {
+  OwnedHandle shell;
+  shell.h = shellProcess(PROCESS_QUERY_LIMITED_INFORMATION);
+  if (!shell.h) return DesktopUser::Unknown;
+  std::vector<unsigned char> theirs = tokenUser(shell.h), mine = tokenUser(GetCurrentProcess());
+  if (theirs.empty() || mine.empty()) return DesktopUser::Unknown;
+  if (theirs != mine) return DesktopUser::Other;
+  return elevated(GetCurrentProcess()) && !elevated(shell.h) ? DesktopUser::MoreRights
+                                                              : DesktopUser::Same;
+}
+
+bool startAsDesktopUser(const std::string& program, const std::vector<std::string>& args) {
+  if (desktopUser() != DesktopUser::MoreRights) return spawnDetached(program, args, false);
+  // The shell's own token, copied as a primary token, starts the program with the shell's
+  // rights; an elevated start is never the fallback.
+  OwnedHandle shell, token, primary;
+  shell.h = shellProcess(PROCESS_QUERY_INFORMATION);
+  if (!shell.h || !OpenProcessToken(shell.h, TOKEN_DUPLICATE, &token.h) ||
+      !DuplicateTokenEx(token.h,
+                        TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY |
+                            TOKEN_ADJUST_DEFAULT | TOKEN_ADJUST_SESSIONID,
+                        nullptr, SecurityImpersonation, TokenPrimary, &primary.h))
+    return false;
+  std::wstring line = commandLine(program, args);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessWithTokenW(primary.h, 0, nullptr, line.data(), 0, nullptr, nullptr, &si, &pi))
+    return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
 }
 
 }  // namespace platform

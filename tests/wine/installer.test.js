@@ -151,3 +151,31 @@ test("an update with the old version open replaces it and starts the new; an uni
     fs.rmSync(host.root, { recursive: true, force: true });
   }
 });
+
+test("the installer's commands of velitrum.exe, with no desktop shell and no copy running", async () => {
+  const prefix = makePrefix();
+  try {
+    const dir = path.join(prefix.driveC, "תיקייה של דנה");
+    fs.mkdirSync(dir);
+    const exe = path.join(dir, "velitrum.exe");
+    fs.copyFileSync(path.join(WINDOWS_DIR, "velitrum.exe"), exe);
+    fs.copyFileSync(path.join(WINDOWS_DIR, "stand_in.exe"), path.join(dir, "מופעלת.exe"));
+    const calls = path.join(prefix.driveC, "calls");
+    fs.mkdirSync(calls);
+    const env = { VELITRUM_CALLS: prefix.windowsPath(calls) };
+    const cases = [
+      ["--quit: nothing to stop", ["--quit"], 0],
+      ["--desktop-user: no shell to tell another user by", ["--desktop-user"], 0],
+      ["--start: a program by a Hebrew path", ["--start", prefix.windowsPath(path.join(dir, "מופעלת.exe"))], 0],
+      ["--start: a program that is not there", ["--start", prefix.windowsPath(path.join(dir, "אין.exe"))], 1],
+    ];
+    for (const [name, args, code] of cases) {
+      const r = await wineRun(prefix, exe, args, env);
+      assert.equal(r.code, code, name);
+    }
+    await waitFor(() => fs.existsSync(path.join(calls, "מופעלת")), 30000);
+    assert.equal(await versionServed(`http://127.0.0.1:${PORT}`), null, "no command started the program itself");
+  } finally {
+    prefix.remove();
+  }
+});
