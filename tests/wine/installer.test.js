@@ -179,3 +179,32 @@ test("the installer's commands of velitrum.exe, with no desktop shell and no cop
     prefix.remove();
   }
 });
+
+test("a silent update closes a copy that will not end, and never leaves the old program in place", async () => {
+  holdPort();
+  const prefix = makePrefix();
+  try {
+    let r = await wineRun(prefix, path.join(WINDOWS_DIR, "Velitrum-Setup-1.0.0.exe"), ["/S"]);
+    assert.equal(r.code, 0, r.stderr);
+    const dir = path.join(prefix.local, "Programs", "Velitrum");
+    const exe = path.join(dir, "velitrum.exe");
+    // A copy that answers no quit call: a program of that name that waits, holding its file.
+    fs.rmSync(exe);
+    fs.copyFileSync(path.join(WINDOWS_DIR, "stand_in.exe"), exe);
+    const calls = path.join(prefix.driveC, "calls");
+    fs.mkdirSync(calls);
+    const stuck = wine(prefix, exe, [], { VELITRUM_CALLS: prefix.windowsPath(calls), VELITRUM_STAND_IN_WAIT: "-1" });
+    await waitFor(() => fs.existsSync(path.join(calls, "velitrum")), 30000);
+
+    r = await wineRun(prefix, path.join(WINDOWS_DIR, "next", "Velitrum-Setup-1.0.1.exe"), ["/S"]);
+    assert.equal(r.code, 0, r.stderr);
+    await stuck.exited;
+    assert.ok(fs.readFileSync(exe).equals(fs.readFileSync(path.join(WINDOWS_DIR, "velitrum-next.exe"))),
+      "the new program is in place");
+    assert.equal(regValues(prefix, KEY).DisplayVersion, "1.0.1");
+    // The copy it closed comes back as the new version.
+    await waitFor(async () => (await versionServed(`http://127.0.0.1:${PORT}`)) === "1.0.1", 60000, 200);
+  } finally {
+    prefix.remove();
+  }
+});
