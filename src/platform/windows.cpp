@@ -1,7 +1,8 @@
-// The platform layer on Windows: Edge below the Program Files and per-user folders, files,
-// folders and links opened by the shell (ShellExecuteExW), a file shown selected in its
-// folder (SHOpenFolderAndSelectItems), the shell's Documents folder, MessageBoxW, processes through CreateProcessW and Job objects, the
-// maker's site through WinHTTP.
+// The platform layer on Windows: Edge (else Chrome, Brave, Chromium) below the Program Files
+// and per-user folders, files, folders and links opened by the shell (ShellExecuteExW), a
+// file shown selected in its folder (SHOpenFolderAndSelectItems), the shell's Documents
+// folder, MessageBoxW, processes through CreateProcessW and Job objects, the owner of a
+// loopback connection, the desktop's user, the maker's site through WinHTTP.
 // Every text crosses the system boundary as UTF-16 and comes back as UTF-8.
 #ifndef NOMINMAX
 #define NOMINMAX
