@@ -2,7 +2,7 @@
 ; user's own programs folder; a Start-menu entry, an optional desktop shortcut, an
 ; uninstaller registered for the user. Pages in Hebrew; /S installs silently. A running
 ; copy is asked to end (velitrum.exe --quit) before its file is replaced or removed, and
-; after a silent update the new version is started again where one was running.
+; after a silent update the new version serves again where one was running.
 ; Given by the build: VERSION, PROGRAM (velitrum.exe), ICON, OUTFILE, and SIGN, the command
 ; that signs an executable in place when a certificate is given (scripts/sign-windows):
 ; the installer and the uninstaller it writes are both signed.
@@ -161,12 +161,13 @@ Section "${PRODUCT}" SecProgram
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
-; A silent update brings back the program that it stopped; an interactive one leaves that
-; to the Finish page.
+; A silent update brings back the program that it stopped, without a window of its own:
+; the windows that were open on the old one load themselves again from it. An interactive
+; one leaves the start to the Finish page.
 Function .onInstSuccess
   ${If} ${Silent}
   ${AndIf} $WasRunning == 1
-    Call StartProgram
+    ExecWait '"$PLUGINSDIR\velitrum-helper.exe" --restart "$INSTDIR\velitrum.exe"'
   ${EndIf}
 FunctionEnd
 

@@ -11,6 +11,8 @@ std::optional<int> installerCommand(const std::vector<std::string>& args) {
     return platform::desktopUser() == platform::DesktopUser::Other ? 1 : 0;
   if (args.size() == 2 && args[0] == "--start")
     return platform::startAsDesktopUser(args[1], {}) ? 0 : 1;
+  if (args.size() == 2 && args[0] == "--restart")
+    return platform::startAsDesktopUser(args[1], {"--serve"}) ? 0 : 1;
   return std::nullopt;
 }
 

@@ -105,13 +105,13 @@ QuitOutcome quitRunning() {
   return QuitOutcome::StillRunning;
 }
 
-void run() {
+void run(StartWindow window) {
   std::string address = addressFor(kFixedPort);
   auto server = HttpServer::listen(kFixedPort);
   if (!server) {
     Probe probe = listenerOfOurUser(kFixedPort) ? running(address) : Probe{};
     if (probe.ours && probe.version == kVersion) {
-      openWindow(address);
+      if (window == StartWindow::Open) openWindow(address);
       return;
     }
     if (probe.ours && !probe.token.empty()) {
@@ -132,13 +132,15 @@ void run() {
   }
   setListenAddress(address);
 
-  std::thread([address] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    openWindow(address);
-    // Without a Chromium-family browser the window opens in the default browser, but no
-    // card can be saved as an image or a PDF: the user is told once what to install.
-    if (platform::edgePath().empty()) platform::messageBox(kNoBrowserMessage);
-  }).detach();
+  if (window == StartWindow::Open) {
+    std::thread([address] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      openWindow(address);
+      // Without a Chromium-family browser the window opens in the default browser, but no
+      // card can be saved as an image or a PDF: the user is told once what to install.
+      if (platform::edgePath().empty()) platform::messageBox(kNoBrowserMessage);
+    }).detach();
+  }
 
   auto routes = handler([] { quitNow(); });
   std::thread(watchWindows).detach();

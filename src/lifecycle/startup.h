@@ -11,9 +11,14 @@ struct Probe {
   std::string token;
 };
 
+// Whether start-up opens the user's window: always, but for the copy a silent update
+// brings back for the windows that were open on the one it replaced (they load themselves
+// again from it, and without them it ends as idle).
+enum class StartWindow { Open, None };
+
 // The whole life of the process after its start values exist. Returns when there is
 // nothing more to do.
-void run();
+void run(StartWindow window = StartWindow::Open);
 
 // Asks whatever listens on address (host:port) whether it is an instance of this program.
 Probe running(const std::string& address);

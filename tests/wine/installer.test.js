@@ -124,6 +124,8 @@ test("an update with the old version open replaces it and starts the new; an uni
     await waitFor(async () => (await versionServed(url)) === "1.0.0", 60000, 100);
     const p = await attach(old, host, url);
     assert.equal((await p.api("/api/data", '{"items":["לפני העדכון"]}')).status, 200);
+    const windows = () => calls(host, "xdg-open").filter((c) => c[0] === `${url}/`).length;
+    await waitFor(() => windows() === 1, 30000);
 
     r = await wineRun(prefix, path.join(WINDOWS_DIR, "next", "Velitrum-Setup-1.0.1.exe"), ["/S"]);
     assert.equal(r.code, 0, r.stderr);
@@ -131,7 +133,8 @@ test("an update with the old version open replaces it and starts the new; an uni
     assert.ok(fs.readFileSync(exe).equals(fs.readFileSync(path.join(WINDOWS_DIR, "velitrum-next.exe"))),
       "the new program is in place");
     assert.equal(regValues(prefix, KEY).DisplayVersion, "1.0.1");
-    // The installer brings back the program it stopped: the new version, with the work.
+    // The installer brings back the program it stopped: the new version, with the work, and
+    // without a window of its own (the open one loads itself again from it).
     await waitFor(async () => (await versionServed(url)) === "1.0.1", 60000, 200);
     const page = await (await fetch(url + "/")).text();
     const token = /var TOKEN = "([0-9a-f]+)"/.exec(page)[1];
@@ -146,6 +149,7 @@ test("an update with the old version open replaces it and starts the new; an uni
     assert.equal(regValues(prefix, KEY), null, "registration removed");
     const data = path.join(prefix.roaming, "ParvexVelitrum", "data.json");
     assert.equal(fs.readFileSync(data, "utf8"), '{"items":["לפני העדכון"]}', "the work stays");
+    assert.equal(windows(), 1, "the update opened no second window");
   } finally {
     prefix.remove();
     fs.rmSync(host.root, { recursive: true, force: true });
