@@ -257,3 +257,24 @@ test("velitrum --quit ends the instance on the port, of any version, and waits f
     await close(stranger);
   }
 });
+
+test("velitrum --serve, the copy a silent update brings back, serves without opening a window", async () => {
+  const { envFor, attach } = require("../lib/program");
+  const dirs = makeDirs();
+  const child = spawn(require("../lib/program").BIN, ["--serve"], { env: envFor(dirs), stdio: "ignore" });
+  child.exited = new Promise((resolve) => child.on("exit", (code) => resolve({ code })));
+  const url = `http://127.0.0.1:${PORT}`;
+  await waitFor(async () => {
+    try {
+      return (await fetch(`${url}/alive`)).status === 204;
+    } catch {
+      return false;
+    }
+  });
+  const p = await attach(child, dirs, url);
+  assert.equal((await p.api("/api/quit", "{}")).status, 200);
+  assert.equal((await child.exited).code, 0);
+  // The window would have opened 150 ms after the start, long before the quit's 300 ms.
+  assert.deepEqual([calls(dirs, "chromium"), calls(dirs, "xdg-open")], [[], []]);
+  require("node:fs").rmSync(dirs.root, { recursive: true, force: true });
+});
