@@ -77,10 +77,6 @@ endfunction()
 # (scripts/sign-windows: VELITRUM_SIGN_CERT, VELITRUM_SIGN_PASSWORD); without one, each
 # file is left unsigned and the build says so.
 set(VELITRUM_SIGN ${CMAKE_SOURCE_DIR}/scripts/sign-windows)
-find_program(OSSLSIGNCODE osslsigncode)
-if(NOT OSSLSIGNCODE)
-  message(FATAL_ERROR "osslsigncode not found: run scripts/install-deps")
-endif()
 function(velitrum_signed target)
   add_custom_command(TARGET ${target} POST_BUILD
     COMMAND ${VELITRUM_SIGN} $<TARGET_FILE:${target}> VERBATIM)
