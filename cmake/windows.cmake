@@ -73,20 +73,45 @@ function(velitrum_resources target)
   target_sources(${target} PRIVATE ${rc} ${VELITRUM_ICON})
 endfunction()
 
+# Authenticode signing of what is delivered, when a certificate is given at build time
+# (scripts/sign-windows: VELITRUM_SIGN_CERT, VELITRUM_SIGN_PASSWORD); without one, each
+# file is left unsigned and the build says so.
+set(VELITRUM_SIGN ${CMAKE_SOURCE_DIR}/scripts/sign-windows)
+function(velitrum_signed target)
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${VELITRUM_SIGN} $<TARGET_FILE:${target}> VERBATIM)
+endfunction()
+
+# The installer of program (an executable target) at version, written to setup, made by
+# the custom target named target.
+function(velitrum_installer target version program setup)
+  set(script ${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi)
+  get_filename_component(setup_dir ${setup} DIRECTORY)
+  add_custom_command(OUTPUT ${setup}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${setup_dir}
+    COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8
+            -DVERSION=${version} -DPROGRAM=$<TARGET_FILE:${program}>
+            -DICON=${VELITRUM_ICON} -DOUTFILE=${setup} -DSIGN=${VELITRUM_SIGN} ${script}
+    DEPENDS ${program} ${script} ${VELITRUM_ICON} ${VELITRUM_SIGN}
+    COMMENT "Making the installer of ${version}")
+  add_custom_target(${target} ALL DEPENDS ${setup})
+endfunction()
+
 # What the build machine's build needs beside the program: the installer, and the Windows
 # programs of the Wine suites.
 function(velitrum_windows_delivery)
   add_dependencies(velitrum_core host_tools)
+  velitrum_signed(velitrum)
+  velitrum_installer(installer ${PROJECT_VERSION} velitrum
+    ${CMAKE_BINARY_DIR}/Velitrum-Setup-${PROJECT_VERSION}.exe)
 
-  set(setup ${CMAKE_BINARY_DIR}/Velitrum-Setup-${PROJECT_VERSION}.exe)
-  set(script ${CMAKE_SOURCE_DIR}/packaging/windows/installer.nsi)
-  add_custom_command(OUTPUT ${setup}
-    COMMAND ${MAKENSIS} -V2 -INPUTCHARSET UTF8
-            -DVERSION=${PROJECT_VERSION} -DPROGRAM=$<TARGET_FILE:velitrum>
-            -DICON=${VELITRUM_ICON} -DOUTFILE=${setup} ${script}
-    DEPENDS velitrum ${script} ${VELITRUM_ICON}
-    COMMENT "Making the installer")
-  add_custom_target(installer ALL DEPENDS ${setup})
+  # A later version of the program and its installer, for the suite that updates to it.
+  velitrum_site(velitrum_next_site "${APPS_URL}" "${SITE_URL}" 1.0.1)
+  add_executable(velitrum-next WIN32 ${CMAKE_SOURCE_DIR}/src/main.cpp)
+  target_link_libraries(velitrum-next PRIVATE velitrum_core velitrum_next_site)
+  velitrum_resources(velitrum-next)
+  velitrum_installer(next_installer 1.0.1 velitrum-next
+    ${CMAKE_BINARY_DIR}/next/Velitrum-Setup-1.0.1.exe)
 
   # GoogleTest from Debian's sources, built for Windows.
   set(gtest_src /usr/src/googletest)

@@ -24,6 +24,11 @@ namespace {
 constexpr auto kCallLimit = std::chrono::seconds(3);
 constexpr std::size_t kProbeBodyLimit = 8 * 1024 * 1024;
 
+constexpr const char* kNoBrowserMessage =
+    "לא נמצא במחשב דפדפן Edge או Chrome, ובלעדיו אי אפשר לשמור הזמנות כתמונה או כ-PDF. "
+    "אפשר להתקין את Microsoft Edge מהאתר של Microsoft ואז לפתוח את Velitrum שוב. "
+    "בינתיים Velitrum נפתחת בדפדפן הרגיל של המחשב.";
+
 std::string addressFor(int port) {
   char text[32];
   std::snprintf(text, sizeof text, "127.0.0.1:%d", port);
@@ -52,6 +57,18 @@ bool listenerOfOurUser(int port) {
   return !ec && platform::peerIsSameUser(local.port(), port);
 }
 
+// True while something accepts connections on the loopback port.
+bool listenerAnswers(int port) {
+  namespace asio = boost::asio;
+  asio::io_context io;
+  asio::ip::tcp::socket socket(io);
+  bool connected = false;
+  socket.async_connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)},
+                       [&](const boost::system::error_code& ec) { connected = !ec; });
+  io.run_for(kCallLimit);
+  return connected;
+}
+
 void openWindow(const std::string& address) {
   platform::openApp("http://" + address + "/", kWindowWidth, kWindowHeight, true);
 }
@@ -73,14 +90,29 @@ void askToQuit(const std::string& address, const std::string& token) {
   loopbackRequest(address, "POST", "/api/quit", {{"X-Token", token}}, "{}", kCallLimit, 0);
 }
 
-void run() {
+QuitOutcome quitRunning() {
+  std::string address = addressFor(kFixedPort);
+  if (!listenerOfOurUser(kFixedPort)) return QuitOutcome::NoneRunning;
+  Probe probe = running(address);
+  if (!probe.ours) return QuitOutcome::NoneRunning;
+  if (probe.token.empty()) return QuitOutcome::StillRunning;
+  askToQuit(address, probe.token);
+  // The instance answers at once and ends 300 ms later; the port is free once it has gone.
+  for (int i = 0; i < 60; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    if (!listenerAnswers(kFixedPort)) return QuitOutcome::Ended;
+  }
+  return QuitOutcome::StillRunning;
+}
+
+void run(StartWindow window) {
   platform::keepLargeBuffersApart();
   std::string address = addressFor(kFixedPort);
   auto server = HttpServer::listen(kFixedPort);
   if (!server) {
     Probe probe = listenerOfOurUser(kFixedPort) ? running(address) : Probe{};
     if (probe.ours && probe.version == kVersion) {
-      openWindow(address);
+      if (window == StartWindow::Open) openWindow(address);
       return;
     }
     if (probe.ours && !probe.token.empty()) {
@@ -101,9 +133,16 @@ void run() {
   }
   setListenAddress(address);
 
-  // The socket listens already: the window's first request waits in its queue until
-  // serve() takes it, so the browser starts at once.
-  std::thread([address] { openWindow(address); }).detach();
+  if (window == StartWindow::Open) {
+    // The socket listens already: the window's first request waits in its queue until
+    // serve() takes it, so the browser starts at once.
+    std::thread([address] {
+      openWindow(address);
+      // Without a Chromium-family browser the window opens in the default browser, but no
+      // card can be saved as an image or a PDF: the user is told once what to install.
+      if (platform::edgePath().empty()) platform::messageBox(kNoBrowserMessage);
+    }).detach();
+  }
 
   auto routes = handler([] { quitNow(); });
   std::thread(watchWindows).detach();

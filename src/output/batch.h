@@ -64,7 +64,8 @@ struct GuestList {
 inline constexpr const char* kCardFailed = "הכרטיס של האורח הזה לא נוצר.";
 inline constexpr const char* kNoName = "אין שם לאורח הזה.";
 inline constexpr const char* kBatchNoBrowser =
-    "להכנת הכרטיסים צריך את הדפדפן Edge שמגיע עם ווינדוס.";
+    "להכנת הכרטיסים צריך דפדפן Edge או Chrome. אפשר להתקין את Microsoft Edge מהאתר של "
+    "Microsoft ולנסות שוב.";
 
 // Draws guest after guest (every index in `which`) at the card's image size and hands each
 // whole PNG to keep, which stores it. Returns when every card is handled or the batch is

@@ -1,5 +1,7 @@
 #include "output/browser_commands.h"
 
+#include <algorithm>
+
 #include "platform/platform.h"
 
 namespace app {
@@ -17,16 +19,33 @@ std::vector<std::string> withSandboxFlag(std::vector<std::string> args, bool san
 
 }  // namespace
 
+WindowPlace fitWindow(const std::optional<platform::ScreenArea>& area, int width, int height) {
+  if (!area || area->width <= 0 || area->height <= 0) return {0, 0, width, height, false};
+  WindowPlace w;
+  w.placed = true;
+  w.width = std::max(std::min(width, area->width), std::min(width, kWindowMinWidth));
+  w.height = std::max(std::min(height, area->height), std::min(height, kWindowMinHeight));
+  w.x = area->x + area->width - w.width - std::max(0, (area->width - w.width) / 2);
+  w.y = area->y + std::max(0, (area->height - w.height) / 2);
+  return w;
+}
+
 std::vector<std::string> appWindowArguments(const std::string& url, const std::string& profile,
-                                            int width, int height, bool sandboxOff) {
-  return withSandboxFlag(
+                                            int width, int height, bool sandboxOff,
+                                            const std::optional<platform::ScreenArea>& area) {
+  WindowPlace place = fitWindow(area, width, height);
+  std::vector<std::string> args = withSandboxFlag(
       {"--app=" + url, "--user-data-dir=" + profile, "--no-first-run", "--no-default-browser-check",
        "--disable-features=Translate", "--autoplay-policy=no-user-gesture-required",
        // A minimised or covered window keeps full-rate timers, so its
        // keep-alive keeps time.
        "--disable-background-timer-throttling", "--disable-renderer-backgrounding",
-       "--disable-backgrounding-occluded-windows", windowSize(width, height)},
+       "--disable-backgrounding-occluded-windows", windowSize(place.width, place.height)},
       sandboxOff);
+  if (place.placed)
+    args.insert(args.end() - 1, "--window-position=" + std::to_string(place.x) + "," +
+                                    std::to_string(place.y));
+  return args;
 }
 
 std::vector<std::string> withWindowLanguage(std::vector<std::string> args) {

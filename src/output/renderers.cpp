@@ -23,11 +23,12 @@ struct Kind {
 };
 
 const Kind kPDF{"print", ".pdf", 500,
-                "לשמירה כ-PDF צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר להשתמש ב\"הדפסה\" ולבחור "
-                "שם \"Microsoft Print to PDF\".",
+                "לשמירה כ-PDF צריך דפדפן Edge או Chrome. אפשר להתקין את Microsoft Edge, או להשתמש "
+                "ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\".",
                 kPDFFailed};
 const Kind kPNG{"shot", ".png", 2000,
-                "לשמירה כתמונה צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר לשמור כ-PDF.",
+                "לשמירה כתמונה צריך דפדפן Edge או Chrome. אפשר להתקין את Microsoft Edge מהאתר של "
+                "Microsoft ולנסות שוב.",
                 kPNGFailed};
 
 ProfileSlots& slotsFor(const Kind& kind) {

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,11 +41,19 @@ std::string joinPath(const std::string& a, const std::string& b);
 
 // --- the browser and the desktop ---------------------------------------------
 
-// The Chromium-family browser to drive, or empty text when none is found.
+// The part of the main screen that windows may use (without the taskbar or panels), in
+// the units the browser's window switches take; nothing when it cannot be told.
+struct ScreenArea {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+std::optional<ScreenArea> workArea();
+
+// The Chromium-family browser to drive, or empty text when none is found (Windows: Edge,
+// else Chrome, Brave or Chromium, each below the Program Files and per-user folders).
 std::string edgePath();
 
-// Starts an app window (a browser window without tabs) on url, width by height pixels,
-// with the shared "window" profile. Returns true when the browser was started; when it
+// Starts an app window (a browser window without tabs) on url, at most width by height
+// pixels and fitted to the work area (app::fitWindow), with the shared "window" profile. Returns true when the browser was started; when it
 // was not and fallback is set, opens url in the default browser instead.
 bool openApp(const std::string& url, int width, int height, bool fallback);
 
@@ -66,6 +75,26 @@ void messageBox(const std::string& text);
 // True when the process runs with administrator rights that stop Chromium's sandbox
 // from starting (root on Linux; never on Windows).
 bool runsAsRoot();
+
+// The arguments the program was started with, after its own name, as UTF-8 (Windows:
+// read from the wide command line, so a Hebrew path comes through whatever the code page).
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// --- the desktop's user -----------------------------------------------------------
+
+// This process beside the desktop's shell (Explorer), which runs as the user at the screen.
+enum class DesktopUser {
+  Same,        // the same user, with no more rights than the shell
+  MoreRights,  // the same user, but this process is elevated and the shell is not
+  Other,       // another user: an administrator's password typed for this user's account
+  Unknown,     // no shell to compare with (Linux; Wine without a display)
+};
+DesktopUser desktopUser();
+
+// Starts program with args, detached, as the shell's user and with the shell's rights
+// where this process has more (MoreRights), so an elevated installer never starts the
+// program elevated; a plain start otherwise. False when it was not started.
+bool startAsDesktopUser(const std::string& program, const std::vector<std::string>& args);
 
 // --- processes ----------------------------------------------------------------
 

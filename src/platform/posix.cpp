@@ -445,9 +445,24 @@ std::string edgePath() {
   return {};
 }
 
+std::optional<ScreenArea> workArea() {
+  // The desktop's own word on it: the window manager's _NET_WORKAREA of the root window,
+  // "x, y, width, height" for the first desktop. Only asked where there is a display.
+  if (getEnv("DISPLAY").empty()) return std::nullopt;
+  std::string text = outputOf("xprop", {"-root", "-notype", "_NET_WORKAREA"},
+                              std::chrono::milliseconds(2000));
+  std::size_t eq = text.find('=');
+  if (eq == std::string::npos) return std::nullopt;
+  int v[4];
+  if (std::sscanf(text.c_str() + eq + 1, " %d , %d , %d , %d", &v[0], &v[1], &v[2], &v[3]) != 4 ||
+      v[2] <= 0 || v[3] <= 0)
+    return std::nullopt;
+  return ScreenArea{v[0], v[1], v[2], v[3]};
+}
+
 std::vector<std::string> appArguments(const std::string& url, int width, int height) {
-  return app::withWindowLanguage(
-      app::appWindowArguments(url, joinPath(localDir(), "window"), width, height, runsAsRoot()));
+  return app::withWindowLanguage(app::appWindowArguments(
+      url, joinPath(localDir(), "window"), width, height, runsAsRoot(), workArea()));
 }
 
 bool openApp(const std::string& url, int width, int height, bool fallback) {
@@ -545,6 +560,16 @@ void messageBox(const std::string& text) {
 }
 
 bool runsAsRoot() { return geteuid() == 0; }
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+  return std::vector<std::string>(argv + (argc > 0 ? 1 : 0), argv + argc);
+}
+
+DesktopUser desktopUser() { return DesktopUser::Unknown; }
+
+bool startAsDesktopUser(const std::string& program, const std::vector<std::string>& args) {
+  return spawnDetached(program, args, false);
+}
 
 // --- processes ----------------------------------------------------------------
 

@@ -1,7 +1,8 @@
-// The platform layer on Windows: Edge below the Program Files and per-user folders, the
-// shell's file handler through rundll32, Explorer for a selected file, the shell's
-// Documents folder, MessageBoxW, processes through CreateProcessW and Job objects, the
-// maker's site through WinHTTP.
+// The platform layer on Windows: Edge (else Chrome, Brave, Chromium) below the Program Files
+// and per-user folders, files, folders and links opened by the shell (ShellExecuteExW), a
+// file shown selected in its folder (SHOpenFolderAndSelectItems), the shell's Documents
+// folder, MessageBoxW, processes through CreateProcessW and Job objects, the owner of a
+// loopback connection, the desktop's user, the maker's site through WinHTTP.
 // Every text crosses the system boundary as UTF-16 and comes back as UTF-8.
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -10,6 +11,7 @@
 #define WIN32_LEAN_AND_MEAN
 #endif
 #include "platform/platform.h"
+#include "platform/peer_rule.h"
 
 #include "output/browser_commands.h"
 #include "program/constants.h"
@@ -25,6 +27,7 @@
 
 #include <bcrypt.h>
 #include <objbase.h>
+#include <shellapi.h>
 #include <shlobj.h>
 #include <winhttp.h>
 
@@ -87,10 +90,15 @@ Fn systemProc(const wchar_t* library, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(module, name)));
 }
 
-// The shell procedures, bound once on first use, for the life of the process.
+// The shell and COM procedures, bound once on first use, for the life of the process.
 struct ShellProcs {
   decltype(&SHGetKnownFolderPath) getKnownFolderPath = nullptr;
   decltype(&CoTaskMemFree) taskMemFree = nullptr;
+  decltype(&ShellExecuteExW) shellExecuteEx = nullptr;
+  decltype(&SHParseDisplayName) parseDisplayName = nullptr;
+  decltype(&SHOpenFolderAndSelectItems) openFolderAndSelect = nullptr;
+  decltype(&CoInitializeEx) comInitialize = nullptr;
+  decltype(&CoUninitialize) comUninitialize = nullptr;
 };
 
 const ShellProcs& shellProcs() {
@@ -100,8 +108,61 @@ const ShellProcs& shellProcs() {
     procs.getKnownFolderPath =
         systemProc<decltype(&SHGetKnownFolderPath)>(L"shell32.dll", "SHGetKnownFolderPath");
     procs.taskMemFree = systemProc<decltype(&CoTaskMemFree)>(L"ole32.dll", "CoTaskMemFree");
+    procs.shellExecuteEx = systemProc<decltype(&ShellExecuteExW)>(L"shell32.dll", "ShellExecuteExW");
+    procs.parseDisplayName =
+        systemProc<decltype(&SHParseDisplayName)>(L"shell32.dll", "SHParseDisplayName");
+    procs.openFolderAndSelect = systemProc<decltype(&SHOpenFolderAndSelectItems)>(
+        L"shell32.dll", "SHOpenFolderAndSelectItems");
+    procs.comInitialize = systemProc<decltype(&CoInitializeEx)>(L"ole32.dll", "CoInitializeEx");
+    procs.comUninitialize = systemProc<decltype(&CoUninitialize)>(L"ole32.dll", "CoUninitialize");
   });
   return procs;
+}
+
+// COM in a single-threaded apartment for the calling thread while it lives: the shell may
+// hand a target to a COM server or over DDE, which want one. Undone only when it was done
+// here (a thread that already has COM keeps its own).
+class ComScope {
+ public:
+  ComScope() {
+    const ShellProcs& shell = shellProcs();
+    if (shell.comInitialize)
+      entered_ =
+          SUCCEEDED(shell.comInitialize(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
+  }
+  ~ComScope() {
+    if (entered_ && shellProcs().comUninitialize) shellProcs().comUninitialize();
+  }
+  ComScope(const ComScope&) = delete;
+  ComScope& operator=(const ComScope&) = delete;
+
+ private:
+  bool entered_ = false;
+};
+
+// Explorer by its full path in the Windows folder, so that no file of the same name in the
+// program's or the current folder runs in its place.
+std::string explorerPath() {
+  wchar_t dir[MAX_PATH + 1];
+  UINT n = GetWindowsDirectoryW(dir, MAX_PATH + 1);
+  if (n == 0 || n > MAX_PATH) return {};
+  return narrow(std::wstring(dir, n) + L"\\explorer.exe");
+}
+
+// Hands a file, a folder or a web address to the shell, which opens it with the program
+// the user's system has for it. The text crosses as UTF-16 whatever the system's code page.
+void shellOpen(const std::string& target) {
+  const ShellProcs& shell = shellProcs();
+  if (!shell.shellExecuteEx) return;
+  ComScope com;
+  std::wstring wide = widen(target);
+  SHELLEXECUTEINFOW info{};
+  info.cbSize = sizeof info;
+  // NOASYNC: the call may run on a request task that ends right after it.
+  info.fMask = SEE_MASK_NOASYNC | SEE_MASK_FLAG_NO_UI;
+  info.lpFile = wide.c_str();
+  info.nShow = SW_SHOWNORMAL;
+  shell.shellExecuteEx(&info);
 }
 
 decltype(&MessageBoxW) messageBoxProc() {
@@ -263,19 +324,44 @@ std::string joinPath(const std::string& a, const std::string& b) {
 
 // --- the browser and the desktop ---------------------------------------------
 
+std::optional<ScreenArea> workArea() {
+  RECT r{};
+  if (!SystemParametersInfoW(SPI_GETWORKAREA, 0, &r, 0) || r.right <= r.left || r.bottom <= r.top)
+    return std::nullopt;
+  // The program is DPI aware, so the area comes in pixels; the browser's switches take
+  // pixels at 100 %, so the area is scaled down by the system's DPI (96 = 100 %).
+  using GetDpi = UINT(WINAPI*)();
+  static const auto getDpi = systemProc<GetDpi>(L"user32.dll", "GetDpiForSystem");
+  int dpi = getDpi ? static_cast<int>(getDpi()) : 96;
+  if (dpi <= 0) dpi = 96;
+  auto scale = [dpi](LONG v) { return static_cast<int>(MulDiv(v, 96, dpi)); };
+  return ScreenArea{scale(r.left), scale(r.top), scale(r.right - r.left), scale(r.bottom - r.top)};
+}
+
 std::string edgePath() {
-  for (const char* root : {"ProgramFiles(x86)", "ProgramFiles", "LocalAppData"}) {
-    std::string dir = getEnv(root);
-    if (dir.empty()) continue;
-    std::string path = joinPath(
-        joinPath(joinPath(joinPath(dir, "Microsoft"), "Edge"), "Application"), "msedge.exe");
-    if (exists(path)) return path;
+  // Edge first, which Windows brings; where it was removed (or never came, as on LTSC
+  // editions), another Chromium-family browser in its usual folders.
+  static const char* const kBrowsers[][4] = {
+      {"Microsoft", "Edge", "Application", "msedge.exe"},
+      {"Google", "Chrome", "Application", "chrome.exe"},
+      {"BraveSoftware", "Brave-Browser", "Application", "brave.exe"},
+      {"Chromium", "Application", "chrome.exe", nullptr},
+  };
+  for (const auto& browser : kBrowsers) {
+    for (const char* root : {"ProgramFiles(x86)", "ProgramFiles", "LocalAppData"}) {
+      std::string path = getEnv(root);
+      if (path.empty()) continue;
+      for (const char* part : browser)
+        if (part) path = joinPath(path, part);
+      if (exists(path)) return path;
+    }
   }
   return {};
 }
 
 std::vector<std::string> appArguments(const std::string& url, int width, int height) {
-  return app::appWindowArguments(url, joinPath(localDir(), "window"), width, height, false);
+  return app::appWindowArguments(url, joinPath(localDir(), "window"), width, height, false,
+                                 workArea());
 }
 
 bool openApp(const std::string& url, int width, int height, bool fallback) {
@@ -285,16 +371,25 @@ bool openApp(const std::string& url, int width, int height, bool fallback) {
   return false;
 }
 
-void openBrowser(const std::string& url) {
-  spawnDetached("rundll32.exe", {"url.dll,FileProtocolHandler", url}, true);
-}
+void openBrowser(const std::string& url) { shellOpen(url); }
 
-void openFile(const std::string& path) {
-  spawnDetached("rundll32.exe", {"url.dll,FileProtocolHandler", path}, true);
-}
+void openFile(const std::string& path) { shellOpen(path); }
 
 void selectInFolder(const std::string& path) {
-  spawnDetached("explorer.exe", {"/select,", path}, false);
+  const ShellProcs& shell = shellProcs();
+  {
+    ComScope com;
+    PIDLIST_ABSOLUTE item = nullptr;
+    if (shell.parseDisplayName && shell.openFolderAndSelect && shell.taskMemFree &&
+        shell.parseDisplayName(widen(path).c_str(), nullptr, &item, 0, nullptr) == S_OK && item) {
+      HRESULT hr = shell.openFolderAndSelect(item, 0, nullptr, 0);
+      shell.taskMemFree(item);  // an item id list is freed like any shell allocation
+      if (SUCCEEDED(hr)) return;
+    }
+  }
+  // The shell could not name the file (it is gone, or the procedures are missing):
+  // Explorer itself, from the Windows folder, is asked instead.
+  spawnDetached(explorerPath(), {"/select,", path}, false);
 }
 
 void messageBox(const std::string& text) {
@@ -303,6 +398,16 @@ void messageBox(const std::string& text) {
 }
 
 bool runsAsRoot() { return false; }
+
+std::vector<std::string> programArguments(int, char**) {
+  std::vector<std::string> args;
+  int n = 0;
+  wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &n);
+  if (!argv) return args;
+  for (int i = 1; i < n; ++i) args.push_back(narrow(argv[i], wcslen(argv[i])));
+  LocalFree(argv);
+  return args;
+}
 
 // --- processes ----------------------------------------------------------------
 
@@ -706,10 +811,11 @@ int tablePort(DWORD value) {
   return static_cast<int>(((value & 0xFF) << 8) | ((value >> 8) & 0xFF));
 }
 
-// The owning processes of every connection, of one address family, whose own port is
-// peerPort and whose far port is ourPort. False when the table cannot be read.
+// The rows, of one address family, of every connection whose own port is peerPort and whose
+// far port is ourPort: the owning process and whether it is closing. False when the table
+// cannot be read.
 template <typename Table>
-bool connectionOwners(ULONG family, int ourPort, int peerPort, std::vector<DWORD>& pids) {
+bool connectionOwners(ULONG family, int ourPort, int peerPort, std::vector<PeerRow>& rows) {
   using GetTable = DWORD(WINAPI*)(PVOID, PDWORD, BOOL, ULONG, TCP_TABLE_CLASS, ULONG);
   static const auto getTable = systemProc<GetTable>(L"iphlpapi.dll", "GetExtendedTcpTable");
   if (!getTable) return false;
@@ -727,7 +833,10 @@ bool connectionOwners(ULONG family, int ourPort, int peerPort, std::vector<DWORD
   for (DWORD i = 0; i < table->dwNumEntries; ++i) {
     const auto& row = table->table[i];
     if (tablePort(row.dwLocalPort) == peerPort && tablePort(row.dwRemotePort) == ourPort) {
-      pids.push_back(row.dwOwningPid);
+      DWORD state = row.dwState;
+      bool closing = state != MIB_TCP_STATE_ESTAB && state != MIB_TCP_STATE_SYN_SENT &&
+                     state != MIB_TCP_STATE_SYN_RCVD && state != MIB_TCP_STATE_LISTEN;
+      rows.push_back({row.dwOwningPid, closing});
     }
   }
   return true;
@@ -735,25 +844,94 @@ bool connectionOwners(ULONG family, int ourPort, int peerPort, std::vector<DWORD
 
 }  // namespace
 
-// The owner of the peer's port comes from the TCP tables; its token's user is compared
-// with this process's. The connection must be in the tables, and every owner named there
-// must be of our user. An owner of 0 names no process and is passed over: Windows names the
-// owner of every live connection, but Wine, where the suites run, leaves most at 0.
+// True under Wine, whose TCP tables name no owner for processes outside it.
+bool underWine() {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+// The owner of the peer's port comes from the TCP tables; the rule (peer_rule.h) weighs
+// each owner by its token's user and, where the token cannot be read (an elevated copy, a
+// sandboxed browser process, security software), by its session, which needs no handle.
 bool peerIsSameUser(int ourPort, int peerPort) {
   static const std::vector<unsigned char> me = tokenUser(GetCurrentProcess());
-  if (me.empty()) return false;
-  std::vector<DWORD> pids;
-  if (!connectionOwners<MIB_TCPTABLE_OWNER_PID>(AF_INET, ourPort, peerPort, pids) ||
-      !connectionOwners<MIB_TCP6TABLE_OWNER_PID>(AF_INET6, ourPort, peerPort, pids) ||
-      pids.empty()) {
+  static const bool wine = underWine();
+  DWORD mySession = 0;
+  bool sessionKnown = ProcessIdToSessionId(GetCurrentProcessId(), &mySession) != 0;
+  std::vector<PeerRow> rows;
+  if (!connectionOwners<MIB_TCPTABLE_OWNER_PID>(AF_INET, ourPort, peerPort, rows) ||
+      !connectionOwners<MIB_TCP6TABLE_OWNER_PID>(AF_INET6, ourPort, peerPort, rows))
     return false;
-  }
-  for (DWORD pid : pids) {
-    if (pid == 0) continue;
+  PeerLookups lookups;
+  lookups.user = [](std::uint32_t pid) {
     OwnedHandle process;
     process.h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-    if (!process.h || tokenUser(process.h) != me) return false;
-  }
+    std::vector<unsigned char> user = process.h ? tokenUser(process.h) : std::vector<unsigned char>{};
+    if (user.empty() || me.empty()) return Match::Unknown;
+    return user == me ? Match::Same : Match::Other;
+  };
+  lookups.session = [&](std::uint32_t pid) {
+    DWORD session = 0;
+    if (!sessionKnown || !ProcessIdToSessionId(pid, &session)) return Match::Unknown;
+    return session == mySession ? Match::Same : Match::Other;
+  };
+  return peerRowsAreOurUser(rows, lookups, wine);
+}
+
+// --- the desktop's user -----------------------------------------------------------
+
+namespace {
+
+// The process of the desktop's shell (the owner of its shell window), opened for access;
+// null where there is none.
+HANDLE shellProcess(DWORD access) {
+  HWND shell = GetShellWindow();
+  DWORD pid = 0;
+  if (!shell || !GetWindowThreadProcessId(shell, &pid) || pid == 0) return nullptr;
+  return OpenProcess(access, FALSE, pid);
+}
+
+bool elevated(HANDLE process) {
+  OwnedHandle token;
+  if (!OpenProcessToken(process, TOKEN_QUERY, &token.h)) return false;
+  TOKEN_ELEVATION e{};
+  DWORD size = 0;
+  return GetTokenInformation(token.h, TokenElevation, &e, sizeof e, &size) && e.TokenIsElevated;
+}
+
+}  // namespace
+
+DesktopUser desktopUser() {
+  OwnedHandle shell;
+  shell.h = shellProcess(PROCESS_QUERY_LIMITED_INFORMATION);
+  if (!shell.h) return DesktopUser::Unknown;
+  std::vector<unsigned char> theirs = tokenUser(shell.h), mine = tokenUser(GetCurrentProcess());
+  if (theirs.empty() || mine.empty()) return DesktopUser::Unknown;
+  if (theirs != mine) return DesktopUser::Other;
+  return elevated(GetCurrentProcess()) && !elevated(shell.h) ? DesktopUser::MoreRights
+                                                              : DesktopUser::Same;
+}
+
+bool startAsDesktopUser(const std::string& program, const std::vector<std::string>& args) {
+  if (desktopUser() != DesktopUser::MoreRights) return spawnDetached(program, args, false);
+  // The shell's own token, copied as a primary token, starts the program with the shell's
+  // rights; an elevated start is never the fallback.
+  OwnedHandle shell, token, primary;
+  shell.h = shellProcess(PROCESS_QUERY_INFORMATION);
+  if (!shell.h || !OpenProcessToken(shell.h, TOKEN_DUPLICATE, &token.h) ||
+      !DuplicateTokenEx(token.h,
+                        TOKEN_QUERY | TOKEN_DUPLICATE | TOKEN_ASSIGN_PRIMARY |
+                            TOKEN_ADJUST_DEFAULT | TOKEN_ADJUST_SESSIONID,
+                        nullptr, SecurityImpersonation, TokenPrimary, &primary.h))
+    return false;
+  std::wstring line = commandLine(program, args);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessWithTokenW(primary.h, 0, nullptr, line.data(), 0, nullptr, nullptr, &si, &pi))
+    return false;
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
   return true;
 }
 

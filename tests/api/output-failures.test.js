@@ -15,8 +15,8 @@ const { pdfBytes, pngBytes } = require("../lib/output-files");
 
 const BAD_INPUT = "המידע שנשלח לא תקין";
 const PDF_NO_BROWSER =
-  'לשמירה כ-PDF צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר להשתמש ב"הדפסה" ולבחור שם "Microsoft Print to PDF".';
-const PNG_NO_BROWSER = "לשמירה כתמונה צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר לשמור כ-PDF.";
+  'לשמירה כ-PDF צריך דפדפן Edge או Chrome. אפשר להתקין את Microsoft Edge, או להשתמש ב"הדפסה" ולבחור שם "Microsoft Print to PDF".';
+const PNG_NO_BROWSER = "לשמירה כתמונה צריך דפדפן Edge או Chrome. אפשר להתקין את Microsoft Edge מהאתר של Microsoft ולנסות שוב.";
 const PDF_FAILED = 'שמירת ה-PDF לא הצליחה. אפשר להשתמש ב"הדפסה" ולבחור שם "Microsoft Print to PDF".';
 const PNG_FAILED = "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.";
 
@@ -39,6 +39,16 @@ const p = useProgram({ dirs, env: { PATH: `${dirs.bin}:${sys}` } });
 before(async () => {
   await p.ready();
   await waitFor(() => p.calls("xdg-open").length === 1);
+});
+
+const START_NO_BROWSER =
+  "לא נמצא במחשב דפדפן Edge או Chrome, ובלעדיו אי אפשר לשמור הזמנות כתמונה או כ-PDF. " +
+  "אפשר להתקין את Microsoft Edge מהאתר של Microsoft ואז לפתוח את Velitrum שוב. " +
+  "בינתיים Velitrum נפתחת בדפדפן הרגיל של המחשב.";
+
+it("without a browser the start says once what to install (standard error, with no display)", async () => {
+  const said = await waitFor(() => p.child.stderrText.includes(START_NO_BROWSER) && p.child.stderrText);
+  assert.equal(said.split(START_NO_BROWSER).length - 1, 1);
 });
 
 // The stand-in browser: records its arguments like the other stand-ins, then does what

@@ -217,3 +217,64 @@ test("a quit call with the right token ends the process about 300 ms after its r
   assert.equal(code, 0);
   assert.ok(after >= 200 && after < 1500, `ended ${after} ms after the reply`);
 });
+
+// Runs `velitrum --quit` to its end; its exit code.
+function quitCommand() {
+  return new Promise((resolve) => {
+    const child = spawn(require("../lib/program").BIN, ["--quit"], { stdio: "ignore" });
+    child.on("exit", (code) => resolve(code));
+  });
+}
+
+test("velitrum --quit ends the instance on the port, of any version, and waits for it", async () => {
+  assert.equal(await quitCommand(), 0, "nothing on the port");
+
+  const p = await start();
+  assert.equal(await quitCommand(), 3, "this version: asked, and it ended");
+  assert.equal((await p.child.exited).code, 0);
+  await assert.rejects(fetch(`${p.url}/alive`), "the port is free once the command returns");
+
+  const older = otherVersion();
+  await listen(older.server);
+  assert.equal(await quitCommand(), 3, "an older version: asked with its token, and it let go");
+  assert.deepEqual(older.seen.filter((s) => s.url === "/api/quit").map((s) => s.token), ["ab12"]);
+
+  const tokenless = otherVersion({ token: "" });
+  await listen(tokenless.server);
+  try {
+    assert.equal(await quitCommand(), 1, "one that cannot be asked is still running");
+    assert.ok(!tokenless.seen.some((s) => s.url === "/api/quit"));
+  } finally {
+    await close(tokenless.server);
+  }
+
+  const stranger = http.createServer((req, res) => res.end("<html>someone else</html>"));
+  await listen(stranger);
+  try {
+    assert.equal(await quitCommand(), 0, "a stranger's server is not ours to stop");
+    assert.ok(stranger.listening);
+  } finally {
+    await close(stranger);
+  }
+});
+
+test("velitrum --serve, the copy a silent update brings back, serves without opening a window", async () => {
+  const { envFor, attach } = require("../lib/program");
+  const dirs = makeDirs();
+  const child = spawn(require("../lib/program").BIN, ["--serve"], { env: envFor(dirs), stdio: "ignore" });
+  child.exited = new Promise((resolve) => child.on("exit", (code) => resolve({ code })));
+  const url = `http://127.0.0.1:${PORT}`;
+  await waitFor(async () => {
+    try {
+      return (await fetch(`${url}/alive`)).status === 204;
+    } catch {
+      return false;
+    }
+  });
+  const p = await attach(child, dirs, url);
+  assert.equal((await p.api("/api/quit", "{}")).status, 200);
+  assert.equal((await child.exited).code, 0);
+  // The window would have opened 150 ms after the start, long before the quit's 300 ms.
+  assert.deepEqual([calls(dirs, "chromium"), calls(dirs, "xdg-open")], [[], []]);
+  require("node:fs").rmSync(dirs.root, { recursive: true, force: true });
+});

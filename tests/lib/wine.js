@@ -91,12 +91,45 @@ async function wineRun(prefix, exe, args = [], extraEnv = {}, limitMs = 120000) 
   return { code, signal, stdout: child.stdoutText, stderr: child.stderrText };
 }
 
+// Makes the prefix's shell hand what it opens to the recording stand-in: files (.pdf .png
+// .csv .docx .velitrum), folders and web addresses go to C:\stand-ins\opened.exe with
+// the target as its one argument, and Explorer in the Windows folders is the stand-in
+// too. What the program hands the shell is then recorded as "opened" and "explorer".
+function shellStandIns(prefix) {
+  const standIn = path.join(WINDOWS_DIR, "stand_in.exe");
+  const dir = path.join(prefix.driveC, "stand-ins");
+  fs.mkdirSync(dir, { recursive: true });
+  fs.copyFileSync(standIn, path.join(dir, "opened.exe"));
+  for (const sys of [["windows"], ["windows", "system32"]]) {
+    const exe = path.join(prefix.driveC, ...sys, "explorer.exe");
+    fs.rmSync(exe, { force: true });  // a new file, never one mapped by a running copy
+    fs.copyFileSync(standIn, exe);
+  }
+  const command = '@="\\"C:\\\\stand-ins\\\\opened.exe\\" \\"%1\\""';
+  const lines = ["Windows Registry Editor Version 5.00", ""];
+  for (const ext of [".pdf", ".png", ".csv", ".docx", ".velitrum"]) {
+    lines.push(`[HKEY_CLASSES_ROOT\\${ext}]`, '@="VelitrumTest.File"', "");
+  }
+  for (const cls of ["VelitrumTest.File", "Folder", "Directory", "http", "https"]) {
+    // Wine's own folder handler talks DDE first; the stand-in takes the command alone.
+    lines.push(`[-HKEY_CLASSES_ROOT\\${cls}\\shell\\open\\ddeexec]`, "");
+    lines.push(`[HKEY_CLASSES_ROOT\\${cls}\\shell\\open\\command]`, command, "");
+  }
+  // Wine runs its own Explorer in place of a file in its folders unless told otherwise.
+  lines.push("[HKEY_CURRENT_USER\\Software\\Wine\\DllOverrides]", '"explorer.exe"="native"', "");
+  const reg = path.join(dir, "open.reg");
+  fs.writeFileSync(reg, lines.join("\r\n"));
+  const r = spawnSync("wine", ["regedit", "/S", prefix.windowsPath(reg)], { env: prefix.env, timeout: 120000 });
+  if (r.status !== 0) throw new Error(`regedit failed (${r.status}): ${r.stderr}`);
+}
+
 // Installs velitrum.exe (or opts.exe, another build of it, under that name) in the prefix,
 // below "C:\\Program Files\\Velitrum" as the installer's folder would be, or at
-// opts.folder, with the recording stand-in beside it as rundll32.exe and explorer.exe,
-// which the program then finds first on the executable search path. Returns {exe, calls}:
-// the Unix paths of the program and of the folder where the stand-ins record their calls
-// (program.js's calls() reads it).
+// opts.folder, with the shell's stand-ins in place (shellStandIns) and the stand-in beside
+// it as rundll32.exe and explorer.exe, traps that record as "trap-…" should the program
+// ever start a system program by bare name. Returns {exe, calls}: the Unix paths of the
+// program and of the folder where the stand-ins record their calls (program.js's calls()
+// reads it).
 function installProgram(prefix, opts = {}) {
   const folder = opts.folder || path.join(prefix.driveC, "Program Files", "Velitrum");
   fs.mkdirSync(folder, { recursive: true });
@@ -105,6 +138,7 @@ function installProgram(prefix, opts = {}) {
   for (const name of ["rundll32", "explorer"]) {
     fs.copyFileSync(path.join(WINDOWS_DIR, "stand_in.exe"), path.join(folder, `${name}.exe`));
   }
+  shellStandIns(prefix);
   const calls = path.join(prefix.driveC, "calls");
   fs.mkdirSync(calls, { recursive: true });
   return { exe, calls };
@@ -135,4 +169,4 @@ function launchProgram(prefix, installed, env = {}) {
   return wine(prefix, installed.exe, [], { VELITRUM_CALLS: prefix.windowsPath(installed.calls), ...env });
 }
 
-module.exports = { WINDOWS_DIR, makePrefix, wine, wineRun, installProgram, startProgram, launchProgram };
+module.exports = { WINDOWS_DIR, makePrefix, wine, wineRun, shellStandIns, installProgram, startProgram, launchProgram };

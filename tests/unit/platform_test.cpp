@@ -1,6 +1,7 @@
 // The POSIX platform layer: folder look-ups, the browser search, argument lists, started
 // programs (arguments, inherited descriptors, zombies, process-group kills), random bytes
 // and durable file writes. Programs are replaced by recording shell scripts on PATH.
+#include "output/browser_commands.h"
 #include "platform/platform.h"
 #include "support.h"
 
@@ -238,6 +239,7 @@ TEST_F(PlatformTest, EdgePathOrderAndPathSearch) {
 
 TEST_F(PlatformTest, AppArgumentsInOrder) {
   env_.set("LocalAppData", "/cache");
+  env_.set("DISPLAY", std::nullopt);  // no work area: the size as asked
   std::vector<std::string> want = {"--app=http://127.0.0.1:47924/",
                                    "--user-data-dir=/cache/ParvexVelitrum/window",
                                    "--no-first-run",
@@ -687,3 +689,67 @@ TEST(HttpsGet, AsksOnlyHttpsAddressesAndKeepsToItsTimeLimit) {
 }
 
 }  // namespace
+
+// --- the app window fitted to the screen ------------------------------------------
+
+TEST(WindowFit, TheWindowFitsTheWorkAreaCentredButNeverBelowTheEditorsMinimum) {
+  struct Case {
+    const char* name;
+    std::optional<platform::ScreenArea> area;
+    int width, height;
+    app::WindowPlace want;
+  };
+  const Case cases[] = {
+      {"a large screen: the full size, centred", platform::ScreenArea{0, 0, 1920, 1040}, 1400, 900,
+       {260, 70, 1400, 900, true}},
+      {"a 1366x768 laptop: the whole work area", platform::ScreenArea{0, 0, 1366, 728}, 1400, 900,
+       {0, 0, 1366, 728, true}},
+      {"a 1280x720 laptop, taskbar on the left", platform::ScreenArea{62, 0, 1218, 720}, 1400, 900,
+       {62, 0, 1218, 720, true}},
+      {"a tiny screen: the minimum, its right edge and top on the screen",
+       platform::ScreenArea{0, 0, 700, 500}, 1400, 900, {-100, 0, 800, 600, true}},
+      {"the print window is only ever made smaller", platform::ScreenArea{0, 0, 1280, 680}, 1000,
+       800, {140, 0, 1000, 680, true}},
+      {"a second screen's offset is kept", platform::ScreenArea{-1600, 100, 1600, 860}, 1400, 900,
+       {-1500, 100, 1400, 860, true}},
+      {"no known area: the asked size, where the browser likes", std::nullopt, 1400, 900,
+       {0, 0, 1400, 900, false}},
+  };
+  for (const Case& c : cases) {
+    app::WindowPlace got = app::fitWindow(c.area, c.width, c.height);
+    EXPECT_EQ(std::vector<int>({got.x, got.y, got.width, got.height, got.placed}),
+              std::vector<int>({c.want.x, c.want.y, c.want.width, c.want.height, c.want.placed}))
+        << c.name;
+  }
+  // The place goes just before the size, which stays last.
+  auto args = app::appWindowArguments("http://h/", "/p", 1400, 900, false,
+                                      platform::ScreenArea{0, 0, 1366, 728});
+  ASSERT_GE(args.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(args.end() - 2, args.end()),
+            (std::vector<std::string>{"--window-position=0,0", "--window-size=1366,728"}));
+}
+
+TEST_F(PlatformTest, TheWorkAreaIsTheDesktopsOwnAndUnknownWithoutADisplay) {
+  env_.set("PATH", bin_.string());
+  const struct {
+    const char* name;
+    const char* display;
+    const char* answer;  // what xprop prints; nullptr: no xprop
+    std::optional<std::vector<int>> area;
+  } cases[] = {
+      {"a panel at the top", ":5", "_NET_WORKAREA = 0, 27, 1366, 741, 0, 27, 1366, 741",
+       std::vector<int>{0, 27, 1366, 741}},
+      {"no window manager's answer", ":5", "_NET_WORKAREA:  not found.", std::nullopt},
+      {"no xprop", ":5", nullptr, std::nullopt},
+      {"no display", nullptr, "_NET_WORKAREA = 0, 0, 800, 600", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    fs::remove(bin_ / "xprop");
+    if (c.answer) writeFile(bin_ / "xprop", std::string("#!/bin/sh\necho '") + c.answer + "'\n", kExec);
+    env_.set("DISPLAY", c.display ? std::optional<std::string>(c.display) : std::nullopt);
+    auto area = platform::workArea();
+    std::optional<std::vector<int>> got;
+    if (area) got = std::vector<int>{area->x, area->y, area->width, area->height};
+    EXPECT_EQ(got, c.area) << c.name;
+  }
+}

@@ -408,10 +408,11 @@ TEST_F(RenderersTest, AStaleProfileLockIsClearedBeforeTheRun) {
 
 TEST_F(RenderersTest, NoBrowserGivesTheKindsMessageAndWritesNothing) {
   EXPECT_EQ(outcome(app::printPDF(kUrl, (out_ / "a.pdf").string())),
-            std::string("לשמירה כ-PDF צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר להשתמש "
-                        "ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\"."));
+            std::string("לשמירה כ-PDF צריך דפדפן Edge או Chrome. אפשר להתקין את Microsoft "
+                        "Edge, או להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\"."));
   EXPECT_EQ(outcome(app::shotPNG(kUrl, (out_ / "a.png").string(), 1746, 2478)),
-            std::string("לשמירה כתמונה צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר לשמור כ-PDF."));
+            std::string("לשמירה כתמונה צריך דפדפן Edge או Chrome. אפשר להתקין את Microsoft "
+                        "Edge מהאתר של Microsoft ולנסות שוב."));
   EXPECT_TRUE(fs::is_empty(out_));
   EXPECT_FALSE(fs::exists(root_ / "local")) << "no profile folder is made";
 }

@@ -1,5 +1,5 @@
 // The Windows program under Wine, as a user's desktop would run it: a profile whose user
-// name is Hebrew, no Edge, and recording stand-ins for rundll32 and Explorer. One run of
+// name is Hebrew, no Edge, and recording stand-ins for what the shell opens and Explorer. One run of
 // the program serves the whole file: it takes the port over from an older version,
 // answers through the guard and the envelope, keeps work, backups and exports (the Word
 // document among them) in the user's folders, makes PDF and PNG files through a stand-in
@@ -19,7 +19,6 @@ const { makePrefix, installProgram, startProgram, launchProgram } = require("../
 
 const BASE = `http://127.0.0.1:${PORT}`;
 const BAD_INPUT = "המידע שנשלח לא תקין";
-const SHELL = "url.dll,FileProtocolHandler";
 
 function today() {
   const d = new Date();
@@ -28,6 +27,12 @@ function today() {
 }
 
 let prefix, installed, p, older, config, output, docs;
+
+// The files Explorer was asked to show, leaving out Wine's own desktop: Wine's shell either
+// opens a file's folder itself ([folder]) or leaves it to Explorer (["/select,", file]).
+const shownIn = () => p.calls("explorer").filter((c) => c[0] !== "/desktop");
+const shows = (run, file) =>
+  run.length === 1 ? run[0] === file.slice(0, file.lastIndexOf("\\")) : run[0] === "/select," && run[1] === file;
 
 before(async () => {
   prefix = makePrefix();
@@ -55,8 +60,8 @@ describe("start-up", () => {
   });
 
   it("opens its window in the default browser, since there is no Edge", async () => {
-    const runs = await waitFor(() => p.calls("rundll32").length && p.calls("rundll32"));
-    assert.deepEqual(runs, [[SHELL, `${BASE}/`]]);
+    const runs = await waitFor(() => p.calls("opened").length && p.calls("opened"));
+    assert.deepEqual(runs, [[`${BASE}/`]]);
   });
 
   it("holds the port alone", async () => {
@@ -141,11 +146,10 @@ describe("work in the user's folders", () => {
     r = await p.api("/api/backupfile", { name, data: 1 });
     assert.deepEqual(r.json, { path: `${docs}\\הזמנה דנה ורון (2).velitrum` });
     assert.equal(fs.readFileSync(path.join(output, "הזמנה דנה ורון.velitrum"), "utf8"), doc, "never replaced");
-    const shown = await waitFor(() => p.calls("explorer").length >= 2 && p.calls("explorer"));
-    assert.deepEqual(new Set(shown.map(JSON.stringify)), new Set([
-      JSON.stringify(["/select,", first]),
-      JSON.stringify(["/select,", `${docs}\\הזמנה דנה ורון (2).velitrum`]),
-    ]));
+    const second = `${docs}\\הזמנה דנה ורון (2).velitrum`;
+    const shown = await waitFor(() => shownIn().length >= 2 && shownIn());
+    assert.equal(shown.length, 2);
+    assert.ok(shown.some((r) => shows(r, first)) && shown.some((r) => shows(r, second)), JSON.stringify(shown));
 
     const cases = [
       ["רשימת אורחים", "רשימת אורחים.csv"],
@@ -157,11 +161,11 @@ describe("work in the user's folders", () => {
       assert.deepEqual(r.json, { path: `${docs}\\${file}` }, asked);
       assert.equal(fs.readFileSync(path.join(output, file), "utf8"), "\ufeffשם,טלפון\r\n", asked);
     }
-    await waitFor(() => p.calls("rundll32").some((c) => c[1] === `${docs}\\Velitrum.csv`));
+    await waitFor(() => p.calls("opened").some((c) => c[0] === `${docs}\\Velitrum.csv`));
 
     r = await p.api("/api/folder", "{}");
     assert.equal(r.text, '{"ok":true}\n');
-    await waitFor(() => p.calls("rundll32").some((c) => c.length === 2 && c[0] === SHELL && c[1] === docs));
+    await waitFor(() => p.calls("opened").some((c) => c.length === 1 && c[0] === docs));
   });
 });
 
@@ -175,7 +179,7 @@ describe("the Word document", () => {
     assert.equal(fs.readFileSync(unix).subarray(0, 2).toString("latin1"), "PK");
     const body = execFileSync("unzip", ["-p", unix, "word/document.xml"], { encoding: "utf8" });
     assert.ok(body.includes("מזל טוב לדנה ורון"), body);
-    await waitFor(() => p.calls("rundll32").some((c) => c[1] === file));
+    await waitFor(() => p.calls("opened").some((c) => c[0] === file));
   });
 });
 
@@ -186,19 +190,19 @@ describe("outputs without Edge", () => {
     const before = fs.readdirSync(output).sort();
     let r = await p.api("/api/pdf", card);
     assert.deepEqual([r.status, r.json], [400, {
-      error: 'לשמירה כ-PDF צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר להשתמש ב"הדפסה" ולבחור שם "Microsoft Print to PDF".',
+      error: 'לשמירה כ-PDF צריך דפדפן Edge או Chrome. אפשר להתקין את Microsoft Edge, או להשתמש ב"הדפסה" ולבחור שם "Microsoft Print to PDF".',
     }]);
     r = await p.api("/api/png", card);
     assert.deepEqual([r.status, r.json], [400, {
-      error: "לשמירה כתמונה צריך את הדפדפן Edge שמגיע עם ווינדוס. אפשר לשמור כ-PDF.",
+      error: "לשמירה כתמונה צריך דפדפן Edge או Chrome. אפשר להתקין את Microsoft Edge מהאתר של Microsoft ולנסות שוב.",
     }]);
     assert.deepEqual(fs.readdirSync(output).sort(), before, "no file written");
 
     r = await p.api("/api/print", { data: card.data, parts: ["a"] });
     assert.equal(r.text, '{"ok":true}\n');
-    const printed = await waitFor(() => p.calls("rundll32").find((c) => c[1]?.includes("/kit?auto=1&job=")));
-    assert.match(printed[1], new RegExp(`^${BASE}/kit\\?auto=1&job=[0-9a-f]{20}$`));
-    const kit = await request(BASE, new URL(printed[1]).pathname + new URL(printed[1]).search);
+    const printed = await waitFor(() => p.calls("opened").find((c) => c[0]?.includes("/kit?auto=1&job=")));
+    assert.match(printed[0], new RegExp(`^${BASE}/kit\\?auto=1&job=[0-9a-f]{20}$`));
+    const kit = await request(BASE, new URL(printed[0]).pathname + new URL(printed[0]).search);
     assert.equal(kit.status, 200, "the print page is served to the browser");
   });
 });
@@ -232,7 +236,7 @@ describe("outputs with a stand-in Edge", () => {
     ]);
     assert.ok(args.at(-2).startsWith(`--print-to-pdf=${docs}\\.velitrum-`) && args.at(-2).endsWith(".part.pdf"), args.at(-2));
     assert.match(args.at(-1), KIT);
-    await waitFor(() => p.calls("rundll32").some((c) => c[1] === file));
+    await waitFor(() => p.calls("opened").some((c) => c[0] === file));
   });
 
   it("a PNG of a story is shot at its size, moved into place and shown in Explorer", async () => {
@@ -250,13 +254,20 @@ describe("outputs with a stand-in Edge", () => {
     ]);
     assert.ok(args.at(-2).startsWith(`--screenshot=${docs}\\.velitrum-`) && args.at(-2).endsWith(".part.png"), args.at(-2));
     assert.match(args.at(-1), KIT);
-    await waitFor(() => p.calls("explorer").some((c) => c[0] === "/select," && c[1] === file));
+    const shown = await waitFor(() => shownIn().length === 3 && shownIn());
+    assert.ok(shows(shown.at(-1), file), JSON.stringify(shown));
+  });
+});
+
+describe("system programs", () => {
+  it("are never started by bare name, so copies in the program's folder stay unused", () => {
+    assert.deepEqual([p.calls("trap-rundll32"), p.calls("trap-explorer")], [[], []]);
   });
 });
 
 describe("a second copy and the idle exit", () => {
   it("a second copy of the same version opens a window on the first and ends", async () => {
-    const windows = () => p.calls("rundll32").filter((c) => c[1] === `${BASE}/`).length;
+    const windows = () => p.calls("opened").filter((c) => c[0] === `${BASE}/`).length;
     const had = windows();
     const second = launchProgram(prefix, installed);
     const { code } = await second.exited;

@@ -1,13 +1,14 @@
 // The installer under Wine: a silent install for the current user, the installed program
 // started and answering, then a silent uninstall that takes the program, its shortcuts,
-// its registration and its browser profiles, and leaves the user's work where it was.
+// its registration and its browser profiles, and leaves the user's work where it was;
+// and an update to a later version, then an uninstall, each while the program runs.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { spawnSync } = require("node:child_process");
-const { makeDirs, writeStandIn, attach, calls, holdPort, waitFor, PORT } = require("../lib/program");
+const { makeDirs, attach, calls, holdPort, waitFor, PORT } = require("../lib/program");
 const { WINDOWS_DIR, makePrefix, wine, wineRun } = require("../lib/wine");
 
 const KEY = "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\ParvexVelitrum";
@@ -95,5 +96,119 @@ test("install silently, run, uninstall silently, and the user's work stays", asy
   } finally {
     prefix.remove();
     fs.rmSync(host.root, { recursive: true, force: true });
+  }
+});
+
+// The version of the program that serves on the fixed port, or null when none answers.
+async function versionServed(url) {
+  try {
+    const page = await (await fetch(url + "/")).text();
+    return /data-version="([0-9.]+)"/.exec(page)?.[1] ?? null;
+  } catch {
+    return null;
+  }
+}
+
+test("an update with the old version open replaces it and starts the new; an uninstall with it open leaves only the work", async () => {
+  holdPort();
+  const prefix = makePrefix();
+  const host = makeDirs({ browser: false });
+  prefix.env.PATH = `${host.bin}:${prefix.env.PATH}`;
+  const url = `http://127.0.0.1:${PORT}`;
+  try {
+    let r = await wineRun(prefix, path.join(WINDOWS_DIR, "Velitrum-Setup-1.0.0.exe"), ["/S"]);
+    assert.equal(r.code, 0, r.stderr);
+    const dir = path.join(prefix.local, "Programs", "Velitrum");
+    const exe = path.join(dir, "velitrum.exe");
+    const old = wine(prefix, exe);
+    await waitFor(async () => (await versionServed(url)) === "1.0.0", 60000, 100);
+    const p = await attach(old, host, url);
+    assert.equal((await p.api("/api/data", '{"items":["לפני העדכון"]}')).status, 200);
+    const windows = () => calls(host, "xdg-open").filter((c) => c[0] === `${url}/`).length;
+    await waitFor(() => windows() === 1, 30000);
+
+    r = await wineRun(prefix, path.join(WINDOWS_DIR, "next", "Velitrum-Setup-1.0.1.exe"), ["/S"]);
+    assert.equal(r.code, 0, r.stderr);
+    assert.equal((await old.exited).code, 0, "the running copy was asked to end and ended");
+    assert.ok(fs.readFileSync(exe).equals(fs.readFileSync(path.join(WINDOWS_DIR, "velitrum-next.exe"))),
+      "the new program is in place");
+    assert.equal(regValues(prefix, KEY).DisplayVersion, "1.0.1");
+    // The installer brings back the program it stopped: the new version, with the work, and
+    // without a window of its own (the open one loads itself again from it).
+    await waitFor(async () => (await versionServed(url)) === "1.0.1", 60000, 200);
+    const page = await (await fetch(url + "/")).text();
+    const token = /var TOKEN = "([0-9a-f]+)"/.exec(page)[1];
+    const state = await (await fetch(url + "/api/state", { method: "POST", headers: { "X-Token": token }, body: "{}" })).json();
+    assert.deepEqual(state.data, { items: ["לפני העדכון"] });
+
+    // Uninstalling while the new version runs ends it and takes everything but the work.
+    r = await wineRun(prefix, path.join(dir, "uninstall.exe"), ["/S"]);
+    assert.equal(r.code, 0, r.stderr);
+    await waitFor(() => !fs.existsSync(dir), 60000, 200);
+    assert.equal(await versionServed(url), null, "the program has ended");
+    assert.equal(regValues(prefix, KEY), null, "registration removed");
+    const data = path.join(prefix.roaming, "ParvexVelitrum", "data.json");
+    assert.equal(fs.readFileSync(data, "utf8"), '{"items":["לפני העדכון"]}', "the work stays");
+    assert.equal(windows(), 1, "the update opened no second window");
+  } finally {
+    prefix.remove();
+    fs.rmSync(host.root, { recursive: true, force: true });
+  }
+});
+
+test("the installer's commands of velitrum.exe, with no desktop shell and no copy running", async () => {
+  const prefix = makePrefix();
+  try {
+    const dir = path.join(prefix.driveC, "תיקייה של דנה");
+    fs.mkdirSync(dir);
+    const exe = path.join(dir, "velitrum.exe");
+    fs.copyFileSync(path.join(WINDOWS_DIR, "velitrum.exe"), exe);
+    fs.copyFileSync(path.join(WINDOWS_DIR, "stand_in.exe"), path.join(dir, "מופעלת.exe"));
+    const calls = path.join(prefix.driveC, "calls");
+    fs.mkdirSync(calls);
+    const env = { VELITRUM_CALLS: prefix.windowsPath(calls) };
+    const cases = [
+      ["--quit: nothing to stop", ["--quit"], 0],
+      ["--desktop-user: no shell to tell another user by", ["--desktop-user"], 0],
+      ["--start: a program by a Hebrew path", ["--start", prefix.windowsPath(path.join(dir, "מופעלת.exe"))], 0],
+      ["--start: a program that is not there", ["--start", prefix.windowsPath(path.join(dir, "אין.exe"))], 1],
+    ];
+    for (const [name, args, code] of cases) {
+      const r = await wineRun(prefix, exe, args, env);
+      assert.equal(r.code, code, name);
+    }
+    await waitFor(() => fs.existsSync(path.join(calls, "מופעלת")), 30000);
+    assert.equal(await versionServed(`http://127.0.0.1:${PORT}`), null, "no command started the program itself");
+  } finally {
+    prefix.remove();
+  }
+});
+
+test("a silent update closes a copy that will not end, and never leaves the old program in place", async () => {
+  holdPort();
+  const prefix = makePrefix();
+  try {
+    let r = await wineRun(prefix, path.join(WINDOWS_DIR, "Velitrum-Setup-1.0.0.exe"), ["/S"]);
+    assert.equal(r.code, 0, r.stderr);
+    const dir = path.join(prefix.local, "Programs", "Velitrum");
+    const exe = path.join(dir, "velitrum.exe");
+    // A copy that answers no quit call: a program of that name that waits, holding its file.
+    fs.rmSync(exe);
+    fs.copyFileSync(path.join(WINDOWS_DIR, "stand_in.exe"), exe);
+    const calls = path.join(prefix.driveC, "calls");
+    fs.mkdirSync(calls);
+    const stuck = wine(prefix, exe, [], { VELITRUM_CALLS: prefix.windowsPath(calls), VELITRUM_STAND_IN_WAIT: "-1" });
+    await waitFor(() => fs.existsSync(path.join(calls, "velitrum")), 30000);
+
+    r = await wineRun(prefix, path.join(WINDOWS_DIR, "next", "Velitrum-Setup-1.0.1.exe"), ["/S"]);
+    assert.equal(r.code, 0, r.stderr);
+    await stuck.exited;
+    assert.ok(fs.readFileSync(exe).equals(fs.readFileSync(path.join(WINDOWS_DIR, "velitrum-next.exe"))),
+      "the new program is in place");
+    assert.equal(regValues(prefix, KEY).DisplayVersion, "1.0.1");
+    // The copy it closed comes back as the new version.
+    await waitFor(async () => (await versionServed(`http://127.0.0.1:${PORT}`)) === "1.0.1", 60000, 200);
+  } finally {
+    prefix.remove();
   }
 });

@@ -1,13 +1,14 @@
 // The Windows platform layer's own tests (tests/wine/*_test.cpp, cross-built with
-// GoogleTest), run under Wine with the recording stand-in beside them as rundll32.exe and
-// explorer.exe, so the hand-offs reach it first on the executable search path, and with
-// velitrum.exe, whose resources they read.
+// GoogleTest), run under Wine in a prefix whose shell hands what it opens to the recording
+// stand-in (shellStandIns), with the stand-in beside them as rundll32.exe and explorer.exe,
+// traps for a system program started by bare name, and with velitrum.exe, whose resources
+// they read.
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
-const { WINDOWS_DIR, makePrefix, wineRun } = require("../lib/wine");
+const { WINDOWS_DIR, makePrefix, wineRun, shellStandIns } = require("../lib/wine");
 
 test("the platform layer's tests pass under Wine", async () => {
   const prefix = makePrefix();
@@ -20,6 +21,7 @@ test("the platform layer's tests pass under Wine", async () => {
     for (const name of ["stand_in", "rundll32", "explorer"]) {
       fs.copyFileSync(path.join(WINDOWS_DIR, "stand_in.exe"), path.join(dir, `${name}.exe`));
     }
+    shellStandIns(prefix);
     const r = await wineRun(prefix, path.join(dir, "platform_tests.exe"), ["--gtest_color=no"]);
     process.stdout.write(r.stdout);
     assert.equal(r.code, 0, `platform tests failed:\n${r.stdout}\n${r.stderr}`);

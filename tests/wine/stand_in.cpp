@@ -1,8 +1,11 @@
-// A stand-in for the programs the Windows build starts (rundll32.exe, explorer.exe,
-// msedge.exe), copied under their names. It appends the arguments it received, as the
-// system splits its command line (CommandLineToArgvW), as one JSON array of UTF-8 texts
-// per line to the file named after itself in the folder %VELITRUM_CALLS%. Then it acts as
-// the test asks through the environment:
+// A stand-in for the programs the Windows build starts or the shell starts for it
+// (explorer.exe, msedge.exe, the program that opens a file), copied under their names. It
+// appends the arguments it received, as the system splits its command line
+// (CommandLineToArgvW), as one JSON array of UTF-8 texts per line to the file named after
+// itself in the folder %VELITRUM_CALLS%. A copy named explorer or rundll32 outside the
+// Windows and System32 folders (in a program's own folder, where a system program started
+// by bare name is found first) records as "trap-" + its name. Then it acts as the test
+// asks through the environment:
 //   VELITRUM_STAND_IN_OUTPUT=N  writes a whole file of N bytes to the path of a
 //                               --print-to-pdf= argument (a PDF) or a --screenshot=
 //                               argument (a PNG of the --window-size), as the browser would
@@ -122,6 +125,14 @@ int main() {
   std::wstring self = ownPath();
   std::wstring name = self.substr(self.find_last_of(L"\\/") + 1);
   if (name.size() > 4) name.resize(name.size() - 4);  // without ".exe"
+  if (_wcsicmp(name.c_str(), L"explorer") == 0 || _wcsicmp(name.c_str(), L"rundll32") == 0) {
+    std::wstring folder = self.substr(0, self.find_last_of(L"\\/"));
+    wchar_t windows[MAX_PATH + 1], system[MAX_PATH + 1];
+    GetWindowsDirectoryW(windows, MAX_PATH + 1);
+    GetSystemDirectoryW(system, MAX_PATH + 1);
+    if (_wcsicmp(folder.c_str(), windows) != 0 && _wcsicmp(folder.c_str(), system) != 0)
+      name = L"trap-" + name;
+  }
 
   if (argc == 2 && std::wstring(argv[1]) == L"--stand-in-child") {
     appendTo(calls + L"\\child-pid", std::to_string(GetCurrentProcessId()));

@@ -49,6 +49,7 @@ var Base = (function () {
       req.keepalive = true;
     }
     return fetch(path, req).then(function (res) {
+      if (res.status === 403) reloadIfTakenOver();
       return res.text().catch(function () { return ""; }).then(function (text) {
         var reply;
         try { reply = JSON.parse(text); } catch (e) { reply = {}; }
@@ -61,6 +62,21 @@ var Base = (function () {
     }, function () {
       throw new Error(GONE);
     });
+  }
+
+  // A refused token from this page's own address: another instance took over the port
+  // (an update while the window was open). When the page there holds another token, this
+  // one is loaded again from it; edits not yet stored wait in localStorage for it.
+  var reloading = false;
+  function reloadIfTakenOver() {
+    if (reloading) return;
+    fetch("/", { cache: "no-store" }).then(function (res) { return res.text(); }).then(function (page) {
+      var m = /var TOKEN = "([0-9a-f]+)"/.exec(page);
+      if (m && m[1] !== TOKEN && !reloading) {
+        reloading = true;
+        location.reload();
+      }
+    }).catch(noop);
   }
 
   function openLink(url) {
