@@ -180,7 +180,8 @@ test("text stays clear of the frame lines and ornaments, on every size and when 
   // The medallion's rings and the stars lie under the text by design; the long corner and
   // vine lines are compared through their leaves and dots, the arch as its bounding box.
   const cases = [];
-  for (const f of ["classic", "corners", "arch", "deco", "vine", "band", "jerusalem", "stars", "ribbon", "medallion"]) {
+  const frames = await page.evaluate(() => Core.FRAMES.map((f) => f.id));
+  for (const f of frames) {
     cases.push([f, { type: "wedding", size: "wide" }]);
     cases.push([f, { type: "mt-birth", size: "sq" }]);
     cases.push([f, { type: "wedding", size: "a5", intro: Array(10).fill("הננו מתכבדים להזמינכם").join("\n") }]);

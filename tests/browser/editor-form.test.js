@@ -81,7 +81,7 @@ describe("the template", () => {
     });
     assert.equal(head.logo, true);
     assert.equal(head.h1, "Velitrum");
-    assert.equal(head.line, 'הזמנות לשמחות ומודעות "מזל טוב": 120 עיצובים, להדפסה ולווטסאפ.');
+    assert.equal(head.line, `הזמנות לשמחות ומודעות "מזל טוב": ${Core.DESIGNS.length} עיצובים, להדפסה ולווטסאפ.`);
     assert.deepEqual(head.buttons, [
       ["newBtn", "btn btn--gold tbtn", "➕ חדשה"],
       ["savedBtn", "btn tbtn", "📂 השמורות שלי"],
@@ -153,7 +153,7 @@ describe("the template", () => {
       ["0.75", "1.3", "0.05", "1"],
     );
     assert.equal(await page.getAttribute("#galBtn", "class"), "btn btn--gold");
-    assert.equal(await page.textContent("#galBtn"), "🎨 בחירה מתוך 120 עיצובים");
+    assert.equal(await page.textContent("#galBtn"), `🎨 בחירה מתוך ${Core.DESIGNS.length} עיצובים`);
     assert.deepEqual(await page.$$eval("#align option", (os) => os.map((o) => [o.value, o.textContent])), [
       ["c", "למרכז"],
       ["r", "לימין"],

@@ -10,7 +10,7 @@
   var FIELDS = ["top", "intro", "names", "sub", "date", "dateText", "time", "place", "address", "closing", "parents"];
   var NO_DATE = "ביום ___, ___ ב___ תשפ״ז";
   var SHRUNK = " (הוקטן להתאמה)";
-  var ABOUT = "Velitrum לשמחות ומודעות \"מזל טוב\": בוחרים סוג שמחה ועיצוב מתוך 120, ממלאים את הנוסח, ומקבלים הזמנה מוכנה להדפסה, ל-PDF או כתמונה לווטסאפ.";
+  var ABOUT = "Velitrum לשמחות ומודעות \"מזל טוב\": בוחרים סוג שמחה ועיצוב מתוך " + Core.DESIGNS.length + ", ממלאים את הנוסח, ומקבלים הזמנה מוכנה להדפסה, ל-PDF או כתמונה לווטסאפ.";
   var RESIZE_WAIT = 120;
   var THUMB = { w: "420px", h: "596px", unit: "4.2px" };
 
@@ -634,6 +634,10 @@
   options($("frame"), Core.FRAMES);
   options($("font"), Core.FONTS);
   options($("size"), Core.SIZES);
+  // The page's counts of designs come from the catalogue.
+  [].forEach.call(document.querySelectorAll('[data-count="designs"]'), function (el) {
+    el.textContent = Core.DESIGNS.length;
+  });
   $("ftabs").innerHTML = '<button type="button" class="ftab on" data-f="all">הכל (' + Core.DESIGNS.length + ")</button>" +
     Core.FRAMES.map(function (f) {
       return '<button type="button" class="ftab" data-f="' + esc(f.id) + '">' + esc(f.n) + "</button>";

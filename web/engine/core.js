@@ -280,20 +280,6 @@ var Core = (function () {
     { id: "plum", n: "סגול עמוק וזהב", bg: "#3a1f4f", bg2: "#22102f", ink: "#f8f1ff", acc: "#e7c46e", soft: "#c6b2d8" }
   ];
 
-  // Frame styles; each is drawn by the frame code below.
-  var FRAMES = [
-    { id: "classic", n: "קלאסי כפול" },
-    { id: "corners", n: "פינות מעוטרות" },
-    { id: "arch", n: "קשת" },
-    { id: "deco", n: "ארט דקו" },
-    { id: "vine", n: "ענפים ועלים" },
-    { id: "band", n: "מודרני עם פס" },
-    { id: "jerusalem", n: "חומות ירושלים" },
-    { id: "stars", n: "שמי כוכבים" },
-    { id: "ribbon", n: "סרט כותרת" },
-    { id: "medallion", n: "מדליון" }
-  ];
-
   // Title (t) and body (b) font lists, written into the card's style as they stand.
   var FONTS = [
     { id: "david", n: "דוד (קלאסי)", t: "David,'Frank Ruehl','FrankRuehl','Frank Ruhl Libre',serif", b: "David,'Frank Ruehl',serif" },
@@ -312,14 +298,6 @@ var Core = (function () {
     { id: "story", n: "סטטוס / סטורי", w: 1080, h: 1920 },
     { id: "wide", n: "מודעה לרוחב", w: 1600, h: 1000 }
   ];
-
-  // Every frame in every colour set, frame-major: classic-navy … medallion-plum.
-  var DESIGNS = [];
-  FRAMES.forEach(function (fr) {
-    PAL.forEach(function (p) {
-      DESIGNS.push({ id: fr.id + "-" + p.id, frame: fr.id, pal: p.id, n: fr.n + " \u00B7 " + p.n });
-    });
-  });
 
   // The first entry of a table whose id is exactly id, else the table's first entry.
   function byId(table, id) {
@@ -502,53 +480,94 @@ var Core = (function () {
     }).join("");
   }
 
-  // The HTML of one frame style in the colours of p; an unknown id draws no frame.
-  function frameHTML(id, p, box) {
-    var a = p.acc, s = p.soft;
-    switch (id) {
-      case "classic":
-        return inset(3, 0.6, a) + inset(4.6, "1px", a) + inset(5.6, "1px", s);
-      case "corners":
-        return inset(4, "1px", a) + corners(corner(a), "crn");
-      case "arch":
+  // The frame styles, one record each: id, Hebrew name n, the markup of its lines and
+  // ornaments in the colours of a colour set (draw), the room it keeps free for the text
+  // (room), and whether the card lies on a flat colour rather than the gradient (flat).
+  // room: in frame units, pad is top, sides, bottom; mark is where the בס״ד mark sits clear of
+  // the lines (top, right; 4.2 and 5 when not given); solid sets the mark at line height 1, so
+  // that it stands between the ribbon's outer line and its bar. The inner area's padding and
+  // the mark's place never come closer to the edge than this, however far the text scale or
+  // the fit shrink the card unit: otherwise a shrunk card runs its text over the frame.
+  var FRAMES = [
+    { id: "classic", n: "קלאסי כפול", room: { pad: [6.6, 6.6, 6.6], mark: [6.6, 7] },
+      draw: function (p) {
+        return inset(3, 0.6, p.acc) + inset(4.6, "1px", p.acc) + inset(5.6, "1px", p.soft);
+      } },
+    { id: "corners", n: "פינות מעוטרות", room: { pad: [5.8, 12, 5.8], mark: [5.6, 13] },
+      draw: function (p) {
+        return inset(4, "1px", p.acc) + corners(corner(p.acc), "crn");
+      } },
+    { id: "arch", n: "קשת", room: { pad: [10, 8.6, 7.6] },
+      draw: function (p) {
         return fr("top:" + u(5) + ";bottom:" + u(5) + ";left:" + u(6) + ";right:" + u(6) +
-            ";border:" + u(0.5) + " solid " + a + ";border-radius:" + u(44) + " " + u(44) + " " + u(2) + " " + u(2)) +
+            ";border:" + u(0.5) + " solid " + p.acc + ";border-radius:" + u(44) + " " + u(44) + " " + u(2) + " " + u(2)) +
           fr("top:" + u(6.6) + ";bottom:" + u(6.6) + ";left:" + u(7.6) + ";right:" + u(7.6) +
-            ";border:1px solid " + s + ";border-radius:" + u(42) + " " + u(42) + " " + u(1) + " " + u(1));
-      case "deco": {
-        var bg = ";width:" + u(24) + ";height:" + u(9) + ";background:" + svgURL(fan(a)) + " center/contain no-repeat";
-        return inset(3, 0.35, a) + inset(4.4, 0.35, a) +
+            ";border:1px solid " + p.soft + ";border-radius:" + u(42) + " " + u(42) + " " + u(1) + " " + u(1));
+      } },
+    { id: "deco", n: "ארט דקו", room: { pad: [9, 5.8, 9], mark: [5.6, 6] },
+      draw: function (p) {
+        var bg = ";width:" + u(24) + ";height:" + u(9) + ";background:" + svgURL(fan(p.acc)) + " center/contain no-repeat";
+        return inset(3, 0.35, p.acc) + inset(4.4, 0.35, p.acc) +
           fr("top:0;left:50%" + bg + ";transform:translateX(-50%)") +
           fr("bottom:0;left:50%" + bg + ";transform:translateX(-50%) scaleY(-1)");
-      }
-      case "vine":
-        return inset(3.4, "1px", s) +
-          fr("top:" + u(1.5) + ";right:" + u(1.5) + ";transform:scaleX(-1)", vine(a), "vn") +
-          fr("bottom:" + u(1.5) + ";left:" + u(1.5) + ";transform:scaleY(-1)", vine(a), "vn");
-      case "band":
-        return fr("top:0;bottom:0;right:0;width:" + u(5) + ";background:" + a) +
-          fr("top:0;bottom:0;right:" + u(6.4) + ";width:1px;background:" + a) +
-          fr("left:" + u(10) + ";right:" + u(16) + ";bottom:" + u(5) + ";height:1px;background:" + s);
-      case "jerusalem":
-        return inset(3, "1px", a) +
+      } },
+    // The vine's mark stands beside its top spray, clear of the stem and leaves.
+    { id: "vine", n: "ענפים ועלים", room: { pad: [9, 12, 9], mark: [4.2, 31.5] },
+      draw: function (p) {
+        return inset(3.4, "1px", p.soft) +
+          fr("top:" + u(1.5) + ";right:" + u(1.5) + ";transform:scaleX(-1)", vine(p.acc), "vn") +
+          fr("bottom:" + u(1.5) + ";left:" + u(1.5) + ";transform:scaleY(-1)", vine(p.acc), "vn");
+      } },
+    { id: "band", n: "מודרני עם פס", flat: true, room: { pad: [4, 7.4, 6], mark: [4.2, 8.2] },
+      draw: function (p) {
+        return fr("top:0;bottom:0;right:0;width:" + u(5) + ";background:" + p.acc) +
+          fr("top:0;bottom:0;right:" + u(6.4) + ";width:1px;background:" + p.acc) +
+          fr("left:" + u(10) + ";right:" + u(16) + ";bottom:" + u(5) + ";height:1px;background:" + p.soft);
+      } },
+    { id: "jerusalem", n: "חומות ירושלים", room: { pad: [4, 4, 13.5] },
+      draw: function (p) {
+        return inset(3, "1px", p.acc) +
           fr("left:" + u(3) + ";right:" + u(3) + ";bottom:" + u(3) + ";height:" + u(13) + ";opacity:.9;background:" +
-            svgURL(skyline(a)) + " center/100% 100% no-repeat");
-      case "stars":
-        return inset(3.4, "1px", a) + starField(a);
-      case "ribbon": {
-        var bar = "left:-2%;right:-2%;height:" + u(1.2) + ";background:" + a + ";opacity:.85;";
-        return inset(3, 0.4, a) + fr(bar + "top:" + u(7)) + fr(bar + "bottom:" + u(7));
-      }
-      case "medallion": {
-        // The rings are 86 and 80 u across, but never taller than the card leaves room for
-        // inside its inset line (the wide size is only 62.5 u tall).
+            svgURL(skyline(p.acc)) + " center/100% 100% no-repeat");
+      } },
+    { id: "stars", n: "שמי כוכבים", room: { pad: [4.4, 4.4, 4.4] },
+      draw: function (p) {
+        return inset(3.4, "1px", p.acc) + starField(p.acc);
+      } },
+    { id: "ribbon", n: "סרט כותרת", room: { pad: [9.2, 4.4, 9.2], solid: true },
+      draw: function (p) {
+        var bar = "left:-2%;right:-2%;height:" + u(1.2) + ";background:" + p.acc + ";opacity:.85;";
+        return inset(3, 0.4, p.acc) + fr(bar + "top:" + u(7)) + fr(bar + "bottom:" + u(7));
+      } },
+    // The rings are 86 and 80 u across, but never taller than the card leaves room for
+    // inside its inset line (the wide size is only 62.5 u tall).
+    { id: "medallion", n: "מדליון", flat: true, room: { pad: [4, 4, 4] },
+      draw: function (p) {
         var ring = "left:50%;top:50%;transform:translate(-50%,-50%);border-radius:50%;aspect-ratio:1;width:auto;";
-        return inset(3, "1px", s) +
-          fr(ring + "height:min(" + u(86) + ",calc(100% - " + u(9) + "));border:" + u(0.45) + " solid " + a + ";opacity:.55") +
-          fr(ring + "height:min(" + u(80) + ",calc(100% - " + u(15) + "));border:1px dashed " + a + ";opacity:.5");
-      }
-    }
-    return "";
+        return inset(3, "1px", p.soft) +
+          fr(ring + "height:min(" + u(86) + ",calc(100% - " + u(9) + "));border:" + u(0.45) + " solid " + p.acc + ";opacity:.55") +
+          fr(ring + "height:min(" + u(80) + ",calc(100% - " + u(15) + "));border:1px dashed " + p.acc + ";opacity:.5");
+      } }
+  ];
+
+  // Every frame in every colour set, frame-major: classic-navy … medallion-plum.
+  var DESIGNS = [];
+  FRAMES.forEach(function (fr) {
+    PAL.forEach(function (p) {
+      DESIGNS.push({ id: fr.id + "-" + p.id, frame: fr.id, pal: p.id, n: fr.n + " \u00B7 " + p.n });
+    });
+  });
+
+  // The frame record of an id; an unknown id has none, and draws no frame.
+  function frameOf(id) {
+    for (var i = 0; i < FRAMES.length; i++) if (FRAMES[i].id === id) return FRAMES[i];
+    return null;
+  }
+
+  // The HTML of one frame style in the colours of p; an unknown id draws no frame.
+  function frameHTML(id, p, box) {
+    var f = frameOf(id);
+    return f ? f.draw(p, box) : "";
   }
 
   // --- card drawing ---
@@ -676,26 +695,6 @@ var Core = (function () {
     return v != null && String(v) !== "";
   }
 
-  // Room each frame keeps free for the text, in frame units (top, sides, bottom), and where
-  // the mark sits clear of its lines (top, right; 4.2 and 5 when not given; solid: set at line
-  // height 1, so that it stands between the ribbon's outer line and its bar; the vine's mark
-  // stands beside its top spray, clear of the stem and leaves). The inner area's
-  // padding and the mark's place never come closer to the edge than this, however far the
-  // text scale or the fit shrink the card unit: otherwise a shrunk card, or the low landscape
-  // card, runs its text over the frame.
-  var ROOM = {
-    classic: { pad: [6.6, 6.6, 6.6], mark: [6.6, 7] },
-    corners: { pad: [5.8, 12, 5.8], mark: [5.6, 13] },
-    arch: { pad: [10, 8.6, 7.6] },
-    deco: { pad: [9, 5.8, 9], mark: [5.6, 6] },
-    vine: { pad: [9, 12, 9], mark: [4.2, 31.5] },
-    band: { pad: [4, 7.4, 6], mark: [4.2, 8.2] },
-    jerusalem: { pad: [4, 4, 13.5] },
-    stars: { pad: [4.4, 4.4, 4.4] },
-    ribbon: { pad: [9.2, 4.4, 9.2], solid: true },
-    medallion: { pad: [4, 4, 4] }
-  };
-
   // max(n u of the card, m units of the frame), for a frame unit written as a CSS length.
   function floor(n, unit, m) {
     return "max(" + u(n) + ", calc(" + unit + " * " + m + "))";
@@ -725,7 +724,8 @@ var Core = (function () {
     var sc = Number(inv.scale);
     if (!sc) sc = 1;
     var cls = "cd" + (t.kind === "notice" ? " notice" : "") + (sz.w > sz.h ? " wide" : "") + (inv.align === "r" ? " al-r" : "");
-    var bg = d.frame === "band" || d.frame === "medallion" ? p.bg :
+    var frame = frameOf(d.frame) || { room: { pad: [0, 0, 0] } };
+    var bg = frame.flat ? p.bg :
       "radial-gradient(120% 90% at 50% 30%," + p.bg + "," + p.bg2 + ")";
     var style = "width:" + esc(box.w) + ";height:" + esc(box.h) + ";--u:calc(" + esc(box.unit) + " * " + sc + ");--acc:" + p.acc +
       ";--ink:" + p.ink + ";--tf:" + f.t + ";background:" + bg + ";color:" + p.ink + ";font-family:" + f.b;
@@ -746,7 +746,7 @@ var Core = (function () {
     if (has(inv.closing)) h += para("closing", br(inv.closing));
     if (has(inv.parents)) h += para("parents", br(inv.parents));
 
-    var fu = esc(box.unit), room = ROOM[d.frame] || { pad: [0, 0, 0] }, mark = room.mark || [4.2, 5];
+    var fu = esc(box.unit), room = frame.room, mark = room.mark || [4.2, 5];
     var v = sz.w > sz.h ? 7 : 13;
     var pad = "padding:" + floor(v, fu, room.pad[0]) + " " + floor(12, fu, room.pad[1]) + " " + floor(v, fu, room.pad[2]);
     return '<div class="' + cls + '" data-u="' + fu + '" data-sc="' + sc + '" style="' + style + '">' +
