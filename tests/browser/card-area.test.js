@@ -75,13 +75,14 @@ test.before(async () => {
         const bw = parseFloat(cs.borderTopWidth);
         const round = cs.borderTopLeftRadius === "50%";
         if (round) {
-          // A ring: a line lies wholly inside its inner edge or wholly outside its outer edge.
-          const cx = box.left + box.width / 2, cy = box.top + box.height / 2, R = box.width / 2;
+          // A ring, round or elliptic: a line lies wholly inside its inner edge or wholly
+          // outside its outer edge; distances are taken in the ring's own axes.
+          const cx = box.left + box.width / 2, cy = box.top + box.height / 2, RX = box.width / 2, RY = box.height / 2;
+          const at = (x, y, ex, ey) => Math.hypot((x - cx) / ex, (y - cy) / ey);
           for (const r of text) {
-            const far = Math.max(...corners(r).map(([x, y]) => Math.hypot(x - cx, y - cy)));
+            const far = Math.max(...corners(r).map(([x, y]) => at(x, y, RX - bw, RY - bw)));
             const nx = Math.max(r.left, Math.min(cx, r.right)), ny = Math.max(r.top, Math.min(cy, r.bottom));
-            const near = Math.hypot(nx - cx, ny - cy);
-            if (!(far <= R - bw || near >= R)) out.push(`"${r.text}" crosses the ring ${Math.round(R * 2)}px across`);
+            if (!(far <= 1 || at(nx, ny, RX, RY) >= 1)) out.push(`"${r.text}" crosses the ring ${Math.round(RX * 2)}px across`);
           }
         } else if (bw > 0) {
           // A line drawn round a box: text lies inside its inner edge, and under a rounded
@@ -276,10 +277,10 @@ test("short blocks end in no lone word when there are words to share", async () 
   assert.deepEqual(bad, []);
 });
 
-test("a hyphenated name and a phone number are each set on one line", async () => {
+test("a four-word name and a phone number are each set on one line", async () => {
   const r = await page.evaluate(([name, phone]) => {
     const out = {};
-    // A narrow A6 card with the largest type makes the name wrap somewhere.
+    // A narrow A6 card with the largest type: the name is held on one line, set smaller.
     const cd = window.drawFit({ type: "barmitzva", design: "classic-navy", size: "a6", scale: 1.3, names: name,
       closing: "אישורי הגעה לטלפון " + phone });
     for (const want of ["בן-חיים", phone]) {
@@ -289,7 +290,7 @@ test("a hyphenated name and a phone number are each set on one line", async () =
     out.nameLines = new Set(window.lineBoxes(cd, cd.querySelector(".names")).map((b) => Math.round(b.top))).size;
     return out;
   }, [LONG_NAME, PHONE]);
-  assert.deepEqual(r, { "בן-חיים": 1, [PHONE]: 1, nameLines: 2 });
+  assert.deepEqual(r, { "בן-חיים": 1, [PHONE]: 1, nameLines: 1 });
 });
 
 test("a word wider than the card shrinks it until the word fits across", async () => {

@@ -64,12 +64,8 @@ test('frame elements', async (t) => {
       ],
       medallion: [
         inset(3, '1px', S),
-        [['left', '50%'], ['top', '50%'], ['transform', 'translate(-50%,-50%)'], ['border-radius', '50%'],
-          ['aspect-ratio', '1'], ['width', 'auto'], ['height', `min(${u(86)},calc(100% - ${u(9)}))`],
-          ['border', `${u(0.45)} solid ${A}`], ['opacity', '.55']],
-        [['left', '50%'], ['top', '50%'], ['transform', 'translate(-50%,-50%)'], ['border-radius', '50%'],
-          ['aspect-ratio', '1'], ['width', 'auto'], ['height', `min(${u(80)},calc(100% - ${u(15)}))`],
-          ['border', `1px dashed ${A}`], ['opacity', '.5']],
+        [['inset', u(7)], ['border-radius', '50%'], ['border', `${u(0.45)} solid ${A}`], ['opacity', '.55']],
+        [['inset', u(10)], ['border-radius', '50%'], ['border', `max(1px, ${u(0.12)}) dashed ${A}`], ['opacity', '.5']],
       ],
     };
     for (const [id, want] of Object.entries(cases)) {

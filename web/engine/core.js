@@ -484,7 +484,8 @@ var Core = (function () {
   // ornaments in the colours of a colour set (draw), the room it keeps free for the text
   // (room), and whether the card lies on a flat colour rather than the gradient (flat).
   // room: in frame units, pad is top, sides, bottom; mark is where the בס״ד mark sits clear of
-  // the lines (top, right; 4.2 and 5 when not given); solid sets the mark at line height 1, so
+  // the lines (top, right; 4.2 and 5 when not given); oneColumn keeps the landscape card's
+  // text in one column, inside the frame's curve; solid sets the mark at line height 1, so
   // that it stands between the ribbon's outer line and its bar. The inner area's padding and
   // the mark's place never come closer to the edge than this, however far the text scale or
   // the fit shrink the card unit: otherwise a shrunk card runs its text over the frame.
@@ -497,12 +498,12 @@ var Core = (function () {
       draw: function (p) {
         return inset(4, "1px", p.acc) + corners(corner(p.acc), "crn");
       } },
-    { id: "arch", n: "קשת", room: { pad: [10, 8.6, 7.6] },
+    { id: "arch", n: "קשת", oneColumn: true, room: { pad: [10, 8.6, 7.6] },
       draw: function (p) {
         return fr("top:" + u(5) + ";bottom:" + u(5) + ";left:" + u(6) + ";right:" + u(6) +
-            ";border:" + u(0.5) + " solid " + p.acc + ";border-radius:" + u(44) + " " + u(44) + " " + u(2) + " " + u(2)) +
+            ";border:" + u(0.5) + " solid " + p.acc + ";border-radius:" + u(44) + " " + u(44) + " " + u(2) + " " + u(2), "", "cv") +
           fr("top:" + u(6.6) + ";bottom:" + u(6.6) + ";left:" + u(7.6) + ";right:" + u(7.6) +
-            ";border:1px solid " + p.soft + ";border-radius:" + u(42) + " " + u(42) + " " + u(1) + " " + u(1));
+            ";border:1px solid " + p.soft + ";border-radius:" + u(42) + " " + u(42) + " " + u(1) + " " + u(1), "", "cv");
       } },
     { id: "deco", n: "ארט דקו", room: { pad: [9, 5.8, 9], mark: [5.6, 6] },
       draw: function (p) {
@@ -539,14 +540,13 @@ var Core = (function () {
         var bar = "left:-2%;right:-2%;height:" + u(1.2) + ";background:" + p.acc + ";opacity:.85;";
         return inset(3, 0.4, p.acc) + fr(bar + "top:" + u(7)) + fr(bar + "bottom:" + u(7));
       } },
-    // The rings are 86 and 80 u across, but never taller than the card leaves room for
-    // inside its inset line (the wide size is only 62.5 u tall).
-    { id: "medallion", n: "מדליון", flat: true, room: { pad: [4, 4, 4] },
+    // The rings follow the card: 7 and 10 u inside its edges, a circle on the square card
+    // and an ellipse on the tall and the wide ones.
+    { id: "medallion", n: "מדליון", flat: true, oneColumn: true, room: { pad: [4, 4, 4] },
       draw: function (p) {
-        var ring = "left:50%;top:50%;transform:translate(-50%,-50%);border-radius:50%;aspect-ratio:1;width:auto;";
         return inset(3, "1px", p.soft) +
-          fr(ring + "height:min(" + u(86) + ",calc(100% - " + u(9) + "));border:" + u(0.45) + " solid " + p.acc + ";opacity:.55") +
-          fr(ring + "height:min(" + u(80) + ",calc(100% - " + u(15) + "));border:1px dashed " + p.acc + ";opacity:.5");
+          fr("inset:" + u(7) + ";border-radius:50%;border:" + u(0.45) + " solid " + p.acc + ";opacity:.55", "", "cv") +
+          fr("inset:" + u(10) + ";border-radius:50%;border:max(1px, " + u(0.12) + ") dashed " + p.acc + ";opacity:.5", "", "cv");
       } }
   ];
 
@@ -578,32 +578,40 @@ var Core = (function () {
   var CARD_CSS = [
     ".cd{position:relative;overflow:hidden;box-sizing:border-box;display:flex;flex-direction:column;align-items:center;justify-content:center;text-align:center;direction:rtl;-webkit-print-color-adjust:exact;print-color-adjust:exact}",
     ".cd *{box-sizing:border-box;margin:0}",
-    ".cd .in{position:relative;z-index:2;overflow:hidden;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.6) + ";width:100%;height:100%;padding:" + u(13) + " " + u(12) + "}",
+    ".cd .in{position:relative;z-index:2;overflow:hidden;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + ";width:100%;height:100%;padding:" + u(13) + " " + u(12) + "}",
     ".cd .bsd{position:absolute;top:" + u(4.2) + ";right:" + u(5) + ";font-size:" + u(2.6) + ";z-index:3;opacity:.9}",
     ".cd .hd{font-size:" + u(3.6) + ";letter-spacing:.02em;color:var(--acc);font-family:var(--tf);text-wrap:balance}",
     ".cd .intro{font-size:" + u(3.5) + ";line-height:1.45;text-wrap:balance}",
     ".cd .names{font-family:var(--tf);font-weight:700;font-size:" + u(8.2) + ";line-height:1.18;color:var(--acc);text-wrap:balance}",
     ".cd .names .sm{display:block;font-size:.42em;font-weight:400;color:var(--ink);margin:.15em 0}",
-    ".cd .sub{font-size:" + u(3.8) + ";font-style:italic;text-wrap:balance}",
+    ".cd .names .lb{font-size:.55em}",
+    ".cd .sub{font-size:" + u(3.8) + ";text-wrap:balance}",
     ".cd .rule{width:" + u(30) + ";height:" + u(2.4) + ";display:flex;align-items:center;gap:" + u(1.4) + ";color:var(--acc)}",
     '.cd .rule:before,.cd .rule:after{content:"";flex:1;height:1px;background:currentColor;opacity:.75}',
     ".cd .rule i{width:" + u(1.6) + ";height:" + u(1.6) + ";transform:rotate(45deg);background:currentColor;flex:none}",
     ".cd .when{font-size:" + u(3.9) + ";font-weight:700;line-height:1.35}",
-    ".cd .greg{font-size:" + u(2.9) + ";opacity:.85;font-weight:400}",
-    ".cd .time{font-size:" + u(3.3) + "}",
-    ".cd .place{font-size:" + u(3.7) + ";font-weight:700;color:var(--acc)}",
-    ".cd .addr{font-size:" + u(3) + ";opacity:.9}",
-    ".cd .closing{font-family:var(--tf);font-size:" + u(4.2) + ";color:var(--acc);text-wrap:balance}",
-    ".cd .parents{font-size:" + u(3.3) + ";line-height:1.45;font-weight:700;text-wrap:balance}",
+    ".cd .greg{font-size:1em;font-weight:400}",
+    ".cd .time{font-size:" + u(3.5) + ";text-wrap:balance}",
+    ".cd .place{font-size:" + u(3.9) + ";font-weight:700;color:var(--acc)}",
+    ".cd .addr{font-size:" + u(3.3) + "}",
+    ".cd .closing{font-family:var(--tf);font-size:" + u(3.5) + ";text-wrap:balance}",
+    ".cd .parents{font-size:" + u(3.5) + ";line-height:1.45;font-weight:700;text-wrap:balance}",
+    ".cd .gs{margin-top:" + u(2.4) + "}",
+    ".cd p{unicode-bidi:plaintext}",
     ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.05;color:var(--acc)}",
     ".cd.notice .names{font-size:" + u(6.2) + "}",
-    ".cd.notice .closing{font-size:" + u(3.6) + ";font-style:italic;color:var(--ink)}",
-    ".cd.wide .in{padding:" + u(7) + " " + u(12) + "}",
+    ".cd.wide .in{padding:" + u(7) + " " + u(8) + "}",
+    ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(5) + "}",
+    ".cd .col{flex:1 1 0;min-width:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + "}",
+    ".cd .col>:first-child{margin-top:0}",
+    ".cd .col+.col{border-right:max(1px," + u(0.12) + ") solid var(--acc);padding-right:" + u(5) + "}",
+    ".cd .col .rule{display:none}",
     ".cd .fr{position:absolute;pointer-events:none;z-index:1}",
+    ".cd.plain .cv{display:none}",
     ".cd .crn{width:" + u(20) + ";height:" + u(20) + "}",
     ".cd .crn svg,.cd .vn svg{width:100%;height:100%;display:block}",
     ".cd .vn{width:" + u(30) + ";height:" + u(30) + "}",
-    ".cd.al-r .in{align-items:flex-start;text-align:right}.cd.al-r .rule{align-self:flex-start}"
+    ".cd.al-r .in:not(.cols),.cd.al-r .col{align-items:flex-start;text-align:right}.cd.al-r .rule{align-self:flex-start}"
   ];
 
   function cardCSS() {
@@ -655,21 +663,51 @@ var Core = (function () {
     return s.split(/\s+/).filter(Boolean).length;
   }
 
+  // Spaces a line must not break at: before a time or a number after a label ("בשעה
+  // 19:30", "לבירורים: 054-…"), and between "עד" or "מ" and "השעה".
+  var GLUE = [
+    [/(\S)\s+(?=\d{1,2}:\d{2})/g, "$1\u00A0"],
+    [/(\S:)\s+(?=[+(]*\d)/g, "$1\u00A0"],
+    [/(^|\s)(עד|מ|החל מ)\s+(?=השעה)/g, "$1$2\u00A0"]
+  ];
+
+  // A line for markup: its glued spaces kept, its unbreakable runs whole, and a list
+  // separated by "·" broken only before a "·", so that none ends a line.
+  function line(s) {
+    GLUE.forEach(function (g) { s = s.replace(g[0], g[1]); });
+    var items = s.split(/\s+\u00B7\s+/);
+    if (items.length < 2) return keep(s);
+    return items.map(function (x, i) {
+      return '<span style="display:inline-block">' + (i ? "\u00B7\u00A0" : "") + keep(x) + "</span>";
+    }).join(" ");
+  }
+
   // A text for markup: escaped, unbreakable runs kept whole, each line break a <br>.
   function br(s) {
     var lines = (s == null ? "" : String(s)).split("\n");
-    return joinLines(lines.map(keep), lines.map(wordCount));
+    return joinLines(lines.map(line), lines.map(wordCount));
   }
 
   // Lines of the names that are only a connector are drawn small between the names.
   var CONNECTORS = ["עב״ג", 'עב"ג', "הי״ו", 'הי"ו', "נ״י", 'נ"י', "שיחי'", "שתחי'"];
+
+  // Words that stand before a name as its label, drawn smaller than the name.
+  var LABEL = /^(החתן|הכלה|ידידנו היקר|ידידתנו היקרה|ידידינו היקרים|לכבוד|בננו|בתנו|נכדנו|נכדתנו)\s+(?=\S)/;
+
+  // One line of names: its label small, the rest (a first name with its surname) on one line.
+  function nameLine(line) {
+    var m = LABEL.exec(line), rest = m ? line.slice(m[0].length) : line;
+    var words = rest.trim().split(/\s+/);
+    var name = words.length <= 5 ? words.join("\u00A0") : rest;
+    return (m ? '<span class="lb">' + esc(m[1]) + "</span> " : "") + keep(name);
+  }
 
   function namesHTML(s) {
     // A connector is a block of its own: no line break before or after it. The lines
     // between connectors are joined like any other text.
     var out = "", run = [];
     function flush() {
-      if (run.length) out += joinLines(run.map(keep), run.map(wordCount));
+      if (run.length) out += joinLines(run.map(nameLine), run.map(function () { return 0; }));
       run = [];
     }
     (s == null ? "" : String(s)).split("\n").forEach(function (line) {
@@ -688,6 +726,21 @@ var Core = (function () {
 
   function para(cls, html) {
     return '<p class="' + cls + '">' + html + "</p>";
+  }
+
+  // The markup of groups of blocks (a block is a ready text or [class, markup] of a
+  // paragraph); the first block of each group after the first starts with a wider gap.
+  function blocks(groups, any) {
+    var out = "";
+    groups.forEach(function (g) {
+      g.forEach(function (b, i) {
+        var gs = any && i === 0;
+        if (typeof b === "string") out += gs ? b.replace(/^<(\w+) class="([^"]*)"/, '<$1 class="$2 gs"') : b;
+        else out += para(b[0] + (gs ? " gs" : ""), b[1]);
+      });
+      if (g.length) any = true;
+    });
+    return out;
   }
 
   // Whether a record's text member holds anything to draw.
@@ -732,46 +785,43 @@ var Core = (function () {
 
     var when = has(inv.dateText) ? String(inv.dateText) : has(inv.date) ? hebDate(inv.date, true, inv.evening === true) : "";
     var civil = inv.greg === true && has(inv.date) ? gregDate(inv.date) : "";
-    var h = typeof guest === "string" ? guestHTML(inv, guest) : "";
-    if (has(inv.top)) h += para("hd", br(inv.top));
-    if (has(inv.intro)) h += para("intro", br(inv.intro));
-    if (has(inv.names)) h += para("names", namesHTML(inv.names));
-    if (has(inv.sub)) h += para("sub", br(inv.sub));
-    if (when || has(inv.time) || has(inv.place)) h += '<div class="rule"><i></i></div>';
+    // The text in four groups, spaced apart more than the blocks inside a group: the
+    // opening, the names, the date, time and place, the closing and the signature.
+    var groups = [[], [], [], []];
+    if (typeof guest === "string") groups[0].push(guestHTML(inv, guest));
+    if (has(inv.top)) groups[0].push(["hd", br(inv.top)]);
+    if (has(inv.intro)) groups[0].push(["intro", br(inv.intro)]);
+    if (has(inv.names)) groups[1].push(["names", namesHTML(inv.names)]);
+    if (has(inv.sub)) groups[1].push(["sub", br(inv.sub)]);
+    if (when || has(inv.time) || has(inv.place)) groups[2].push('<div class="rule"><i></i></div>');
     // A malformed date gives no civil date; then no empty line is left under the date line.
-    if (when) h += para("when", br(when) + (civil ? '<br><span class="greg">' + esc(civil) + "</span>" : ""));
-    if (has(inv.time)) h += para("time", br(inv.time));
-    if (has(inv.place)) h += para("place", br(inv.place));
-    if (has(inv.address)) h += para("addr", br(inv.address));
-    if (has(inv.closing)) h += para("closing", br(inv.closing));
-    if (has(inv.parents)) h += para("parents", br(inv.parents));
+    if (when) groups[2].push(["when", br(when) + (civil ? '<br><span class="greg">' + esc(civil) + "</span>" : "")]);
+    if (has(inv.time)) groups[2].push(["time", br(inv.time)]);
+    if (has(inv.place)) groups[2].push(["place", br(inv.place)]);
+    if (has(inv.address)) groups[2].push(["addr", br(inv.address)]);
+    if (has(inv.closing)) groups[3].push(["closing", br(inv.closing)]);
+    if (has(inv.parents)) groups[3].push(["parents", br(inv.parents)]);
+    var wide = sz.w > sz.h;
+    // The landscape card sets the names and the event beside the date, time and place.
+    var h = blocks(groups.slice(0, 2), false), cols = wide && !frame.oneColumn && h !== "" && blocks(groups.slice(2), false) !== "";
+    var h2 = blocks(groups.slice(2), !cols && h !== "");
+    h = cols ? '<div class="col">' + h + '</div><div class="col">' + h2 + "</div>" : h + h2;
 
     var fu = esc(box.unit), room = frame.room, mark = room.mark || [4.2, 5];
-    var v = sz.w > sz.h ? 7 : 13;
-    var pad = "padding:" + floor(v, fu, room.pad[0]) + " " + floor(12, fu, room.pad[1]) + " " + floor(v, fu, room.pad[2]);
+    var v = wide ? 7 : 13;
+    var pad = "padding:" + floor(v, fu, room.pad[0]) + " " + floor(wide ? 8 : 12, fu, room.pad[1]) + " " + floor(v, fu, room.pad[2]);
     return '<div class="' + cls + '" data-u="' + fu + '" data-sc="' + sc + '" style="' + style + '">' +
       '<div style="position:absolute;inset:0;--u:' + fu + '">' + frameHTML(d.frame, p, box) + "</div>" +
-      (inv.bsd === false ? "" : '<span class="bsd" style="top:' + floor(4.2, fu, mark[0]) + ";right:" +
-        floor(5, fu, mark[1]) + (room.solid ? ";line-height:1" : "") + '">בס״ד</span>') +
-      '<div class="in" style="' + pad + '">' + h + "</div></div>";
+      (inv.bsd === false ? "" : '<span class="bsd" style="top:calc(' + fu + " * " + mark[0] + ");right:calc(" +
+        fu + " * " + mark[1] + ");font-size:min(" + u(2.6) + ", calc(" + fu + " * 2.6))" +
+        (room.solid ? ";line-height:1" : "") + '">בס״ד</span>') +
+      (cols ? '<div class="in cols" style="' : '<div class="in" style="') + pad + '">' + h + "</div></div>";
   }
 
   // Sets a card's unit to the one render wrote (data-u times data-sc) times k.
   function shrink(card, k) {
     var sc = Number(card.getAttribute("data-sc")) || 1;
     card.style.setProperty("--u", "calc(" + card.getAttribute("data-u") + " * " + (sc * k).toFixed(4) + ")");
-  }
-
-  // Whether the text of an inner area runs past it: below its bottom, or a block wider than
-  // its content box (a word that cannot wrap widens its paragraph past the padding).
-  function overflows(inner) {
-    if (inner.scrollHeight - inner.clientHeight > 1) return true;
-    var cs = getComputedStyle(inner);
-    var room = inner.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight);
-    for (var c = inner.firstElementChild; c; c = c.nextElementSibling) {
-      if (c.offsetWidth > room + 1) return true;
-    }
-    return false;
   }
 
   // The line boxes of the text inside el.
@@ -795,10 +845,10 @@ var Core = (function () {
     var zoom = card.getBoundingClientRect().width / card.offsetWidth;
     for (var e = layer.firstElementChild; e; e = e.nextElementSibling) {
       var cs = getComputedStyle(e), rad = cs.borderTopLeftRadius;
-      if (!parseFloat(rad)) continue;
+      if (!parseFloat(rad) || !e.offsetWidth) continue;
       var b = e.getBoundingClientRect(), bw = (parseFloat(cs.borderTopWidth) || 0) * zoom;
       if (rad === "50%") {
-        out.push({ ring: true, cx: b.left + b.width / 2, cy: b.top + b.height / 2, r: b.width / 2, bw: bw });
+        out.push({ ring: true, cx: b.left + b.width / 2, cy: b.top + b.height / 2, rx: b.width / 2, ry: b.height / 2, bw: bw });
       } else {
         out.push({ ring: false, left: b.left + bw, right: b.right - bw, top: b.top + bw, r: parseFloat(rad) * zoom - bw });
       }
@@ -813,11 +863,12 @@ var Core = (function () {
     var pts = [[r.left, r.top], [r.right, r.top], [r.left, r.bottom], [r.right, r.bottom]];
     var i, dx, dy;
     if (c.ring) {
-      var far = 0;
-      for (i = 0; i < 4; i++) far = Math.max(far, Math.hypot(pts[i][0] - c.cx, pts[i][1] - c.cy));
+      // An ellipse: distances are taken in its own axes, 1 on the curve.
+      var ix = c.rx - c.bw - gap, iy = c.ry - c.bw - gap, far = 0;
+      for (i = 0; i < 4; i++) far = Math.max(far, Math.hypot((pts[i][0] - c.cx) / ix, (pts[i][1] - c.cy) / iy));
       dx = Math.max(r.left, Math.min(c.cx, r.right)) - c.cx;
       dy = Math.max(r.top, Math.min(c.cy, r.bottom)) - c.cy;
-      return !(far <= c.r - c.bw - gap || Math.hypot(dx, dy) >= c.r + gap);
+      return !(far <= 1 || Math.hypot(dx / (c.rx + gap), dy / (c.ry + gap)) >= 1);
     }
     var cy = c.top + c.r, mid = (c.left + c.right) / 2;
     for (i = 0; i < 4; i++) {
@@ -860,31 +911,122 @@ var Core = (function () {
     }
   }
 
-  // Shrinks the text of a card already in the page until its inner area no longer
-  // overflows in height or width and no line crosses a curve of the frame, in at most
-  // 24 steps of 0.96; then hides the stars that meet the text. Returns the factor. Given a
-  // factor k, the card is shrunk by it at once, unmeasured: cards that lay out alike need
-  // one fit.
+  // The fit's bounds: the text shrinks to at most 0.96 to the 24th power of its designed
+  // size and grows to at most 1.35 times it.
+  var KMIN = Math.pow(0.96, 24), GROW = 1.35;
+
+  // A card taller than A5 is designed with larger text, up to 1.25 times: its unit
+  // follows the height as well as the width, so a story card is not a square card with
+  // empty bands.
+  function tallness(card) {
+    var b = card.getBoundingClientRect();
+    return b.width ? Math.min(1.25, Math.max(1, b.height / b.width / 1.45)) : 1;
+  }
+
+  // The height the text takes and the height it has: the blocks of the inner area, or of
+  // each of its columns, from the top of the first to the bottom of the last.
+  function measure(inner) {
+    var cs = getComputedStyle(inner);
+    var room = inner.clientHeight - parseFloat(cs.paddingTop) - parseFloat(cs.paddingBottom);
+    var cols = inner.querySelectorAll(":scope > .col"), flows = cols.length ? cols : [inner], used = 0;
+    for (var i = 0; i < flows.length; i++) {
+      var first = flows[i].firstElementChild, last = flows[i].lastElementChild;
+      if (first) used = Math.max(used, last.offsetTop + last.offsetHeight - first.offsetTop);
+    }
+    return { used: used, room: room };
+  }
+
+  // Whether a block is wider than the inner area's content box (a word that cannot wrap
+  // widens its paragraph past the padding).
+  function tooWide(inner) {
+    var cols = inner.querySelectorAll(":scope > .col"), flows = cols.length ? cols : [inner];
+    for (var i = 0; i < flows.length; i++) {
+      var cs = getComputedStyle(flows[i]);
+      var room = flows[i].clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight);
+      for (var c = flows[i].firstElementChild; c; c = c.nextElementSibling) if (c.offsetWidth > room + 1) return true;
+    }
+    return false;
+  }
+
+  // Sizes the text of a card already in the page: the largest factor, between 0.96 to the
+  // 24th power and 1.35 times the designed size, at which its inner area holds the text in
+  // height and width and no line crosses a curve of the frame; then hides the stars that
+  // meet the text. Each try is one layout: the first is at the factor the card last had
+  // (data-k), the next ones are estimated from the height the text took. When no factor
+  // keeps the text off the curves, the card drops them (class plain) and is fitted again.
+  // Returns the factor. Given a factor k, the card is set to it at once, unmeasured: cards
+  // that lay out alike need one fit.
   function fit(root, k) {
     if (!root) return 1;
     var card = root.classList && root.classList.contains("cd") ? root : root.querySelector && root.querySelector(".cd");
     if (!card) return 1;
     if (typeof k === "number") {
-      if (k < 1) shrink(card, k);
+      if (k !== 1) shrink(card, k);
+      if (k < KMIN * 1.001 && card.querySelector(".cv")) card.classList.add("plain");
       clearStars(card);
       return k;
     }
     var inner = card.querySelector(".in");
     if (!inner) return 1;
-    var cs = curves(card), gap = card.getBoundingClientRect().width / 100;
-    k = 1;
-    for (var i = 0; i < 24; i++) {
-      if (!overflows(inner) && !offCurves(inner, cs, gap)) break;
-      k *= 0.96;
+    k = search(card, inner);
+    if (k === null && curves(card).length) {
+      card.classList.add("plain");
+      k = search(card, inner);
+    }
+    if (k === null) {
+      k = KMIN;
       shrink(card, k);
     }
     clearStars(card);
     return k;
+  }
+
+  // Names wider than their column (a long name is held on one line) are set smaller on
+  // their own, so that one long name does not shrink the whole card.
+  function narrowNames(card, inner, k) {
+    var names = inner.querySelectorAll(".names");
+    for (var i = 0; i < names.length; i++) {
+      var el = names[i], box = el.parentElement, cs = getComputedStyle(box);
+      if (el.style.fontSize) el.style.fontSize = "";
+      var room = box.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight);
+      if (el.offsetWidth <= room + 1) continue;
+      var unit = card.offsetWidth / 100 * (Number(card.getAttribute("data-sc")) || 1) * k;
+      var size = parseFloat(getComputedStyle(el).fontSize) * room / el.offsetWidth * 0.98;
+      el.style.fontSize = u((size / unit).toFixed(3));
+    }
+  }
+
+  // The search of fit: the best factor found, or null when even the smallest does not fit.
+  function search(card, inner) {
+    var cs = curves(card), gap = card.getBoundingClientRect().width / 100;
+    var hi = GROW * tallness(card), lo = KMIN, best = null, bad = Infinity;
+    var k = Math.min(hi, Math.max(lo, Number(card.getAttribute("data-k")) || 1));
+    for (var i = 0; i < 10; i++) {
+      shrink(card, k);
+      narrowNames(card, inner, k);
+      var m = measure(inner), fill = m.room > 0 ? m.used / m.room : Infinity;
+      var fits = fill <= 1 + 1 / Math.max(1, m.room) && !tooWide(inner) && !offCurves(inner, cs, gap);
+      var next;
+      if (fits) {
+        best = k;
+        if (k >= hi - 1e-4 || fill >= 0.96) break;
+        // Height grows about as the factor to the power 1.5 while lines wrap.
+        next = Math.min(hi, k * Math.pow(0.98 / fill, 0.67), bad === Infinity ? hi : (k + bad) / 2);
+      } else {
+        bad = k;
+        if (k <= lo + 1e-4) break;
+        next = Math.max(lo, Math.min(k * 0.97, isFinite(fill) ? k * Math.pow(0.98 / fill, 0.67) : k * 0.9));
+        if (best !== null) next = Math.max(next, (best + k) / 2);
+      }
+      if (Math.abs(next - k) < 0.004) break;
+      k = next;
+    }
+    if (best !== null && best !== k) {
+      shrink(card, best);
+      narrowNames(card, inner, best);
+    }
+    if (best !== null) card.setAttribute("data-k", best.toFixed(4));
+    return best;
   }
 
   // The box of a card size: millimetres on paper, whole pixels (11.8 a millimetre) as an image.
