@@ -44,7 +44,7 @@ test('the card element', async (t) => {
     const c = card({ type: 'wedding', design: 'band-ivory', font: 'modern', scale: 1.3 });
     const modern = "'Segoe UI','Gisha',Arial,sans-serif";
     assert.deepEqual(styleList(c.attrs.style), [
-      ['width', '148mm'], ['height', '210mm'], ['--u', 'calc(1.48mm * 1.3)'], ['--acc', '#b98318'],
+      ['width', '148mm'], ['height', '210mm'], ['--u', 'calc(1.48mm * 1.3)'], ['--acc', '#8a6112'],
       ['--ink', '#3a2c14'], ['--tf', modern], ['background', '#fffaf0'], ['color', '#3a2c14'],
       ['font-family', modern],
     ]);
@@ -174,7 +174,7 @@ test('names with their connector lines', async (t) => {
       ['החתן ___\nעב״ג\nהכלה ___', `${lb('החתן')} ___${sm('עב״ג')}${lb('הכלה')} ___`],
       ['החתן ___\nעב"ג\nהכלה ___', `${lb('החתן')} ___${sm('עב&quot;ג')}${lb('הכלה')} ___`],
       ['החתן ___\nעב״ג  \nהכלה ___', `${lb('החתן')} ___${sm('עב״ג  ')}${lb('הכלה')} ___`],
-      ['ידידנו היקר משה כהן', `${lb('ידידנו היקר')} משה\u00A0כהן`],
+      ['ידידנו היקר משה כהן', `${lb('ידידנו היקר')} <span style="white-space:nowrap">משה כהן</span>`],
       ['  הי״ו', sm('  הי״ו')],
       ['משה\nנ״י', `משה${sm('נ״י')}`],
       ['הי"ו\nמשה', `${sm('הי&quot;ו')}משה`],
@@ -187,7 +187,7 @@ test('names with their connector lines', async (t) => {
 
   await t.test('lines that are not only a connector stay at full size and keep their breaks', () => {
     const cases = [
-      ['___ הי״ו', '___\u00A0הי״ו'],
+      ['___ הי״ו', '<span style="white-space:nowrap">___ הי״ו</span>'],
       ['משה\nשרה', 'משה<br>שרה'],
       ['עב״ג!\nשרה', 'עב״ג!<br>שרה'],
       ['<b>\nעב״ג', `&lt;b&gt;${sm('עב״ג')}`],
@@ -208,7 +208,7 @@ test('runs that a line break must not split', async (t) => {
       ['בני\u05BEברק', nw('בני\u05BEברק')],
       ['לפרטים (054-1234567)', `לפרטים ${nw('(054-1234567)')}`],
       ['טלפון 054 123 4567.', `טלפון ${nw('054 123 4567')}.`],
-      ['בשעה 19:00 - 20:00', `בשעה\u00A0${nw('19:00 -\u00A020:00')}`],
+      ['בשעה 19:00 - 20:00', nw('בשעה 19:00 - 20:00')],
       ['19:00\u201322:30', nw('19:00\u201322:30')],
       ['ביום 23 / 9 / 2025', `ביום ${nw('23 / 9 / 2025')}`],
       ['במרחק 3 ק״מ מהעיר', `במרחק ${nw('3 ק״מ')} מהעיר`],
@@ -227,10 +227,11 @@ test('runs that a line break must not split', async (t) => {
   await t.test('a label keeps its number and a time its words; a list breaks only before its "·"', () => {
     const ib = (s) => `<span style="display:inline-block">${s}</span>`;
     const cases = [
-      ['בשעה 20:00', 'בשעה\u00A020:00'],
-      ['ריקודים עד השעה 01:00', 'ריקודים עד\u00A0השעה\u00A001:00'],
-      ['לבירורים: 054-1234567', `לבירורים:\u00A0${nw('054-1234567')}`],
-      ['קבלת פנים בשעה 19:00 · החופה בשעה 20:00', `${ib('קבלת פנים בשעה\u00A019:00')} ${ib('\u00B7\u00A0החופה בשעה\u00A020:00')}`],
+      ['בשעה 20:00', nw('בשעה 20:00')],
+      ['ריקודים עד השעה 01:00', `ריקודים ${nw('עד השעה 01:00')}`],
+      ['לבירורים: 054-1234567', nw('לבירורים: 054-1234567')],
+      ['לפרטים: 03 1234567 בערב', `${nw('לפרטים: 03 1234567')} בערב`],
+      ['קבלת פנים בשעה 19:00 · החופה בשעה 20:00', `${ib(`קבלת פנים ${nw('בשעה 19:00')}`)} ${ib(`\u00B7\u00A0החופה ${nw('בשעה 20:00')}`)}`],
       ['א·ב', 'א·ב'],
     ];
     for (const [src, want] of cases) assert.equal(para('time', { time: src }), want, src);
@@ -239,7 +240,7 @@ test('runs that a line break must not split', async (t) => {
   await t.test('names and every text paragraph hold their runs; connector lines stay as they are', () => {
     const f = { names: 'יהונתן בן-חיים\nהי״ו', place: 'אולם בית-שמש', address: 'רח׳ הרצל 5, בני-ברק',
       parents: 'סבא-רבא', closing: 'ל-ט', top: 'ב-ה', sub: 'א-ב', dateText: 'יום ג׳ 10-11' };
-    assert.equal(para('names', f), `יהונתן\u00A0${nw('בן-חיים')}<span class="sm">הי״ו</span>`);
+    assert.equal(para('names', f), `${nw(`יהונתן ${nw('בן-חיים')}`)}<span class="sm">הי״ו</span>`);
     const want = { place: `אולם ${nw('בית-שמש')}`, addr: `רח׳ הרצל 5, ${nw('בני-ברק')}`, parents: nw('סבא-רבא'),
       closing: nw('ל-ט'), hd: nw('ב-ה'), sub: nw('א-ב'), when: `יום ג׳ ${nw('10-11')}` };
     for (const [cls, html] of Object.entries(want)) assert.equal(para(cls, f), html, cls);
@@ -248,6 +249,7 @@ test('runs that a line break must not split', async (t) => {
 
 test('lines of a text of several lines', async (t) => {
   const ib = (s) => `<span style="display:inline-block">${s}</span>`;
+  const nw = (s) => `<span style="white-space:nowrap">${s}</span>`;
   const sm = (s) => `<span class="sm">${s}</span>`;
   const para = (cls, f) => inner(elements(innerArea(withText(f))).find((e) => hasClass(e, cls)));
 
@@ -257,8 +259,8 @@ test('lines of a text of several lines', async (t) => {
       ['intro', 'א ב\nג ד ה', `א ב<br>${ib('ג ד ה')}`],
       ['intro', 'א ב ג ד', 'א ב ג ד'],
       ['parents', 'ההורים\nדוד בן-חיים כהן', `ההורים<br>${ib('דוד <span style="white-space:nowrap">בן-חיים</span> כהן')}`],
-      ['names', 'א ב ג\nעב״ג\nד ה ו', `א\u00A0ב\u00A0ג${sm('עב״ג')}ד\u00A0ה\u00A0ו`],
-      ['names', 'א ב ג\nד\nעב״ג', `א\u00A0ב\u00A0ג<br>ד${sm('עב״ג')}`],
+      ['names', 'א ב ג\nעב״ג\nד ה ו', `${nw('א ב ג')}${sm('עב״ג')}${nw('ד ה ו')}`],
+      ['names', 'א ב ג\nד\nעב״ג', `${nw('א ב ג')}<br>ד${sm('עב״ג')}`],
     ];
     for (const [cls, src, want] of cases) assert.equal(para(cls, { [cls === 'parents' ? 'parents' : cls]: src }), want, src);
   });

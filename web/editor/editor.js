@@ -317,11 +317,15 @@
     gal.innerHTML = h;
     galDrawn = key;
     // A colour set changes no length on the card: the twelve colourings of a frame fit
-    // alike, so each frame's first card is fitted and its factor given to the others.
-    var factor = {};
+    // alike, so each frame's first card is fitted and the others take its fit.
+    var fitted = {};
     [].forEach.call(gal.children, function (it) {
-      var frame = designOf(it.getAttribute("data-d")).frame;
-      factor[frame] = Core.fit(it.querySelector(".cd"), factor[frame]);
+      var frame = designOf(it.getAttribute("data-d")).frame, cd = it.querySelector(".cd");
+      if (fitted[frame]) Core.fit(cd, fitted[frame]);
+      else {
+        Core.fit(cd);
+        fitted[frame] = cd;
+      }
     });
   }
 

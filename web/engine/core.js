@@ -264,19 +264,21 @@ var Core = (function () {
     } }
   ];
 
-  // Colour sets: background gradient stops, text, accent and the thin frame lines.
+  // Colour sets: background gradient stops, text, accent and the thin frame lines. Against
+  // both stops of its background, every accent reads at 4.5:1 or more, the text at 7:1, and
+  // the frame lines at 3:1.
   var PAL = [
     { id: "navy", n: "כחול לילה וזהב", bg: "#0b1d49", bg2: "#071331", ink: "#f4f6fc", acc: "#e9bd52", soft: "#c3cde6" },
-    { id: "ivory", n: "שמנת וזהב", bg: "#fffaf0", bg2: "#f6ead2", ink: "#3a2c14", acc: "#b98318", soft: "#d8c39a" },
+    { id: "ivory", n: "שמנת וזהב", bg: "#fffaf0", bg2: "#f6ead2", ink: "#3a2c14", acc: "#8a6112", soft: "#a07f3e" },
     { id: "burgundy", n: "בורדו וזהב", bg: "#5a1020", bg2: "#3a0812", ink: "#fff3e6", acc: "#e8c26a", soft: "#e2b8b8" },
     { id: "emerald", n: "ירוק אמרלד וזהב", bg: "#0f4a3a", bg2: "#082e24", ink: "#f1faf6", acc: "#e3c06a", soft: "#a9d3c4" },
     { id: "black", n: "שחור וזהב", bg: "#17171b", bg2: "#050507", ink: "#f5f2ea", acc: "#d9b25a", soft: "#8f8a80" },
-    { id: "white", n: "לבן וכחול", bg: "#ffffff", bg2: "#eef3fb", ink: "#16264d", acc: "#1d4fae", soft: "#b9c8e6" },
-    { id: "sky", n: "תכלת ולבן", bg: "#eaf5ff", bg2: "#cfe7fb", ink: "#123a63", acc: "#2b7cc4", soft: "#9cc6ea" },
+    { id: "white", n: "לבן וכחול", bg: "#ffffff", bg2: "#eef3fb", ink: "#16264d", acc: "#1d4fae", soft: "#6889c9" },
+    { id: "sky", n: "תכלת ולבן", bg: "#eaf5ff", bg2: "#cfe7fb", ink: "#123a63", acc: "#2467a3", soft: "#2c83ce" },
     { id: "royal", n: "כחול מלכותי וכסף", bg: "#1b3f9b", bg2: "#0e2566", ink: "#ffffff", acc: "#dfe6f2", soft: "#a9bbe6" },
-    { id: "teal", n: "טורקיז ונחושת", bg: "#0f5a63", bg2: "#083b42", ink: "#f2fbfb", acc: "#e3a26b", soft: "#9fcfd2" },
-    { id: "silver", n: "אפור וכסף", bg: "#f3f4f6", bg2: "#dfe2e7", ink: "#262b33", acc: "#6b7380", soft: "#b8bec8" },
-    { id: "olive", n: "זית וזהב", bg: "#f5f3e6", bg2: "#e6e2c6", ink: "#3b3a1e", acc: "#7d7a2a", soft: "#c9c493" },
+    { id: "teal", n: "טורקיז ונחושת", bg: "#0f5a63", bg2: "#083b42", ink: "#f2fbfb", acc: "#ebbd96", soft: "#9fcfd2" },
+    { id: "silver", n: "אפור וכסף", bg: "#f3f4f6", bg2: "#dfe2e7", ink: "#262b33", acc: "#5c636e", soft: "#737f93" },
+    { id: "olive", n: "זית וזהב", bg: "#f5f3e6", bg2: "#e6e2c6", ink: "#3b3a1e", acc: "#666422", soft: "#857f43" },
     { id: "plum", n: "סגול עמוק וזהב", bg: "#3a1f4f", bg2: "#22102f", ink: "#f8f1ff", acc: "#e7c46e", soft: "#c6b2d8" }
   ];
 
@@ -382,7 +384,7 @@ var Core = (function () {
     return '<div class="fr' + (cls ? " " + cls : "") + '" style="' + style + '">' + (inner || "") + "</div>";
   }
 
-  // An inset rectangle d u inside every card edge; w is a border width ("1px" or a number of u).
+  // An inset rectangle d u inside every card edge; w is a border width (a CSS length or a number of u).
   function inset(d, w, c, r) {
     var bw = typeof w === "number" ? u(w) : w;
     return fr("inset:" + u(d) + ";border:" + bw + " solid " + c + ";border-radius:" + (r ? u(r) : "0"));
@@ -489,21 +491,24 @@ var Core = (function () {
   // that it stands between the ribbon's outer line and its bar. The inner area's padding and
   // the mark's place never come closer to the edge than this, however far the text scale or
   // the fit shrink the card unit: otherwise a shrunk card runs its text over the frame.
+  // The thinnest line of a frame: 0.12 u, but never under one pixel.
+  var HAIR = "max(1px, " + u(0.12) + ")";
+
   var FRAMES = [
     { id: "classic", n: "קלאסי כפול", room: { pad: [6.6, 6.6, 6.6], mark: [6.6, 7] },
       draw: function (p) {
-        return inset(3, 0.6, p.acc) + inset(4.6, "1px", p.acc) + inset(5.6, "1px", p.soft);
+        return inset(3, 0.6, p.acc) + inset(4.6, HAIR, p.acc) + inset(5.6, HAIR, p.soft);
       } },
     { id: "corners", n: "פינות מעוטרות", room: { pad: [5.8, 12, 5.8], mark: [5.6, 13] },
       draw: function (p) {
-        return inset(4, "1px", p.acc) + corners(corner(p.acc), "crn");
+        return inset(4, HAIR, p.acc) + corners(corner(p.acc), "crn");
       } },
     { id: "arch", n: "קשת", oneColumn: true, room: { pad: [10, 8.6, 7.6] },
       draw: function (p) {
         return fr("top:" + u(5) + ";bottom:" + u(5) + ";left:" + u(6) + ";right:" + u(6) +
             ";border:" + u(0.5) + " solid " + p.acc + ";border-radius:" + u(44) + " " + u(44) + " " + u(2) + " " + u(2), "", "cv") +
           fr("top:" + u(6.6) + ";bottom:" + u(6.6) + ";left:" + u(7.6) + ";right:" + u(7.6) +
-            ";border:1px solid " + p.soft + ";border-radius:" + u(42) + " " + u(42) + " " + u(1) + " " + u(1), "", "cv");
+            ";border:" + HAIR + " solid " + p.soft + ";border-radius:" + u(42) + " " + u(42) + " " + u(1) + " " + u(1), "", "cv");
       } },
     { id: "deco", n: "ארט דקו", room: { pad: [9, 5.8, 9], mark: [5.6, 6] },
       draw: function (p) {
@@ -515,25 +520,25 @@ var Core = (function () {
     // The vine's mark stands beside its top spray, clear of the stem and leaves.
     { id: "vine", n: "ענפים ועלים", room: { pad: [9, 12, 9], mark: [4.2, 31.5] },
       draw: function (p) {
-        return inset(3.4, "1px", p.soft) +
+        return inset(3.4, HAIR, p.soft) +
           fr("top:" + u(1.5) + ";right:" + u(1.5) + ";transform:scaleX(-1)", vine(p.acc), "vn") +
           fr("bottom:" + u(1.5) + ";left:" + u(1.5) + ";transform:scaleY(-1)", vine(p.acc), "vn");
       } },
     { id: "band", n: "מודרני עם פס", flat: true, room: { pad: [4, 7.4, 6], mark: [4.2, 8.2] },
       draw: function (p) {
         return fr("top:0;bottom:0;right:0;width:" + u(5) + ";background:" + p.acc) +
-          fr("top:0;bottom:0;right:" + u(6.4) + ";width:1px;background:" + p.acc) +
-          fr("left:" + u(10) + ";right:" + u(16) + ";bottom:" + u(5) + ";height:1px;background:" + p.soft);
+          fr("top:0;bottom:0;right:" + u(6.4) + ";width:" + HAIR + ";background:" + p.acc) +
+          fr("left:" + u(10) + ";right:" + u(16) + ";bottom:" + u(5) + ";height:" + HAIR + ";background:" + p.soft);
       } },
     { id: "jerusalem", n: "חומות ירושלים", room: { pad: [4, 4, 13.5] },
       draw: function (p) {
-        return inset(3, "1px", p.acc) +
+        return inset(3, HAIR, p.acc) +
           fr("left:" + u(3) + ";right:" + u(3) + ";bottom:" + u(3) + ";height:" + u(13) + ";opacity:.9;background:" +
             svgURL(skyline(p.acc)) + " center/100% 100% no-repeat");
       } },
     { id: "stars", n: "שמי כוכבים", room: { pad: [4.4, 4.4, 4.4] },
       draw: function (p) {
-        return inset(3.4, "1px", p.acc) + starField(p.acc);
+        return inset(3.4, HAIR, p.acc) + starField(p.acc);
       } },
     { id: "ribbon", n: "סרט כותרת", room: { pad: [9.2, 4.4, 9.2], solid: true },
       draw: function (p) {
@@ -544,9 +549,9 @@ var Core = (function () {
     // and an ellipse on the tall and the wide ones.
     { id: "medallion", n: "מדליון", flat: true, oneColumn: true, room: { pad: [4, 4, 4] },
       draw: function (p) {
-        return inset(3, "1px", p.soft) +
+        return inset(3, HAIR, p.soft) +
           fr("inset:" + u(7) + ";border-radius:50%;border:" + u(0.45) + " solid " + p.acc + ";opacity:.55", "", "cv") +
-          fr("inset:" + u(10) + ";border-radius:50%;border:max(1px, " + u(0.12) + ") dashed " + p.acc + ";opacity:.5", "", "cv");
+          fr("inset:" + u(10) + ";border-radius:50%;border:" + HAIR + " dashed " + p.acc + ";opacity:.5", "", "cv");
       } }
   ];
 
@@ -572,11 +577,12 @@ var Core = (function () {
 
   // --- card drawing ---
 
-  // The card style sheet, one rule a line; n u is written as calc(var(--u) * n). The top
+  // The card style sheet, one rule a line; n u is written as calc(var(--u) * n). The card
+  // sets its own line height, so that it lays out alike on every page that shows it. The top
   // line, opening, names, sub line, closing and signature are balanced so that no line is
   // left with one word; past a few lines the browser keeps the natural breaks.
   var CARD_CSS = [
-    ".cd{position:relative;overflow:hidden;box-sizing:border-box;display:flex;flex-direction:column;align-items:center;justify-content:center;text-align:center;direction:rtl;-webkit-print-color-adjust:exact;print-color-adjust:exact}",
+    ".cd{position:relative;overflow:hidden;box-sizing:border-box;display:flex;flex-direction:column;align-items:center;justify-content:center;text-align:center;direction:rtl;line-height:1.3;-webkit-print-color-adjust:exact;print-color-adjust:exact}",
     ".cd *{box-sizing:border-box;margin:0}",
     ".cd .in{position:relative;z-index:2;overflow:hidden;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + ";width:100%;height:100%;padding:" + u(13) + " " + u(12) + "}",
     ".cd .bsd{position:absolute;top:" + u(4.2) + ";right:" + u(5) + ";font-size:" + u(2.6) + ";z-index:3;opacity:.9}",
@@ -587,7 +593,7 @@ var Core = (function () {
     ".cd .names .lb{font-size:.55em}",
     ".cd .sub{font-size:" + u(3.8) + ";text-wrap:balance}",
     ".cd .rule{width:" + u(30) + ";height:" + u(2.4) + ";display:flex;align-items:center;gap:" + u(1.4) + ";color:var(--acc)}",
-    '.cd .rule:before,.cd .rule:after{content:"";flex:1;height:1px;background:currentColor;opacity:.75}',
+    '.cd .rule:before,.cd .rule:after{content:"";flex:1;height:max(1px,' + u(0.12) + ');background:currentColor;opacity:.75}',
     ".cd .rule i{width:" + u(1.6) + ";height:" + u(1.6) + ";transform:rotate(45deg);background:currentColor;flex:none}",
     ".cd .when{font-size:" + u(3.9) + ";font-weight:700;line-height:1.35}",
     ".cd .greg{font-size:1em;font-weight:400}",
@@ -596,14 +602,14 @@ var Core = (function () {
     ".cd .addr{font-size:" + u(3.3) + "}",
     ".cd .closing{font-family:var(--tf);font-size:" + u(3.5) + ";text-wrap:balance}",
     ".cd .parents{font-size:" + u(3.5) + ";line-height:1.45;font-weight:700;text-wrap:balance}",
-    ".cd .gs{margin-top:" + u(2.4) + "}",
+    ".cd .in .gs{margin-top:" + u(2.4) + "}",
     ".cd p{unicode-bidi:plaintext}",
     ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.05;color:var(--acc)}",
     ".cd.notice .names{font-size:" + u(6.2) + "}",
     ".cd.wide .in{padding:" + u(7) + " " + u(8) + "}",
     ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(5) + "}",
     ".cd .col{flex:1 1 0;min-width:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + "}",
-    ".cd .col>:first-child{margin-top:0}",
+    ".cd .in .col>:first-child{margin-top:0}",
     ".cd .col+.col{border-right:max(1px," + u(0.12) + ") solid var(--acc);padding-right:" + u(5) + "}",
     ".cd .col .rule{display:none}",
     ".cd .fr{position:absolute;pointer-events:none;z-index:1}",
@@ -618,11 +624,14 @@ var Core = (function () {
     return CARD_CSS.join("\n");
   }
 
-  // Runs of text that must not be broken across lines: a time or a time range, a date in
-  // figures, a phone number, a number with its unit, and any word joined by a hyphen, a
-  // dash or a maqaf. Alternatives are tried in this order at each place.
+  // Runs of text that must not be broken across lines: a time with the word before it
+  // ("בשעה 19:30", "עד השעה 01:00"), a label with its number ("לבירורים: 054-…"), a time
+  // or a time range, a date in figures, a phone number, a number with its unit, and any word
+  // joined by a hyphen, a dash or a maqaf. Alternatives are tried in this order at each place.
   var UNITS = "ש״ח|ש\"ח|ק״מ|ק\"מ|ק״ג|ק\"ג|ס״מ|ס\"מ|מ״ר|מ\"ר|מטר|דקות|דקה|שעות|שעה|ימים|אחוז|%|₪|km|kg|m";
   var KEEP = new RegExp([
+    "(?<!\\S)(?:(?:עד|מ|החל מ)\\s+(?=השעה))?[^\\s\\d]\\S*\\s+\\d{1,2}:\\d{2}(?:\\s*[-\u2013\u2014\u05BE]\\s*\\d{1,2}:\\d{2})?",
+    "(?<!\\S)\\S+:\\s+[+(]*\\d(?:[\\d()\\-\u2013 ]*\\d)?\\)?",
     "\\d{1,2}:\\d{2}(?:\\s*[-\u2013\u2014\u05BE]\\s*\\d{1,2}:\\d{2})?",
     "\\d{1,2}\\s?[./]\\s?\\d{1,2}\\s?[./]\\s?\\d{2,4}",
     "[+(]*\\d[\\d()\\-\u2013 ]{5,}\\d\\)?",
@@ -663,18 +672,9 @@ var Core = (function () {
     return s.split(/\s+/).filter(Boolean).length;
   }
 
-  // Spaces a line must not break at: before a time or a number after a label ("בשעה
-  // 19:30", "לבירורים: 054-…"), and between "עד" or "מ" and "השעה".
-  var GLUE = [
-    [/(\S)\s+(?=\d{1,2}:\d{2})/g, "$1\u00A0"],
-    [/(\S:)\s+(?=[+(]*\d)/g, "$1\u00A0"],
-    [/(^|\s)(עד|מ|החל מ)\s+(?=השעה)/g, "$1$2\u00A0"]
-  ];
-
-  // A line for markup: its glued spaces kept, its unbreakable runs whole, and a list
-  // separated by "·" broken only before a "·", so that none ends a line.
+  // A line for markup: its unbreakable runs whole, and a list separated by "·" broken only
+  // before a "·" (held to the item after it by a no-break space), so that none ends a line.
   function line(s) {
-    GLUE.forEach(function (g) { s = s.replace(g[0], g[1]); });
     var items = s.split(/\s+\u00B7\s+/);
     if (items.length < 2) return keep(s);
     return items.map(function (x, i) {
@@ -697,9 +697,9 @@ var Core = (function () {
   // One line of names: its label small, the rest (a first name with its surname) on one line.
   function nameLine(line) {
     var m = LABEL.exec(line), rest = m ? line.slice(m[0].length) : line;
-    var words = rest.trim().split(/\s+/);
-    var name = words.length <= 5 ? words.join("\u00A0") : rest;
-    return (m ? '<span class="lb">' + esc(m[1]) + "</span> " : "") + keep(name);
+    var words = rest.trim().split(/\s+/).length;
+    var name = words > 1 && words <= 5 ? '<span style="white-space:nowrap">' + keep(rest) + "</span>" : keep(rest);
+    return (m ? '<span class="lb">' + esc(m[1]) + "</span> " : "") + name;
   }
 
   function namesHTML(s) {
@@ -954,12 +954,22 @@ var Core = (function () {
   // meet the text. Each try is one layout: the first is at the factor the card last had
   // (data-k), the next ones are estimated from the height the text took. When no factor
   // keeps the text off the curves, the card drops them (class plain) and is fitted again.
-  // Returns the factor. Given a factor k, the card is set to it at once, unmeasured: cards
-  // that lay out alike need one fit.
+  // Returns the factor. Given a factor k, the card is set to it at once, unmeasured; given a
+  // fitted card that lays out alike (the same text and frame in other colours), the card
+  // takes its factor and its names' sizes: such cards need one fit.
   function fit(root, k) {
     if (!root) return 1;
     var card = root.classList && root.classList.contains("cd") ? root : root.querySelector && root.querySelector(".cd");
     if (!card) return 1;
+    if (k && k.nodeType === 1) {
+      var from = k.querySelectorAll(".in .names"), to = card.querySelectorAll(".in .names");
+      card.style.setProperty("--u", k.style.getPropertyValue("--u"));
+      if (k.hasAttribute("data-k")) card.setAttribute("data-k", k.getAttribute("data-k"));
+      if (k.classList.contains("plain")) card.classList.add("plain");
+      for (var i = 0; i < to.length && i < from.length; i++) if (from[i].style.fontSize) to[i].style.fontSize = from[i].style.fontSize;
+      clearStars(card);
+      return Number(k.getAttribute("data-k")) || KMIN;
+    }
     if (typeof k === "number") {
       if (k !== 1) shrink(card, k);
       if (k < KMIN * 1.001 && card.querySelector(".cv")) card.classList.add("plain");
@@ -987,7 +997,8 @@ var Core = (function () {
     var names = inner.querySelectorAll(".names");
     for (var i = 0; i < names.length; i++) {
       var el = names[i], box = el.parentElement, cs = getComputedStyle(box);
-      if (el.style.fontSize) el.style.fontSize = "";
+      if (el.style.fontSize) el.style.removeProperty("font-size");
+      if (!el.getAttribute("style")) el.removeAttribute("style");
       var room = box.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight);
       if (el.offsetWidth <= room + 1) continue;
       var unit = card.offsetWidth / 100 * (Number(card.getAttribute("data-sc")) || 1) * k;
