@@ -106,8 +106,8 @@ test('the parts of the card', async (t) => {
   });
 
   await t.test('texts are escaped and their line breaks become <br>', () => {
-    const html = Core.render(withText({ intro: 'a<b>&"\'\nשורה' }), A5);
-    assert.ok(html.includes('<p class="intro">a&lt;b&gt;&amp;&quot;&#39;<br>שורה</p>'));
+    const html = Core.render(withText({ intro: 'א<b>&"\'\nשורה' }), A5);
+    assert.ok(html.includes('<p class="intro">א&lt;b&gt;&amp;&quot;&#39;<br>שורה</p>'));
     assert.ok(!html.includes('<b>'));
   });
 
@@ -130,6 +130,18 @@ test('the parts of the card', async (t) => {
       }
     }
   });
+});
+
+test('each line takes the direction of its first letter', () => {
+  const para = (f) => inner(elements(innerArea(withText(f))).find((e) => hasClass(e, 'hd')));
+  const cases = [
+    ['Mazal Tov!', '<span dir="ltr">Mazal Tov!</span>'],
+    ['2026: Save the date!', '<span dir="ltr">2026: Save the date!</span>'],
+    ['מזל טוב! Mazal Tov!', 'מזל טוב! Mazal Tov!'],
+    ['!!!', '!!!'],
+    ['מזל טוב\nMazal Tov!', 'מזל טוב<br><span dir="ltr">Mazal Tov!</span>'],
+  ];
+  for (const [src, want] of cases) assert.equal(para({ top: src }), want, src);
 });
 
 test('the date paragraph', async (t) => {

@@ -91,9 +91,15 @@ test('frame elements', async (t) => {
 test('corner ornament', async (t) => {
   const els = frame('corners-navy');
 
-  await t.test('a 4 u rectangle and four corner boxes mirrored to their corners', () => {
-    assert.deepEqual(els[0].list, inset(4, H, NAVY.acc));
-    const corners = els.slice(1);
+  await t.test('a 4 u line between the corner pieces, and four corner boxes mirrored to their corners', () => {
+    const line = (a, b) => [[a, u(4)], ...b.map((k) => [k, u(16)])];
+    assert.deepEqual(els.slice(0, 4).map((e) => e.list), [
+      [...line('top', ['left', 'right']), ['height', H], ['background', NAVY.acc]],
+      [...line('bottom', ['left', 'right']), ['height', H], ['background', NAVY.acc]],
+      [...line('left', ['top', 'bottom']), ['width', H], ['background', NAVY.acc]],
+      [...line('right', ['top', 'bottom']), ['width', H], ['background', NAVY.acc]],
+    ]);
+    const corners = els.slice(4);
     assert.equal(corners.length, 4);
     const place = corners.map(({ el, s }) => {
       assert.ok(hasClass(el, 'crn'));
@@ -109,7 +115,7 @@ test('corner ornament', async (t) => {
   });
 
   await t.test('the SVG: one stroked group holding the angles, leaves and dots', () => {
-    const svg = elements(els[1].el)[0];
+    const svg = elements(els[4].el)[0];
     assert.equal(svg.tag, 'svg');
     assert.equal(svg.attrs.xmlns, 'http://www.w3.org/2000/svg');
     assert.equal(svg.attrs.viewBox, '0 0 100 100');
@@ -130,7 +136,7 @@ test('corner ornament', async (t) => {
 
   await t.test('outer line 3.2 u and inner line 4.8 u from the edges, either side of the 4 u line', () => {
     // The 20 u box shows 100 viewBox units: a line x units into the box lies 2.4 + x / 5 u in.
-    const g = elements(elements(els[1].el)[0])[0];
+    const g = elements(elements(els[4].el)[0])[0];
     const start = (d) => Number(/^M(\d+) /.exec(d)[1]);
     const [outer, innerLine] = elements(g).slice(0, 2).map((p) => 2.4 + start(p.attrs.d) / 5);
     assert.equal(outer.toFixed(2), '3.20');
@@ -209,22 +215,23 @@ test('jerusalem: the skyline', async (t) => {
     assert.deepEqual(els[0].list, inset(3, H, '#ebbd96'));
     const s = els[1].s;
     assert.deepEqual([s.left, s.right, s.bottom, s.height, s.opacity], [u(3), u(3), u(3), u(13), '.9']);
-    assert.match(s.background, /^url\('[^']*'\) center\/100% 100% no-repeat$/);
+    // Repeated along the line at its own proportions, from the right, where a reader starts.
+    assert.match(s.background, /^url\('[^']*'\) right bottom\/auto 100% repeat-x$/);
   });
 
-  await t.test('the SVG: a walled city on y 70 and the base band, stretched to its box', () => {
+  await t.test('the SVG: a walled city on y 70 and the base band, kept to its proportions', () => {
     const { raw, svg } = fromURL(els[1].s.background);
     assert.doesNotMatch(raw, /['" <>]/);
     const root = elements(parse(svg))[0];
     assert.equal(root.attrs.xmlns, 'http://www.w3.org/2000/svg');
-    assert.equal(root.attrs.viewBox, '0 0 400 70');
-    assert.equal(root.attrs.preserveAspectRatio, 'none');
+    assert.equal(root.attrs.viewBox, '0 0 354 70');
+    assert.equal(root.attrs.preserveAspectRatio, undefined);
     assert.equal(root.attrs.width, undefined);
     assert.equal(root.attrs.height, undefined);
     const shapes = all(root).filter((e) => e.tag !== 'g');
     assert.equal(all(root).find((e) => e.tag === 'g').attrs.fill, '#ebbd96');
     const rect = shapes.find((e) => e.tag === 'rect').attrs;
-    assert.deepEqual([rect.x, rect.y, rect.width, rect.height], ['0', '62', '400', '8']);
+    assert.deepEqual([rect.x, rect.y, rect.width, rect.height], ['0', '62', '354', '8']);
 
     // Walk the outline (absolute M, H, V, L, Q only) and check its landmarks.
     const d = shapes.find((e) => e.tag === 'path').attrs.d;

@@ -432,14 +432,16 @@ var Core = (function () {
   }
 
   // A walled city standing on y 70: the wall up to x 354 with its towers, and a base band.
+  // Its ends are the same height of wall, so it repeats along the card without a seam and
+  // is never stretched.
   var SKYLINE = "M0 70V52H14V40H18V34H26V40H30V52H50V46L56 40L62 46V52H80V42H84V36H86V16H88V36H90V42H94V52" +
     "H108V44H114V38H128V44H134V52H146V36Q162 14 178 36V52H188V40L200 24L212 40V52" +
     "H230V42H236V36H240V42H246V52H260V34H268V30H274V34H282V52H302V46H312V52" +
     "H328V38H330V32H338V38H340V52H354V70Z";
 
   function skyline(c) {
-    return "<svg" + SVGNS + ' viewBox="0 0 400 70" preserveAspectRatio="none"><g fill="' + c + '">' +
-      '<path d="' + SKYLINE + '"/><rect x="0" y="62" width="400" height="8"/></g></svg>';
+    return "<svg" + SVGNS + ' viewBox="0 0 354 70"><g fill="' + c + '">' +
+      '<path d="' + SKYLINE + '"/><rect x="0" y="62" width="354" height="8"/></g></svg>';
   }
 
   // Five-pointed star; only ever used inline, so no namespace.
@@ -485,7 +487,7 @@ var Core = (function () {
   // The frame styles, one record each: id, Hebrew name n, the markup of its lines and
   // ornaments in the colours of a colour set (draw), the room it keeps free for the text
   // (room), and whether the card lies on a flat colour rather than the gradient (flat).
-  // room: in frame units, pad is top, sides, bottom; mark is where the בס״ד mark sits clear of
+  // room: in frame units, pad is top, sides, bottom, 3 units clear of the innermost line; mark is where the בס״ד mark sits clear of
   // the lines (top, right; 4.2 and 5 when not given); oneColumn keeps the landscape card's
   // text in one column, inside the frame's curve; solid sets the mark at line height 1, so
   // that it stands between the ribbon's outer line and its bar. The inner area's padding and
@@ -495,22 +497,28 @@ var Core = (function () {
   var HAIR = "max(1px, " + u(0.12) + ")";
 
   var FRAMES = [
-    { id: "classic", n: "קלאסי כפול", room: { pad: [6.6, 6.6, 6.6], mark: [6.6, 7] },
+    { id: "classic", n: "קלאסי כפול", room: { pad: [8.8, 8.8, 8.8], mark: [6.6, 7] },
       draw: function (p) {
         return inset(3, 0.6, p.acc) + inset(4.6, HAIR, p.acc) + inset(5.6, HAIR, p.soft);
       } },
-    { id: "corners", n: "פינות מעוטרות", room: { pad: [5.8, 12, 5.8], mark: [5.6, 13] },
+    { id: "corners", n: "פינות מעוטרות", room: { pad: [7.2, 12, 7.2], mark: [5.6, 13] },
       draw: function (p) {
-        return inset(4, HAIR, p.acc) + corners(corner(p.acc), "crn");
+        // The 4 u line runs between the corner pieces, 16 u from each corner, clear of them.
+        var line = ";background:" + p.acc;
+        return fr("top:" + u(4) + ";left:" + u(16) + ";right:" + u(16) + ";height:" + HAIR + line) +
+          fr("bottom:" + u(4) + ";left:" + u(16) + ";right:" + u(16) + ";height:" + HAIR + line) +
+          fr("left:" + u(4) + ";top:" + u(16) + ";bottom:" + u(16) + ";width:" + HAIR + line) +
+          fr("right:" + u(4) + ";top:" + u(16) + ";bottom:" + u(16) + ";width:" + HAIR + line) +
+          corners(corner(p.acc), "crn");
       } },
-    { id: "arch", n: "קשת", oneColumn: true, room: { pad: [10, 8.6, 7.6] },
+    { id: "arch", n: "קשת", oneColumn: true, room: { pad: [10, 10.8, 9.8] },
       draw: function (p) {
         return fr("top:" + u(5) + ";bottom:" + u(5) + ";left:" + u(6) + ";right:" + u(6) +
             ";border:" + u(0.5) + " solid " + p.acc + ";border-radius:" + u(44) + " " + u(44) + " " + u(2) + " " + u(2), "", "cv") +
           fr("top:" + u(6.6) + ";bottom:" + u(6.6) + ";left:" + u(7.6) + ";right:" + u(7.6) +
             ";border:" + HAIR + " solid " + p.soft + ";border-radius:" + u(42) + " " + u(42) + " " + u(1) + " " + u(1), "", "cv");
       } },
-    { id: "deco", n: "ארט דקו", room: { pad: [9, 5.8, 9], mark: [5.6, 6] },
+    { id: "deco", n: "ארט דקו", room: { pad: [9, 7.8, 9], mark: [5.6, 6] },
       draw: function (p) {
         var bg = ";width:" + u(24) + ";height:" + u(9) + ";background:" + svgURL(fan(p.acc)) + " center/contain no-repeat";
         return inset(3, 0.35, p.acc) + inset(4.4, 0.35, p.acc) +
@@ -524,30 +532,30 @@ var Core = (function () {
           fr("top:" + u(1.5) + ";right:" + u(1.5) + ";transform:scaleX(-1)", vine(p.acc), "vn") +
           fr("bottom:" + u(1.5) + ";left:" + u(1.5) + ";transform:scaleY(-1)", vine(p.acc), "vn");
       } },
-    { id: "band", n: "מודרני עם פס", flat: true, room: { pad: [4, 7.4, 6], mark: [4.2, 8.2] },
+    { id: "band", n: "מודרני עם פס", flat: true, room: { pad: [4, 9.6, 8.2], mark: [4.2, 8.2] },
       draw: function (p) {
         return fr("top:0;bottom:0;right:0;width:" + u(5) + ";background:" + p.acc) +
           fr("top:0;bottom:0;right:" + u(6.4) + ";width:" + HAIR + ";background:" + p.acc) +
           fr("left:" + u(10) + ";right:" + u(16) + ";bottom:" + u(5) + ";height:" + HAIR + ";background:" + p.soft);
       } },
-    { id: "jerusalem", n: "חומות ירושלים", room: { pad: [4, 4, 13.5] },
+    { id: "jerusalem", n: "חומות ירושלים", room: { pad: [6.2, 6.2, 17] },
       draw: function (p) {
         return inset(3, HAIR, p.acc) +
           fr("left:" + u(3) + ";right:" + u(3) + ";bottom:" + u(3) + ";height:" + u(13) + ";opacity:.9;background:" +
-            svgURL(skyline(p.acc)) + " center/100% 100% no-repeat");
+            svgURL(skyline(p.acc)) + " right bottom/auto 100% repeat-x");
       } },
-    { id: "stars", n: "שמי כוכבים", room: { pad: [4.4, 4.4, 4.4] },
+    { id: "stars", n: "שמי כוכבים", room: { pad: [6.6, 6.6, 6.6] },
       draw: function (p) {
         return inset(3.4, HAIR, p.acc) + starField(p.acc);
       } },
-    { id: "ribbon", n: "סרט כותרת", room: { pad: [9.2, 4.4, 9.2], solid: true },
+    { id: "ribbon", n: "סרט כותרת", room: { pad: [11.4, 6.6, 11.4], solid: true },
       draw: function (p) {
         var bar = "left:-2%;right:-2%;height:" + u(1.2) + ";background:" + p.acc + ";opacity:.85;";
         return inset(3, 0.4, p.acc) + fr(bar + "top:" + u(7)) + fr(bar + "bottom:" + u(7));
       } },
     // The rings follow the card: 7 and 10 u inside its edges, a circle on the square card
     // and an ellipse on the tall and the wide ones.
-    { id: "medallion", n: "מדליון", flat: true, oneColumn: true, room: { pad: [4, 4, 4] },
+    { id: "medallion", n: "מדליון", flat: true, oneColumn: true, room: { pad: [6.2, 6.2, 6.2] },
       draw: function (p) {
         return inset(3, HAIR, p.soft) +
           fr("inset:" + u(7) + ";border-radius:50%;border:" + u(0.45) + " solid " + p.acc + ";opacity:.55", "", "cv") +
@@ -595,15 +603,14 @@ var Core = (function () {
     ".cd .rule{width:" + u(30) + ";height:" + u(2.4) + ";display:flex;align-items:center;gap:" + u(1.4) + ";color:var(--acc)}",
     '.cd .rule:before,.cd .rule:after{content:"";flex:1;height:max(1px,' + u(0.12) + ');background:currentColor;opacity:.75}',
     ".cd .rule i{width:" + u(1.6) + ";height:" + u(1.6) + ";transform:rotate(45deg);background:currentColor;flex:none}",
-    ".cd .when{font-size:" + u(3.9) + ";font-weight:700;line-height:1.35}",
+    ".cd .when{font-size:" + u(3.9) + ";font-weight:700;line-height:1.35;text-wrap:balance}",
     ".cd .greg{font-size:1em;font-weight:400}",
     ".cd .time{font-size:" + u(3.5) + ";text-wrap:balance}",
-    ".cd .place{font-size:" + u(3.9) + ";font-weight:700;color:var(--acc)}",
-    ".cd .addr{font-size:" + u(3.3) + "}",
+    ".cd .place{font-size:" + u(3.9) + ";font-weight:700;color:var(--acc);text-wrap:balance}",
+    ".cd .addr{font-size:" + u(3.3) + ";text-wrap:balance}",
     ".cd .closing{font-family:var(--tf);font-size:" + u(3.5) + ";text-wrap:balance}",
     ".cd .parents{font-size:" + u(3.5) + ";line-height:1.45;font-weight:700;text-wrap:balance}",
     ".cd .in .gs{margin-top:" + u(2.4) + "}",
-    ".cd p{unicode-bidi:plaintext}",
     ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.05;color:var(--acc)}",
     ".cd.notice .names{font-size:" + u(6.2) + "}",
     ".cd.wide .in{padding:" + u(7) + " " + u(8) + "}",
@@ -672,9 +679,21 @@ var Core = (function () {
     return s.split(/\s+/).filter(Boolean).length;
   }
 
-  // A line for markup: its unbreakable runs whole, and a list separated by "·" broken only
-  // before a "·" (held to the item after it by a no-break space), so that none ends a line.
+  // The direction a line of text takes by itself: that of its first strong letter.
+  var FIRST_STRONG = /[A-Za-z\u00C0-\u024F\u0370-\u03FF\u0400-\u04FF\u0590-\u05FF\u0600-\u06FF]/;
+  function ltr(s) {
+    var m = FIRST_STRONG.exec(s);
+    return !!m && !/[\u0590-\u06FF]/.test(m[0]);
+  }
+
+  // A line for markup: set in its own direction (a Latin line keeps its punctuation where its
+  // own language puts it), its unbreakable runs whole, and a list separated by "·" broken
+  // only before a "·" (held to the item after it by a no-break space), so that none ends a line.
   function line(s) {
+    return ltr(s) ? '<span dir="ltr">' + listLine(s) + "</span>" : listLine(s);
+  }
+
+  function listLine(s) {
     var items = s.split(/\s+\u00B7\s+/);
     if (items.length < 2) return keep(s);
     return items.map(function (x, i) {
@@ -1009,7 +1028,7 @@ var Core = (function () {
 
   // The search of fit: the best factor found, or null when even the smallest does not fit.
   function search(card, inner) {
-    var cs = curves(card), gap = card.getBoundingClientRect().width / 100;
+    var cs = curves(card), gap = 3 * card.getBoundingClientRect().width / 100;
     var hi = GROW * tallness(card), lo = KMIN, best = null, bad = Infinity;
     var k = Math.min(hi, Math.max(lo, Number(card.getAttribute("data-k")) || 1));
     for (var i = 0; i < 10; i++) {
