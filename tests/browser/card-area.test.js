@@ -88,10 +88,13 @@ test.before(async () => {
           // A line drawn round a box: text lies inside its inner edge, and under a rounded
           // top inside the inner curve of each corner.
           const inner = { left: box.left + bw, right: box.right - bw, top: box.top + bw, bottom: box.bottom - bw };
-          const rad = parseFloat(cs.borderTopLeftRadius) - bw;
+          // A rounded top's corners are quarter ellipses RX across and RY down.
+          const radii = cs.borderTopLeftRadius.split(" ").map(parseFloat);
+          const RX = radii[0], RY = radii.length > 1 ? radii[1] : radii[0];
+          const rad = RX - bw, radY = RY - bw;
           // The mark may stand outside the line, in the corner, but not on it; under a rounded
           // top the straight sides start below the curve, and the mark keeps off the curve.
-          const R = rad + bw, sideTop = R > 0 ? box.top + R : box.top;
+          const R = RX, sideTop = R > 0 ? box.top + RY : box.top;
           const strips = [Object.assign({}, box, { top: box.bottom - bw }),
             Object.assign({}, box, { top: sideTop, right: inner.left }), Object.assign({}, box, { top: sideTop, left: inner.right })];
           if (!(R > 0)) strips.push(Object.assign({}, box, { bottom: inner.top }));
@@ -99,9 +102,9 @@ test.before(async () => {
             let on = strips.some((st) => crosses(r, st));
             if (R > 0) {
               for (const cx of [box.left + R, box.right - R]) {
-                const cy = box.top + R;
+                const cy = box.top + RY;
                 const nx = Math.max(r.left, Math.min(cx, r.right)), ny = Math.max(r.top, Math.min(cy, r.bottom));
-                if (ny < cy && Math.hypot(nx - cx, ny - cy) < R && (r.right > cx) === (cx > box.left + box.width / 2)) on = true;
+                if (ny < cy && Math.hypot((nx - cx) / R, (ny - cy) / RY) < 1 && (r.right > cx) === (cx > box.left + box.width / 2)) on = true;
               }
             }
             if (on) out.push(`the mark on the line ${cs.inset || el.style.top}`);
@@ -112,11 +115,11 @@ test.before(async () => {
               continue;
             }
             if (rad > 0) {
-              const cy = inner.top + rad;
+              const cy = inner.top + radY;
               for (const cx of [inner.left + rad, inner.right - rad]) {
                 for (const [x, y] of corners(r)) {
                   const side = cx < (inner.left + inner.right) / 2 ? x < cx : x > cx;
-                  if (side && y < cy && Math.hypot(x - cx, y - cy) > rad) {
+                  if (side && y < cy && Math.hypot((x - cx) / rad, (y - cy) / radY) > 1) {
                     out.push(`"${r.text}" crosses the arch`);
                   }
                 }

@@ -45,8 +45,8 @@ test("the style sheet as the browser reads it", async () => {
     };
   });
   assert.equal(r.rules, r.written);
-  assert.deepEqual(r.names, ["82px", "700", "96.76px"]);
-  assert.equal(r.sm, "34.44px");
+  assert.deepEqual(r.names, ["66px", "700", "77.88px"]);
+  assert.equal(r.sm, "36.3px");
   assert.match(r.rule, /^matrix\(0\.707/);
   assert.equal(r.fr, "1");
 });

@@ -49,9 +49,9 @@ test('frame elements', async (t) => {
       classic: [inset(3, u(0.6), A), inset(4.6, H, A), inset(5.6, H, S)],
       arch: [
         [['top', u(5)], ['bottom', u(5)], ['left', u(6)], ['right', u(6)], ['border', `${u(0.5)} solid ${A}`],
-          ['border-radius', `${u(44)} ${u(44)} ${u(2)} ${u(2)}`]],
+          ['border-radius', `${u(44)} ${u(44)} ${u(2)} ${u(2)} / min(${u(44)}, 30%) min(${u(44)}, 30%) ${u(2)} ${u(2)}`]],
         [['top', u(6.6)], ['bottom', u(6.6)], ['left', u(7.6)], ['right', u(7.6)], ['border', `${H} solid ${S}`],
-          ['border-radius', `${u(42)} ${u(42)} ${u(1)} ${u(1)}`]],
+          ['border-radius', `${u(42)} ${u(42)} ${u(1)} ${u(1)} / min(${u(42)}, 30%) min(${u(42)}, 30%) ${u(1)} ${u(1)}`]],
       ],
       band: [
         [['top', '0'], ['bottom', '0'], ['right', '0'], ['width', u(5)], ['background', A]],

@@ -493,6 +493,13 @@ var Core = (function () {
   // that it stands between the ribbon's outer line and its bar. The inner area's padding and
   // the mark's place never come closer to the edge than this, however far the text scale or
   // the fit shrink the card unit: otherwise a shrunk card runs its text over the frame.
+  // The arch's corners: r u across at the top, at most 30% of its height down, so that a
+  // low card keeps room under the curve; foot u at the bottom.
+  function archTop(r, foot) {
+    var down = "min(" + u(r) + ", 30%)";
+    return u(r) + " " + u(r) + " " + u(foot) + " " + u(foot) + " / " + down + " " + down + " " + u(foot) + " " + u(foot);
+  }
+
   // The thinnest line of a frame: 0.12 u, but never under one pixel.
   var HAIR = "max(1px, " + u(0.12) + ")";
 
@@ -511,12 +518,12 @@ var Core = (function () {
           fr("right:" + u(4) + ";top:" + u(16) + ";bottom:" + u(16) + ";width:" + HAIR + line) +
           corners(corner(p.acc), "crn");
       } },
-    { id: "arch", n: "קשת", oneColumn: true, room: { pad: [10, 10.8, 9.8] },
+    { id: "arch", n: "קשת", room: { pad: [10, 10.8, 9.8] },
       draw: function (p) {
         return fr("top:" + u(5) + ";bottom:" + u(5) + ";left:" + u(6) + ";right:" + u(6) +
-            ";border:" + u(0.5) + " solid " + p.acc + ";border-radius:" + u(44) + " " + u(44) + " " + u(2) + " " + u(2), "", "cv") +
+            ";border:" + u(0.5) + " solid " + p.acc + ";border-radius:" + archTop(44, 2), "", "cv") +
           fr("top:" + u(6.6) + ";bottom:" + u(6.6) + ";left:" + u(7.6) + ";right:" + u(7.6) +
-            ";border:" + HAIR + " solid " + p.soft + ";border-radius:" + u(42) + " " + u(42) + " " + u(1) + " " + u(1), "", "cv");
+            ";border:" + HAIR + " solid " + p.soft + ";border-radius:" + archTop(42, 1), "", "cv");
       } },
     { id: "deco", n: "ארט דקו", room: { pad: [9, 7.8, 9], mark: [5.6, 6] },
       draw: function (p) {
@@ -595,29 +602,30 @@ var Core = (function () {
     ".cd .in{position:relative;z-index:2;overflow:hidden;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + ";width:100%;height:100%;padding:" + u(13) + " " + u(12) + "}",
     ".cd .bsd{position:absolute;top:" + u(4.2) + ";right:" + u(5) + ";font-size:" + u(2.6) + ";z-index:3;opacity:.9}",
     ".cd .hd{font-size:" + u(3.6) + ";letter-spacing:.02em;color:var(--acc);font-family:var(--tf);text-wrap:balance}",
-    ".cd .intro{font-size:" + u(3.5) + ";line-height:1.45;text-wrap:balance}",
-    ".cd .names{font-family:var(--tf);font-weight:700;font-size:" + u(8.2) + ";line-height:1.18;color:var(--acc);text-wrap:balance}",
-    ".cd .names .sm{display:block;font-size:.42em;font-weight:400;color:var(--ink);margin:.15em 0}",
+    ".cd .intro{font-size:" + u(3.6) + ";line-height:1.35;text-wrap:balance}",
+    ".cd .names{font-family:var(--tf);font-weight:700;font-size:" + u(6.6) + ";line-height:1.18;color:var(--acc);text-wrap:balance}",
+    ".cd .names .sm{display:block;font-size:.55em;font-weight:400;color:var(--ink);margin:.15em 0}",
     ".cd .names .lb{font-size:.55em}",
     ".cd .sub{font-size:" + u(3.8) + ";text-wrap:balance}",
     ".cd .rule{width:" + u(30) + ";height:" + u(2.4) + ";display:flex;align-items:center;gap:" + u(1.4) + ";color:var(--acc)}",
     '.cd .rule:before,.cd .rule:after{content:"";flex:1;height:max(1px,' + u(0.12) + ');background:currentColor;opacity:.75}',
     ".cd .rule i{width:" + u(1.6) + ";height:" + u(1.6) + ";transform:rotate(45deg);background:currentColor;flex:none}",
-    ".cd .when{font-size:" + u(3.9) + ";font-weight:700;line-height:1.35;text-wrap:balance}",
+    ".cd .when{font-size:" + u(3.8) + ";font-weight:700;line-height:1.35;text-wrap:balance}",
     ".cd .greg{font-size:1em;font-weight:400}",
-    ".cd .time{font-size:" + u(3.5) + ";text-wrap:balance}",
+    ".cd .time{font-size:" + u(3.6) + ";text-wrap:balance}",
     ".cd .place{font-size:" + u(3.9) + ";font-weight:700;color:var(--acc);text-wrap:balance}",
-    ".cd .addr{font-size:" + u(3.3) + ";text-wrap:balance}",
+    ".cd .addr{font-size:" + u(3.6) + ";text-wrap:balance}",
     ".cd .closing{font-family:var(--tf);font-size:" + u(3.5) + ";text-wrap:balance}",
-    ".cd .parents{font-size:" + u(3.5) + ";line-height:1.45;font-weight:700;text-wrap:balance}",
-    ".cd .in .gs{margin-top:" + u(2.4) + "}",
+    ".cd .parents{font-size:" + u(3.6) + ";line-height:1.35;font-weight:700;text-wrap:balance}",
+    ".cd .parents.pair{display:flex;justify-content:center;gap:" + u(6) + "}",
+    ".cd .in .gs{margin-top:var(--gap," + u(2) + ")}",
     ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.05;color:var(--acc)}",
     ".cd.notice .names{font-size:" + u(6.2) + "}",
     ".cd.wide .in{padding:" + u(7) + " " + u(8) + "}",
-    ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(5) + "}",
+    ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(3) + "}",
     ".cd .col{flex:1 1 0;min-width:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + "}",
     ".cd .in .col>:first-child{margin-top:0}",
-    ".cd .col+.col{border-right:max(1px," + u(0.12) + ") solid var(--acc);padding-right:" + u(5) + "}",
+    ".cd .col+.col{border-right:max(1px," + u(0.12) + ") solid var(--acc);padding-right:" + u(3) + "}",
     ".cd .col .rule{display:none}",
     ".cd .fr{position:absolute;pointer-events:none;z-index:1}",
     ".cd.plain .cv{display:none}",
@@ -747,6 +755,19 @@ var Core = (function () {
     return '<p class="' + cls + '">' + html + "</p>";
   }
 
+  // Two signature lines of two families ("___ ___" and "___ ___"), which a card with the
+  // width sets side by side; not a heading with its names ("ההורים", "המברכים: …").
+  var SIGN_HEAD = /^(ההורים|המזמינים|המברכים|משפחת|הסבים|הסבתות)|:\s*$/;
+  function pair(s) {
+    var lines = String(s).split("\n");
+    if (lines.length !== 2) return null;
+    for (var i = 0; i < 2; i++) {
+      var t = lines[i].trim();
+      if (!t || SIGN_HEAD.test(t) || t.split(/\s+/).length > 4) return null;
+    }
+    return lines;
+  }
+
   // The markup of groups of blocks (a block is a ready text or [class, markup] of a
   // paragraph); the first block of each group after the first starts with a wider gap.
   function blocks(groups, any) {
@@ -819,7 +840,9 @@ var Core = (function () {
     if (has(inv.place)) groups[2].push(["place", br(inv.place)]);
     if (has(inv.address)) groups[2].push(["addr", br(inv.address)]);
     if (has(inv.closing)) groups[3].push(["closing", br(inv.closing)]);
-    if (has(inv.parents)) groups[3].push(["parents", br(inv.parents)]);
+    if (has(inv.parents)) groups[3].push(sz.h < sz.w * 1.2 && pair(inv.parents) ?
+      ["parents pair", pair(inv.parents).map(function (l) { return "<span>" + br(l) + "</span>"; }).join("")] :
+      ["parents", br(inv.parents)]);
     var wide = sz.w > sz.h;
     // The landscape card sets the names and the event beside the date, time and place.
     var h = blocks(groups.slice(0, 2), false), cols = wide && !frame.oneColumn && h !== "" && blocks(groups.slice(2), false) !== "";
@@ -827,8 +850,9 @@ var Core = (function () {
     h = cols ? '<div class="col">' + h + '</div><div class="col">' + h2 + "</div>" : h + h2;
 
     var fu = esc(box.unit), room = frame.room, mark = room.mark || [4.2, 5];
-    var v = wide ? 7 : 13;
-    var pad = "padding:" + floor(v, fu, room.pad[0]) + " " + floor(wide ? 8 : 12, fu, room.pad[1]) + " " + floor(v, fu, room.pad[2]);
+    // The room above and below the text: less on the low landscape and square cards.
+    var v = wide ? 6 : sz.h < sz.w * 1.2 ? 8 : 13;
+    var pad = "padding:" + floor(v, fu, room.pad[0]) + " " + floor(wide ? 6 : 12, fu, room.pad[1]) + " " + floor(v, fu, room.pad[2]);
     return '<div class="' + cls + '" data-u="' + fu + '" data-sc="' + sc + '" style="' + style + '">' +
       '<div style="position:absolute;inset:0;--u:' + fu + '">' + frameHTML(d.frame, p, box) + "</div>" +
       (inv.bsd === false ? "" : '<span class="bsd" style="top:calc(' + fu + " * " + mark[0] + ");right:calc(" +
@@ -869,7 +893,9 @@ var Core = (function () {
       if (rad === "50%") {
         out.push({ ring: true, cx: b.left + b.width / 2, cy: b.top + b.height / 2, rx: b.width / 2, ry: b.height / 2, bw: bw });
       } else {
-        out.push({ ring: false, left: b.left + bw, right: b.right - bw, top: b.top + bw, r: parseFloat(rad) * zoom - bw });
+        var radii = rad.split(" ").map(parseFloat);
+        out.push({ ring: false, left: b.left + bw, right: b.right - bw, top: b.top + bw,
+          rx: radii[0] * zoom - bw, ry: (radii.length > 1 ? radii[1] : radii[0]) * zoom - bw });
       }
     }
     return out;
@@ -889,12 +915,13 @@ var Core = (function () {
       dy = Math.max(r.top, Math.min(c.cy, r.bottom)) - c.cy;
       return !(far <= 1 || Math.hypot(dx / (c.rx + gap), dy / (c.ry + gap)) >= 1);
     }
-    var cy = c.top + c.r, mid = (c.left + c.right) / 2;
+    // A rounded top, its corners quarter ellipses rx across and ry down.
+    var cy = c.top + c.ry, mid = (c.left + c.right) / 2;
     for (i = 0; i < 4; i++) {
       var x = pts[i][0], y = pts[i][1];
       if (y >= cy) continue;
-      var cx = x < mid ? Math.min(c.left + c.r, mid) : Math.max(c.right - c.r, mid);
-      if ((x < mid ? x < cx : x > cx) && Math.hypot(x - cx, y - cy) > c.r - gap) return true;
+      var cx = x < mid ? Math.min(c.left + c.rx, mid) : Math.max(c.right - c.rx, mid);
+      if ((x < mid ? x < cx : x > cx) && Math.hypot((x - cx) / (c.rx - gap), (y - cy) / (c.ry - gap)) > 1) return true;
       if (y < c.top + gap) return true;
     }
     return false;
@@ -949,7 +976,13 @@ var Core = (function () {
     var room = inner.clientHeight - parseFloat(cs.paddingTop) - parseFloat(cs.paddingBottom);
     var cols = inner.querySelectorAll(":scope > .col"), flows = cols.length ? cols : [inner], used = 0;
     for (var i = 0; i < flows.length; i++) {
-      var first = flows[i].firstElementChild, last = flows[i].lastElementChild;
+      // Blocks that are not drawn (the divider in a column) take no room.
+      var first = null, last = null;
+      for (var c = flows[i].firstElementChild; c; c = c.nextElementSibling) {
+        if (!c.offsetParent) continue;
+        if (!first) first = c;
+        last = c;
+      }
       if (first) used = Math.max(used, last.offsetTop + last.offsetHeight - first.offsetTop);
     }
     return { used: used, room: room };
@@ -983,6 +1016,7 @@ var Core = (function () {
     if (k && k.nodeType === 1) {
       var from = k.querySelectorAll(".in .names"), to = card.querySelectorAll(".in .names");
       card.style.setProperty("--u", k.style.getPropertyValue("--u"));
+      if (k.style.getPropertyValue("--gap")) card.style.setProperty("--gap", k.style.getPropertyValue("--gap"));
       if (k.hasAttribute("data-k")) card.setAttribute("data-k", k.getAttribute("data-k"));
       if (k.classList.contains("plain")) card.classList.add("plain");
       for (var i = 0; i < to.length && i < from.length; i++) if (from[i].style.fontSize) to[i].style.fontSize = from[i].style.fontSize;
@@ -997,6 +1031,7 @@ var Core = (function () {
     }
     var inner = card.querySelector(".in");
     if (!inner) return 1;
+    card.style.removeProperty("--gap");
     k = search(card, inner);
     if (k === null && curves(card).length) {
       card.classList.add("plain");
@@ -1024,6 +1059,17 @@ var Core = (function () {
       var size = parseFloat(getComputedStyle(el).fontSize) * room / el.offsetWidth * 0.98;
       el.style.fontSize = u((size / unit).toFixed(3));
     }
+  }
+
+  // A short text at its largest size that still leaves its area mostly empty: the space
+  // between its groups grows, up to 20 units, until the text spans 62% of the area.
+  function spread(card, inner) {
+    var gaps = inner.querySelectorAll(".gs"), m = measure(inner);
+    if (!gaps.length || !(m.used < 0.62 * m.room)) return;
+    var unit = card.offsetWidth / 100;
+    var now = parseFloat(getComputedStyle(gaps[0]).marginTop) || 0;
+    var more = Math.min(20 * unit, now + (0.62 * m.room - m.used) / gaps.length);
+    card.style.setProperty("--gap", more.toFixed(2) + "px");
   }
 
   // The search of fit: the best factor found, or null when even the smallest does not fit.
@@ -1056,6 +1102,7 @@ var Core = (function () {
       narrowNames(card, inner, best);
     }
     if (best !== null) card.setAttribute("data-k", best.toFixed(4));
+    if (best !== null && best >= hi - 1e-4) spread(card, inner);
     return best;
   }
 
