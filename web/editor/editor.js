@@ -93,18 +93,18 @@
   }
 
   // The markup now in the preview as the engine wrote it, and the fit factor it got.
-  var IN = '<div class="in"';
+  var IN = '<div class="in';
   var shown = { html: "", k: 1 };
 
   // Puts a card's markup into the preview. When the card, its frame and its mark are
-  // what they were and no fit shrank them, only the inner area is parsed and patched.
-  // Otherwise the whole card is, and its style attribute comes back as the engine wrote
-  // it, so a fit always starts from the unshrunk unit.
+  // what they were, only the inner area is parsed and patched, and the card keeps the
+  // size its text had, where the next fit starts. Otherwise the whole card is, and its
+  // style attribute comes back as the engine wrote it.
   function place(area, html) {
     var t = document.createElement("template"), at = html.indexOf(IN), prev = shown.html;
     var old = area.childNodes.length === 1 ? area.firstElementChild : null;
     var inner = old && old.querySelector(":scope > .in");
-    if (inner && at > 0 && shown.k === 1 && prev.indexOf(IN) === at && prev.slice(0, at) === html.slice(0, at)) {
+    if (inner && at > 0 && prev.indexOf(IN) === at && prev.slice(0, at) === html.slice(0, at)) {
       t.innerHTML = html.slice(at); // the card's own closing tag at the end is dropped by the parser
       morph(inner, t.content.firstElementChild);
     } else {
