@@ -317,14 +317,18 @@
     gal.innerHTML = h;
     galDrawn = key;
     // A colour set changes no length on the card: the twelve colourings of a frame fit
-    // alike, so each frame's first card is fitted and the others take its fit.
-    var fitted = {};
+    // alike, so each frame's first card is fitted and the others take its fit. The same
+    // text in the frame before fits at about the same size: its factor is where the next
+    // frame's fit starts.
+    var fitted = {}, last = null;
     [].forEach.call(gal.children, function (it) {
       var frame = designOf(it.getAttribute("data-d")).frame, cd = it.querySelector(".cd");
       if (fitted[frame]) Core.fit(cd, fitted[frame]);
       else {
+        if (last !== null) cd.setAttribute("data-k", last);
         Core.fit(cd);
         fitted[frame] = cd;
+        last = cd.getAttribute("data-k");
       }
     });
   }

@@ -965,8 +965,9 @@ var Core = (function () {
   // follows the height as well as the width, so a story card is not a square card with
   // empty bands.
   function tallness(card) {
-    var b = card.getBoundingClientRect();
-    return b.width ? Math.min(1.25, Math.max(1, b.height / b.width / 1.45)) : 1;
+    // Read from the size render wrote (both in one CSS unit), which needs no layout.
+    var w = parseFloat(card.style.width), h = parseFloat(card.style.height);
+    return w > 0 && h > 0 ? Math.min(1.25, Math.max(1, h / w / 1.45)) : 1;
   }
 
   // The height the text takes and the height it has: the blocks of the inner area, or of
@@ -1033,6 +1034,7 @@ var Core = (function () {
     if (!inner) return 1;
     card.style.removeProperty("--gap");
     k = search(card, inner);
+    if (k !== null && inner.classList.contains("cols")) k = balance(card, inner, k);
     if (k === null && curves(card).length) {
       card.classList.add("plain");
       k = search(card, inner);
@@ -1072,38 +1074,81 @@ var Core = (function () {
     card.style.setProperty("--gap", more.toFixed(2) + "px");
   }
 
-  // The search of fit: the best factor found, or null when even the smallest does not fit.
+  // A landscape card whose second column (date, time, place, closing and signature) is the
+  // taller one tries the closing and signature under the names instead, and keeps whichever
+  // arrangement lets the text be larger.
+  function balance(card, inner, k) {
+    var cols = inner.querySelectorAll(":scope > .col"), moved = [];
+    if (cols.length !== 2) return k;
+    var height = function (col) {
+      var kids = [].filter.call(col.children, function (c) { return c.offsetParent; });
+      return kids.length ? kids[kids.length - 1].offsetTop + kids[kids.length - 1].offsetHeight - kids[0].offsetTop : 0;
+    };
+    if (height(cols[1]) <= height(cols[0])) return k;
+    var start = cols[1].querySelector(":scope > .closing, :scope > .parents");
+    for (var c = start; c; c = c.nextElementSibling) moved.push(c);
+    if (!moved.length || moved.length === cols[1].children.length) return k;
+    var before = { u: card.style.getPropertyValue("--u"), k: card.getAttribute("data-k") };
+    moved.forEach(function (c) { cols[0].appendChild(c); });
+    var k2 = search(card, inner);
+    if (k2 !== null && k2 > k) return k2;
+    // The first arrangement was better: put the blocks back as they were.
+    moved.forEach(function (c) { cols[1].appendChild(c); });
+    card.style.setProperty("--u", before.u);
+    card.setAttribute("data-k", before.k);
+    narrowNames(card, inner, k);
+    return k;
+  }
+
+  // The search of fit: the largest factor on a grid of hundredths (fiftieths on a card
+  // under 640 px across, a thumbnail or a preview, where the finer steps are not seen; and
+  // the top bound itself) at which the card fits, or null when even the smallest does not. The answer
+  // does not depend on where the search starts, so a patched preview and a fresh card end
+  // alike; starting from the factor the card last had, a small edit costs two layouts.
   function search(card, inner) {
-    var cs = curves(card), gap = 3 * card.getBoundingClientRect().width / 100;
-    var hi = GROW * tallness(card), lo = KMIN, best = null, bad = Infinity;
-    var k = Math.min(hi, Math.max(lo, Number(card.getAttribute("data-k")) || 1));
-    for (var i = 0; i < 10; i++) {
-      shrink(card, k);
-      narrowNames(card, inner, k);
-      var m = measure(inner), fill = m.room > 0 ? m.used / m.room : Infinity;
-      var fits = fill <= 1 + 1 / Math.max(1, m.room) && !tooWide(inner) && !offCurves(inner, cs, gap);
-      var next;
-      if (fits) {
-        best = k;
-        if (k >= hi - 1e-4 || fill >= 0.96) break;
-        // Height grows about as the factor to the power 1.5 while lines wrap.
-        next = Math.min(hi, k * Math.pow(0.98 / fill, 0.67), bad === Infinity ? hi : (k + bad) / 2);
-      } else {
-        bad = k;
-        if (k <= lo + 1e-4) break;
-        next = Math.max(lo, Math.min(k * 0.97, isFinite(fill) ? k * Math.pow(0.98 / fill, 0.67) : k * 0.9));
-        if (best !== null) next = Math.max(next, (best + k) / 2);
+    var cs = null, gap = 0, top = GROW * tallness(card), lo = null, bad = null, m, fill;
+    var step = card.offsetWidth < 640 ? 0.02 : 0.01;
+    var at = function (x) { return Math.min(top, Math.max(KMIN, Math.round(x / step) * step)); };
+    var fits = function (x) {
+      shrink(card, x);
+      narrowNames(card, inner, x);
+      m = measure(inner);
+      fill = m.room > 0 ? m.used / m.room : Infinity;
+      // The frame does not move with the text: its curves are read once, in the first layout.
+      if (!cs) {
+        cs = curves(card);
+        gap = 3 * card.getBoundingClientRect().width / 100;
       }
-      if (Math.abs(next - k) < 0.004) break;
+      return fill <= 1 + 1 / Math.max(1, m.room) && !tooWide(inner) && !offCurves(inner, cs, gap);
+    };
+    var k = at(Number(card.getAttribute("data-k")) || 1);
+    for (var i = 0; i < 16; i++) {
+      var ok = fits(k);
+      if (ok) lo = k;
+      else bad = k;
+      // Every length of the text grows with the factor and its room never does, so a card
+      // this full cannot take the next step: no layout is needed to know it (unless a long
+      // name was set smaller, which does not grow).
+      var up = at(k + step);
+      if (ok && up > k && fill * up / k > 1 + 1 / Math.max(1, m.room) && !inner.querySelector('.names[style*="font-size"]')) {
+        bad = bad === null ? up : Math.min(bad, up);
+      }
+      if (lo !== null && (lo >= top || (bad !== null && at(lo + step) >= bad))) break;
+      if (bad !== null && bad <= KMIN) break;
+      // Height grows about as the factor to the power 1.5 while lines wrap; a card that fails
+      // on its width or a curve rather than its height steps down by 15% until one fits.
+      var guess = isFinite(fill) && fill > 0 ? k * Math.pow(0.98 / fill, 0.67) : k * 0.9;
+      var next = lo !== null && bad !== null ? at((lo + bad) / 2) :
+        ok ? at(Math.max(guess, k + step)) : at(Math.min(fill > 1 ? guess : k * 0.85, k - step));
+      if (lo !== null && next <= lo) next = at(lo + step);
+      if (bad !== null && next >= bad) next = at(bad - step);
       k = next;
     }
-    if (best !== null && best !== k) {
-      shrink(card, best);
-      narrowNames(card, inner, best);
-    }
-    if (best !== null) card.setAttribute("data-k", best.toFixed(4));
-    if (best !== null && best >= hi - 1e-4) spread(card, inner);
-    return best;
+    if (lo === null) return null;
+    if (lo !== k || bad === k) fits(lo);
+    card.setAttribute("data-k", lo.toFixed(4));
+    if (lo >= top) spread(card, inner);
+    return lo;
   }
 
   // The box of a card size: millimetres on paper, whole pixels (11.8 a millimetre) as an image.
