@@ -1005,8 +1005,9 @@ var Core = (function () {
   // 24th power and 1.35 times the designed size, at which its inner area holds the text in
   // height and width and no line crosses a curve of the frame; then hides the stars that
   // meet the text. Each try is one layout: the first is at the factor the card last had
-  // (data-k), the next ones are estimated from the height the text took. When no factor
-  // keeps the text off the curves, the card drops them (class plain) and is fitted again.
+  // (data-k), the next ones are estimated from the height the text took. When the frame's
+  // curves hold the text below 0.8 of its size or not at all, the card drops them (class
+  // plain) if that lets the text be clearly larger.
   // Returns the factor. Given a factor k, the card is set to it at once, unmeasured; given a
   // fitted card that lays out alike (the same text and frame in other colours), the card
   // takes its factor and its names' sizes: such cards need one fit.
@@ -1026,7 +1027,6 @@ var Core = (function () {
     }
     if (typeof k === "number") {
       if (k !== 1) shrink(card, k);
-      if (k < KMIN * 1.001 && card.querySelector(".cv")) card.classList.add("plain");
       clearStars(card);
       return k;
     }
@@ -1035,9 +1035,17 @@ var Core = (function () {
     card.style.removeProperty("--gap");
     k = search(card, inner);
     if (k !== null && inner.classList.contains("cols")) k = balance(card, inner, k);
-    if (k === null && curves(card).length) {
+    // Text that a frame's curves hold to below 0.8 of its size, or cannot hold at all, is
+    // set without the curves when that lets it be clearly larger.
+    if ((k === null || k < 0.8) && curves(card).length) {
+      var held = k;
       card.classList.add("plain");
       k = search(card, inner);
+      if (held !== null && !(k !== null && k > held * 1.15)) {
+        card.classList.remove("plain");
+        card.setAttribute("data-k", held.toFixed(4));
+        k = search(card, inner);
+      }
     }
     if (k === null) {
       k = KMIN;
