@@ -597,7 +597,7 @@ var Core = (function () {
   // line, opening, names, sub line, closing and signature are balanced so that no line is
   // left with one word; past a few lines the browser keeps the natural breaks.
   var CARD_CSS = [
-    ".cd{position:relative;overflow:hidden;box-sizing:border-box;display:flex;flex-direction:column;align-items:center;justify-content:center;text-align:center;direction:rtl;line-height:1.3;-webkit-print-color-adjust:exact;print-color-adjust:exact}",
+    ".cd{position:relative;overflow:hidden;box-sizing:border-box;display:flex;flex-direction:column;align-items:center;justify-content:center;text-align:center;direction:rtl;line-height:1.3;contain:strict;-webkit-print-color-adjust:exact;print-color-adjust:exact}",
     ".cd *{box-sizing:border-box;margin:0}",
     ".cd .in{position:relative;z-index:2;overflow:hidden;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + ";width:100%;height:100%;padding:" + u(13) + " " + u(12) + "}",
     ".cd .bsd{position:absolute;top:" + u(4.2) + ";right:" + u(5) + ";font-size:" + u(2.6) + ";z-index:3;opacity:.9}",
@@ -976,6 +976,8 @@ var Core = (function () {
     var cs = getComputedStyle(inner);
     var room = inner.clientHeight - parseFloat(cs.paddingTop) - parseFloat(cs.paddingBottom);
     var cols = inner.querySelectorAll(":scope > .col"), flows = cols.length ? cols : [inner], used = 0;
+    // Heights in layout pixels, to a fraction, also for a card drawn scaled.
+    var zoom = inner.getBoundingClientRect().height / inner.offsetHeight || 1;
     for (var i = 0; i < flows.length; i++) {
       // Blocks that are not drawn (the divider in a column) take no room.
       var first = null, last = null;
@@ -984,7 +986,7 @@ var Core = (function () {
         if (!first) first = c;
         last = c;
       }
-      if (first) used = Math.max(used, last.offsetTop + last.offsetHeight - first.offsetTop);
+      if (first) used = Math.max(used, (last.getBoundingClientRect().bottom - first.getBoundingClientRect().top) / zoom);
     }
     return { used: used, room: room };
   }
@@ -1130,17 +1132,19 @@ var Core = (function () {
       return fill <= 1 + 1 / Math.max(1, m.room) && !tooWide(inner) && !offCurves(inner, cs, gap);
     };
     var k = at(Number(card.getAttribute("data-k")) || 1);
+    // From the factor the card last had, the step above is tried first: when that does not
+    // fit and the factor does, the factor is the last one tried, in two layouts.
+    if (card.hasAttribute("data-k") && at(k + step) > k) {
+      if (fits(at(k + step))) {
+        lo = at(k + step);
+        k = at(lo + step);
+      } else bad = at(k + step);
+    }
     for (var i = 0; i < 16; i++) {
+      if (lo !== null && (lo >= top || (bad !== null && at(lo + step) >= bad))) break;
       var ok = fits(k);
       if (ok) lo = k;
       else bad = k;
-      // Every length of the text grows with the factor and its room never does, so a card
-      // this full cannot take the next step: no layout is needed to know it (unless a long
-      // name was set smaller, which does not grow).
-      var up = at(k + step);
-      if (ok && up > k && fill * up / k > 1 + 1 / Math.max(1, m.room) && !inner.querySelector('.names[style*="font-size"]')) {
-        bad = bad === null ? up : Math.min(bad, up);
-      }
       if (lo !== null && (lo >= top || (bad !== null && at(lo + step) >= bad))) break;
       if (bad !== null && bad <= KMIN) break;
       // Height grows about as the factor to the power 1.5 while lines wrap; a card that fails
