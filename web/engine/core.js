@@ -619,7 +619,7 @@ var Core = (function () {
     ".cd .parents{font-size:" + u(3.6) + ";line-height:1.35;font-weight:700;text-wrap:balance}",
     ".cd .parents.pair{display:flex;justify-content:center;gap:" + u(6) + "}",
     ".cd .in .gs{margin-top:var(--gap," + u(2) + ")}",
-    ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.05;color:var(--acc)}",
+    ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.2;color:var(--acc)}",
     ".cd.notice .names{font-size:" + u(6.2) + "}",
     ".cd.wide .in{padding:" + u(7) + " " + u(8) + "}",
     ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(3) + "}",
@@ -829,7 +829,9 @@ var Core = (function () {
     // opening, the names, the date, time and place, the closing and the signature.
     var groups = [[], [], [], []];
     if (typeof guest === "string") groups[0].push(guestHTML(inv, guest));
-    if (has(inv.top)) groups[0].push(["hd", br(inv.top)]);
+    // A notice's headline of a few words ("מזל טוב!") is held on one line, set smaller if need be.
+    var headline = t.kind === "notice" && wordCount(String(inv.top || "")) <= 3 && String(inv.top || "").indexOf("\n") < 0;
+    if (has(inv.top)) groups[0].push(["hd", headline ? '<span style="white-space:nowrap">' + br(inv.top) + "</span>" : br(inv.top)]);
     if (has(inv.intro)) groups[0].push(["intro", br(inv.intro)]);
     if (has(inv.names)) groups[1].push(["names", namesHTML(inv.names)]);
     if (has(inv.sub)) groups[1].push(["sub", br(inv.sub)]);
@@ -1018,7 +1020,7 @@ var Core = (function () {
     var card = root.classList && root.classList.contains("cd") ? root : root.querySelector && root.querySelector(".cd");
     if (!card) return 1;
     if (k && k.nodeType === 1) {
-      var from = k.querySelectorAll(".in .names"), to = card.querySelectorAll(".in .names");
+      var from = k.querySelector(".in").querySelectorAll(ONE_LINE), to = card.querySelector(".in").querySelectorAll(ONE_LINE);
       card.style.setProperty("--u", k.style.getPropertyValue("--u"));
       if (k.style.getPropertyValue("--gap")) card.style.setProperty("--gap", k.style.getPropertyValue("--gap"));
       if (k.hasAttribute("data-k")) card.setAttribute("data-k", k.getAttribute("data-k"));
@@ -1057,10 +1059,12 @@ var Core = (function () {
     return k;
   }
 
-  // Names wider than their column (a long name is held on one line) are set smaller on
-  // their own, so that one long name does not shrink the whole card.
+  // Names wider than their column (a long name is held on one line), and a notice's
+  // headline, are set smaller on their own, so that one long name does not shrink the
+  // whole card.
+  var ONE_LINE = ".names, .cd.notice .hd";
   function narrowNames(card, inner, k) {
-    var names = inner.querySelectorAll(".names");
+    var names = inner.querySelectorAll(ONE_LINE);
     for (var i = 0; i < names.length; i++) {
       var el = names[i], box = el.parentElement, cs = getComputedStyle(box);
       if (el.style.fontSize) el.style.removeProperty("font-size");
