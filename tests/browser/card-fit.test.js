@@ -93,6 +93,34 @@ test("fit", async (t) => {
     assert.ok(r[1] > r[0] * 1.2, String(r));
   });
 
+  await t.test("a card refitted after each edit ends as a fresh card of the same text", async () => {
+    // The inner area is replaced as the editor patches it; the card keeps what its last fit
+    // left (its factor and how much its text grew over the next step).
+    const edits = ["החתן ___\nעב״ג\nהכלה ___", "החתן משה", "החתן משה כהן\nעב״ג\nהכלה שרה לוי",
+      Array.from({ length: 9 }, (_, i) => "שם " + i).join("\n"), "קצר", "קצר א", "קצר אב", "קצר אבג", "ק"];
+    const r = await page.evaluate((edits) => {
+      const fields = (names) => ({ type: "wedding", names, size: "sq" });
+      const box = { w: "520px", h: "520px", unit: "5.2px" };
+      const cd = window.draw(fields(edits[0]), box);
+      Core.fit(cd);
+      return edits.map((names) => {
+        const html = Core.render(Object.assign(Core.blank("wedding"), fields(names)), box);
+        const t = document.createElement("template");
+        t.innerHTML = html;
+        cd.replaceChild(t.content.firstElementChild.querySelector(".in"), cd.querySelector(".in"));
+        const patched = Core.fit(cd);
+        const fresh = document.createElement("div");
+        document.body.appendChild(fresh);
+        fresh.innerHTML = html;
+        const k = Core.fit(fresh.firstElementChild);
+        fresh.remove();
+        return [names.slice(0, 12), patched, k];
+      });
+    }, edits);
+    assert.ok(new Set(r.map(([, k]) => k)).size > 2, "the edits change the fit");
+    for (const [names, patched, fresh] of r) assert.equal(patched, fresh, names);
+  });
+
   await t.test("the fit starts from data-u and data-sc, not from the unit on the card", async () => {
     const r = await page.evaluate(() => {
       const fields = { type: "wedding", scale: 1.3, names: Array(10).fill("שם ארוך").join("\n") };

@@ -1023,7 +1023,9 @@ var Core = (function () {
       var from = k.querySelector(".in").querySelectorAll(ONE_LINE), to = card.querySelector(".in").querySelectorAll(ONE_LINE);
       card.style.setProperty("--u", k.style.getPropertyValue("--u"));
       if (k.style.getPropertyValue("--gap")) card.style.setProperty("--gap", k.style.getPropertyValue("--gap"));
-      if (k.hasAttribute("data-k")) card.setAttribute("data-k", k.getAttribute("data-k"));
+      ["data-k", "data-grow"].forEach(function (a) {
+        if (k.hasAttribute(a)) card.setAttribute(a, k.getAttribute(a));
+      });
       if (k.classList.contains("plain")) card.classList.add("plain");
       for (var i = 0; i < to.length && i < from.length; i++) if (from[i].style.fontSize) to[i].style.fontSize = from[i].style.fontSize;
       clearStars(card);
@@ -1123,10 +1125,12 @@ var Core = (function () {
     var cs = null, gap = 0, top = GROW * tallness(card), lo = null, bad = null, m, fill;
     var step = card.offsetWidth < 640 ? 0.02 : 0.01;
     var at = function (x) { return Math.min(top, Math.max(KMIN, Math.round(x / step) * step)); };
+    var seen = {};
     var fits = function (x) {
       shrink(card, x);
       narrowNames(card, inner, x);
       m = measure(inner);
+      seen[x.toFixed(2)] = m.used;
       fill = m.room > 0 ? m.used / m.room : Infinity;
       // The frame does not move with the text: its curves are read once, in the first layout.
       if (!cs) {
@@ -1135,14 +1139,27 @@ var Core = (function () {
       }
       return fill <= 1 + 1 / Math.max(1, m.room) && !tooWide(inner) && !offCurves(inner, cs, gap);
     };
-    var k = at(Number(card.getAttribute("data-k")) || 1);
-    // From the factor the card last had, the step above is tried first: when that does not
-    // fit and the factor does, the factor is the last one tried, in two layouts.
-    if (card.hasAttribute("data-k") && at(k + step) > k) {
-      if (fits(at(k + step))) {
-        lo = at(k + step);
+    var k = at(Number(card.getAttribute("data-k")) || 1), grow = Number(card.getAttribute("data-grow"));
+    var up = at(k + step);
+    if (card.hasAttribute("data-k") && up > k && grow > 1) {
+      // The last fit saw how much the text grew over the step above its factor (data-grow):
+      // when the text now at that factor would run clearly past its room even so, the
+      // factor is the answer, in one layout.
+      if (fits(k)) {
+        lo = k;
+        if (m.used * grow > m.room * 1.01 + 2) bad = up;
+        else k = up;
+      } else {
+        bad = k;
+        k = at(Math.min(fill > 1 ? k * Math.pow(0.98 / fill, 0.67) : k * 0.85, k - step));
+      }
+    } else if (card.hasAttribute("data-k") && up > k) {
+      // Else the step above is tried first: when that does not fit and the factor does, the
+      // factor is the last one tried, in two layouts.
+      if (fits(up)) {
+        lo = up;
         k = at(lo + step);
-      } else bad = at(k + step);
+      } else bad = up;
     }
     for (var i = 0; i < 16; i++) {
       if (lo !== null && (lo >= top || (bad !== null && at(lo + step) >= bad))) break;
@@ -1163,6 +1180,8 @@ var Core = (function () {
     if (lo === null) return null;
     if (lo !== k || bad === k) fits(lo);
     card.setAttribute("data-k", lo.toFixed(4));
+    var above = seen[at(lo + step).toFixed(2)], here = seen[lo.toFixed(2)];
+    if (above && here && at(lo + step) > lo) card.setAttribute("data-grow", (above / here).toFixed(4));
     if (lo >= top) spread(card, inner);
     return lo;
   }
