@@ -5,13 +5,15 @@
 //
 //   node tools/contact-sheet.js [--out FILE] [--width PX] [--frames a,b] [--pals a,b]
 //                               [--zoom N] [--clip X,Y,W,H] [--core FILE] [--no-fonts]
-//                               [--wording FILE]
+//                               [--wording FILE] [--sizes]
 //
 // --width is the width of one card in CSS pixels (default 220); --frames and --pals limit
 // the sheet to some frames or colour sets; --zoom is the device pixel ratio of the picture;
 // --clip keeps one rectangle of the sheet (CSS pixels), to look at a detail closely;
 // --wording names a JSON file {"inv": {...}, "notice": {...}} of fields laid over the
-// default invitation and notice, to see the cards with wording of one's own.
+// default invitation and notice, to see the cards with wording of one's own. --sizes draws
+// instead every frame at every size with the three wordings of tests/browser/lib/wordings.js
+// (the wedding's defaults, a long and a short wording), one row a frame and wording.
 "use strict";
 const fs = require("fs");
 const path = require("path");
@@ -37,6 +39,7 @@ function options(argv) {
       o.clip = { x, y, width, height };
     } else if (a === "--core") o.core = next();
     else if (a === "--no-fonts") o.fonts = false;
+    else if (a === "--sizes") o.sizes = true;
     else if (a === "--wording") o.wording = JSON.parse(fs.readFileSync(next(), "utf8"));
     else throw new Error("unknown option " + a);
   }
@@ -49,7 +52,9 @@ function options(argv) {
 function page(o) {
   const core = fs.readFileSync(o.core, "utf8");
   const fonts = o.fonts ? fs.readFileSync(path.join(root, "web/base/fonts-linux.css"), "utf8") : "";
-  const conf = JSON.stringify({ width: o.width, frames: o.frames || null, pals: o.pals || null, wording: o.wording || {} })
+  const { WORDINGS } = require(path.join(root, "tests/browser/lib/wordings.js"));
+  const conf = JSON.stringify({ width: o.width, frames: o.frames || null, pals: o.pals || null, wording: o.wording || {},
+    sizes: o.sizes ? WORDINGS : null })
     .replace(/</g, "\\u003c");
   return `<!DOCTYPE html><html lang="he" dir="rtl"><head><meta charset="utf-8">
 <style>${fonts}</style><style id="cards"></style>
@@ -79,7 +84,24 @@ h2{margin:18px 0 6px;font-size:15px}
   Object.assign(inv, conf.wording.inv || {});
   Object.assign(notice, conf.wording.notice || {});
   var html = "";
-  Core.FRAMES.forEach(function (f) {
+  if (conf.sizes) {
+    // Every frame at every size, one row a frame and wording; a card is as tall as a
+    // portrait card of the given width, the wide one proportionally wider.
+    var H = conf.width * 1.414;
+    Core.FRAMES.forEach(function (f) {
+      if (conf.frames && conf.frames.indexOf(f.id) < 0) return;
+      var pal = conf.pals ? conf.pals[0] : "navy";
+      Object.keys(conf.sizes).forEach(function (name) {
+        var w = conf.sizes[name], r = Object.assign(Core.blank(w.type), w, { design: f.id + "-" + pal });
+        html += '<div class="row">';
+        Core.SIZES.forEach(function (s) {
+          var cw = Math.round(Math.min(H * s.w / s.h, conf.width * 1.6));
+          html += cell(Object.assign({}, r, { size: s.id }), box(s.id, cw), f.id + " " + s.id + " " + name);
+        });
+        html += "</div>";
+      });
+    });
+  } else Core.FRAMES.forEach(function (f) {
     if (conf.frames && conf.frames.indexOf(f.id) < 0) return;
     var designs = Core.DESIGNS.filter(function (d) {
       return d.frame === f.id && (!conf.pals || conf.pals.indexOf(d.pal) >= 0);
@@ -94,14 +116,14 @@ h2{margin:18px 0 6px;font-size:15px}
       html += "</div>";
     });
   });
-  html += "<h2>wide / story</h2><div class=\\"row\\">";
-  Core.FRAMES.forEach(function (f) {
+  if (!conf.sizes) html += "<h2>wide / story</h2><div class=\\"row\\">";
+  if (!conf.sizes) Core.FRAMES.forEach(function (f) {
     if (conf.frames && conf.frames.indexOf(f.id) < 0) return;
     var pal = conf.pals ? conf.pals[0] : "navy";
     html += cell(Object.assign({}, notice, { design: f.id + "-" + pal, size: "wide" }), box("wide", conf.width * 1.6), f.id + " wide");
     html += cell(Object.assign({}, inv, { design: f.id + "-" + pal, size: "story" }), box("story", conf.width), f.id + " story");
   });
-  html += "</div>";
+  if (!conf.sizes) html += "</div>";
   document.body.innerHTML = html;
   var fits = [];
   document.fonts.ready.then(function () {
@@ -120,7 +142,7 @@ async function main() {
       "--disable-component-update", "--disable-sync"],
   });
   try {
-    const cols = o.pals ? o.pals.length : 12;
+    const cols = o.sizes ? 8 : o.pals ? o.pals.length : 12;
     const width = Math.max(800, Math.ceil(40 + cols * (o.width + 10)));
     const ctx = await browser.newContext({ viewport: { width, height: 900 }, deviceScaleFactor: o.zoom });
     const p = await ctx.newPage();

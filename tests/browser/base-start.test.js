@@ -6,9 +6,11 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const P = require("./lib/program.js");
+const Core = require("../../web/engine/core.js");
 
 const ABOUT_TEXT =
-  'Velitrum לשמחות ומודעות "מזל טוב": בוחרים סוג שמחה ועיצוב מתוך 120, ממלאים את הנוסח, ומקבלים הזמנה מוכנה להדפסה, ל-PDF או כתמונה לווטסאפ.';
+  'Velitrum לשמחות ומודעות "מזל טוב": בוחרים סוג שמחה ועיצוב מתוך ' +
+  Core.DESIGNS.length + ', ממלאים את הנוסח, ומקבלים הזמנה מוכנה להדפסה, ל-PDF או כתמונה לווטסאפ.';
 
 const prog = P.useProgram(); // fresh folders: the terms are not accepted yet
 

@@ -75,22 +75,26 @@ test.before(async () => {
         const bw = parseFloat(cs.borderTopWidth);
         const round = cs.borderTopLeftRadius === "50%";
         if (round) {
-          // A ring: a line lies wholly inside its inner edge or wholly outside its outer edge.
-          const cx = box.left + box.width / 2, cy = box.top + box.height / 2, R = box.width / 2;
+          // A ring, round or elliptic: a line lies wholly inside its inner edge or wholly
+          // outside its outer edge; distances are taken in the ring's own axes.
+          const cx = box.left + box.width / 2, cy = box.top + box.height / 2, RX = box.width / 2, RY = box.height / 2;
+          const at = (x, y, ex, ey) => Math.hypot((x - cx) / ex, (y - cy) / ey);
           for (const r of text) {
-            const far = Math.max(...corners(r).map(([x, y]) => Math.hypot(x - cx, y - cy)));
+            const far = Math.max(...corners(r).map(([x, y]) => at(x, y, RX - bw, RY - bw)));
             const nx = Math.max(r.left, Math.min(cx, r.right)), ny = Math.max(r.top, Math.min(cy, r.bottom));
-            const near = Math.hypot(nx - cx, ny - cy);
-            if (!(far <= R - bw || near >= R)) out.push(`"${r.text}" crosses the ring ${Math.round(R * 2)}px across`);
+            if (!(far <= 1 || at(nx, ny, RX, RY) >= 1)) out.push(`"${r.text}" crosses the ring ${Math.round(RX * 2)}px across`);
           }
         } else if (bw > 0) {
           // A line drawn round a box: text lies inside its inner edge, and under a rounded
           // top inside the inner curve of each corner.
           const inner = { left: box.left + bw, right: box.right - bw, top: box.top + bw, bottom: box.bottom - bw };
-          const rad = parseFloat(cs.borderTopLeftRadius) - bw;
+          // A rounded top's corners are quarter ellipses RX across and RY down.
+          const radii = cs.borderTopLeftRadius.split(" ").map(parseFloat);
+          const RX = radii[0], RY = radii.length > 1 ? radii[1] : radii[0];
+          const rad = RX - bw, radY = RY - bw;
           // The mark may stand outside the line, in the corner, but not on it; under a rounded
           // top the straight sides start below the curve, and the mark keeps off the curve.
-          const R = rad + bw, sideTop = R > 0 ? box.top + R : box.top;
+          const R = RX, sideTop = R > 0 ? box.top + RY : box.top;
           const strips = [Object.assign({}, box, { top: box.bottom - bw }),
             Object.assign({}, box, { top: sideTop, right: inner.left }), Object.assign({}, box, { top: sideTop, left: inner.right })];
           if (!(R > 0)) strips.push(Object.assign({}, box, { bottom: inner.top }));
@@ -98,9 +102,9 @@ test.before(async () => {
             let on = strips.some((st) => crosses(r, st));
             if (R > 0) {
               for (const cx of [box.left + R, box.right - R]) {
-                const cy = box.top + R;
+                const cy = box.top + RY;
                 const nx = Math.max(r.left, Math.min(cx, r.right)), ny = Math.max(r.top, Math.min(cy, r.bottom));
-                if (ny < cy && Math.hypot(nx - cx, ny - cy) < R && (r.right > cx) === (cx > box.left + box.width / 2)) on = true;
+                if (ny < cy && Math.hypot((nx - cx) / R, (ny - cy) / RY) < 1 && (r.right > cx) === (cx > box.left + box.width / 2)) on = true;
               }
             }
             if (on) out.push(`the mark on the line ${cs.inset || el.style.top}`);
@@ -111,11 +115,11 @@ test.before(async () => {
               continue;
             }
             if (rad > 0) {
-              const cy = inner.top + rad;
+              const cy = inner.top + radY;
               for (const cx of [inner.left + rad, inner.right - rad]) {
                 for (const [x, y] of corners(r)) {
                   const side = cx < (inner.left + inner.right) / 2 ? x < cx : x > cx;
-                  if (side && y < cy && Math.hypot(x - cx, y - cy) > rad) {
+                  if (side && y < cy && Math.hypot((x - cx) / rad, (y - cy) / radY) > 1) {
                     out.push(`"${r.text}" crosses the arch`);
                   }
                 }
@@ -276,10 +280,10 @@ test("short blocks end in no lone word when there are words to share", async () 
   assert.deepEqual(bad, []);
 });
 
-test("a hyphenated name and a phone number are each set on one line", async () => {
+test("a four-word name and a phone number are each set on one line", async () => {
   const r = await page.evaluate(([name, phone]) => {
     const out = {};
-    // A narrow A6 card with the largest type makes the name wrap somewhere.
+    // A narrow A6 card with the largest type: the name is held on one line, set smaller.
     const cd = window.drawFit({ type: "barmitzva", design: "classic-navy", size: "a6", scale: 1.3, names: name,
       closing: "אישורי הגעה לטלפון " + phone });
     for (const want of ["בן-חיים", phone]) {
@@ -289,7 +293,7 @@ test("a hyphenated name and a phone number are each set on one line", async () =
     out.nameLines = new Set(window.lineBoxes(cd, cd.querySelector(".names")).map((b) => Math.round(b.top))).size;
     return out;
   }, [LONG_NAME, PHONE]);
-  assert.deepEqual(r, { "בן-חיים": 1, [PHONE]: 1, nameLines: 2 });
+  assert.deepEqual(r, { "בן-חיים": 1, [PHONE]: 1, nameLines: 1 });
 });
 
 test("a word wider than the card shrinks it until the word fits across", async () => {

@@ -44,52 +44,93 @@ test("the style sheet as the browser reads it", async () => {
       fr: getComputedStyle(cd.querySelector(".fr")).zIndex,
     };
   });
-  assert.equal(r.rules, 29);
-  assert.equal(r.written, 29);
-  assert.deepEqual(r.names, ["82px", "700", "96.76px"]);
-  assert.equal(r.sm, "34.44px");
+  assert.equal(r.rules, r.written);
+  assert.deepEqual(r.names, ["66px", "700", "77.88px"]);
+  assert.equal(r.sm, "36.3px");
   assert.match(r.rule, /^matrix\(0\.707/);
   assert.equal(r.fr, "1");
 });
 
 test("fit", async (t) => {
-  await t.test("a card whose text fits keeps the unit render wrote", async () => {
-    const r = await page.evaluate(() => {
-      const cd = window.draw({ type: "wedding" });
-      return [Core.fit(cd), cd.style.getPropertyValue("--u")];
+  // How much of its inner area's content box the text takes, top of the first block to the
+  // bottom of the last.
+  const fill = () => {
+    const inner = document.querySelector("#host .cd .in"), cs = getComputedStyle(inner);
+    const kids = [...inner.children];
+    const used = kids.at(-1).getBoundingClientRect().bottom - kids[0].getBoundingClientRect().top;
+    return used / (inner.clientHeight - parseFloat(cs.paddingTop) - parseFloat(cs.paddingBottom));
+  };
+
+  await t.test("a card with room to spare grows its text, at most 1.35 times, and a full one shrinks", async () => {
+    const cases = [
+      // [fields, the factor lies within]
+      [{ type: "general", intro: "", parents: "", closing: "" }, [1.349, 1.3501]],
+      [{ type: "wedding" }, [1, 1.3501]],
+      [{ type: "wedding", address: Array(12).fill("רחוב ___").join("\n") }, [0.3, 0.999]],
+    ];
+    const r = await page.evaluate(([list, fill]) => {
+      const f = new Function("return (" + fill + ")")();
+      return list.map(([fields]) => {
+        const cd = window.draw(fields);
+        const k = Core.fit(cd);
+        return { k, u: cd.style.getPropertyValue("--u"), fill: f() };
+      });
+    }, [cases, fill.toString()]);
+    cases.forEach(([fields, [lo, hi]], i) => {
+      assert.ok(r[i].k >= lo && r[i].k <= hi, `${JSON.stringify(fields)}: ${r[i].k}`);
+      assert.equal(r[i].u, `calc(1.48mm * ${r[i].k.toFixed(4)})`);
+      assert.ok(r[i].fill <= 1.01, `overflows: ${r[i].fill}`);
+      // A card not held by a bound fills its area.
+      if (r[i].k < 1.349) assert.ok(r[i].fill > 0.85, `fills ${r[i].fill}`);
     });
-    assert.deepEqual(r, [1, "calc(1.48mm * 1)"]);
   });
 
-  await t.test("an A5 card that overflows by one line: one step, unit 1.48mm times 0.9600", async () => {
-    // Add address lines until the card just overflows; one step of 0.96 then suffices.
-    const r = await page.evaluate(() => {
-      for (let n = 1; n < 80; n++) {
-        const cd = window.draw({ type: "wedding", address: Array(n).fill("רחוב ___").join("\n") });
-        const inner = cd.querySelector(".in");
-        if (inner.scrollHeight - inner.clientHeight > 1) {
-          const k = Core.fit(cd);
-          return { n, k, u: cd.style.getPropertyValue("--u"), left: inner.scrollHeight - inner.clientHeight };
-        }
-      }
-      return null;
-    });
-    assert.ok(r, "the card overflowed");
-    assert.equal(r.k, 0.96);
-    assert.equal(r.u, "calc(1.48mm * 0.9600)");
-    assert.ok(r.left <= 1);
+  await t.test("a story card's text is designed larger than a square card's", async () => {
+    const r = await page.evaluate(() => ["sq", "story"].map((size) => {
+      const cd = window.draw({ type: "general", intro: "", parents: "", closing: "", size }, Core.boxFor(size, true));
+      return Core.fit(cd);
+    }));
+    assert.ok(r[1] > r[0] * 1.2, String(r));
   });
 
-  await t.test("the steps start from data-u and data-sc, not from the unit on the card", async () => {
+  await t.test("a card refitted after each edit ends as a fresh card of the same text", async () => {
+    // The inner area is replaced as the editor patches it; the card keeps what its last fit
+    // left (its factor and how much its text grew over the next step).
+    const edits = ["החתן ___\nעב״ג\nהכלה ___", "החתן משה", "החתן משה כהן\nעב״ג\nהכלה שרה לוי",
+      Array.from({ length: 9 }, (_, i) => "שם " + i).join("\n"), "קצר", "קצר א", "קצר אב", "קצר אבג", "ק"];
+    const r = await page.evaluate((edits) => {
+      const fields = (names) => ({ type: "wedding", names, size: "sq" });
+      const box = { w: "520px", h: "520px", unit: "5.2px" };
+      const cd = window.draw(fields(edits[0]), box);
+      Core.fit(cd);
+      return edits.map((names) => {
+        const html = Core.render(Object.assign(Core.blank("wedding"), fields(names)), box);
+        const t = document.createElement("template");
+        t.innerHTML = html;
+        cd.replaceChild(t.content.firstElementChild.querySelector(".in"), cd.querySelector(".in"));
+        const patched = Core.fit(cd);
+        const fresh = document.createElement("div");
+        document.body.appendChild(fresh);
+        fresh.innerHTML = html;
+        const k = Core.fit(fresh.firstElementChild);
+        fresh.remove();
+        return [names.slice(0, 12), patched, k];
+      });
+    }, edits);
+    assert.ok(new Set(r.map(([, k]) => k)).size > 2, "the edits change the fit");
+    for (const [names, patched, fresh] of r) assert.equal(patched, fresh, names);
+  });
+
+  await t.test("the fit starts from data-u and data-sc, not from the unit on the card", async () => {
     const r = await page.evaluate(() => {
-      const cd = window.draw({ type: "wedding", scale: 1.3, names: Array(10).fill("שם ארוך").join("\n") });
+      const fields = { type: "wedding", scale: 1.3, names: Array(10).fill("שם ארוך").join("\n") };
+      const k = Core.fit(window.draw(fields));
+      const cd = window.draw(fields);
       cd.style.setProperty("--u", "calc(1.48mm * 3)");
-      const k = Core.fit(cd);
-      return { k, u: cd.style.getPropertyValue("--u") };
+      return { k, again: Core.fit(cd), u: cd.style.getPropertyValue("--u") };
     });
     assert.ok(r.k < 1);
-    const steps = Math.round(Math.log(r.k) / Math.log(0.96));
-    assert.ok(Math.abs(r.k - 0.96 ** steps) < 1e-12);
+    assert.equal(r.again, r.k);
     assert.equal(r.u, `calc(1.48mm * ${(1.3 * r.k).toFixed(4)})`);
   });
 
@@ -159,19 +200,19 @@ test("frames keep their size and place whatever the text scale and the fit do", 
   }
 });
 
-test("the medallion's circles are whole on the landscape card and on the square", async () => {
+test("the medallion's rings follow the card: whole, 7 u inside its edges, round on the square", async () => {
   const r = await page.evaluate(() => {
     const out = {};
-    for (const size of ["wide", "sq"]) {
+    for (const size of ["wide", "sq", "story"]) {
       const cd = window.draw({ type: "mt-birth", design: "medallion-navy", size }, Core.boxFor(size, true));
       const c = cd.getBoundingClientRect();
       const big = cd.querySelectorAll(".fr")[1].getBoundingClientRect();
-      out[size] = { above: big.top < c.top, below: big.bottom > c.bottom, w: Math.round((big.width / c.width) * 100) / 100 };
+      const round = (v) => Math.round(v * 100) / 100;
+      out[size] = { inside: big.top > c.top && big.bottom < c.bottom, w: round(big.width / c.width), h: round((c.height - big.height) / c.width) };
     }
     return out;
   });
-  assert.deepEqual(r.wide, { above: false, below: false, w: 0.54 });
-  assert.deepEqual(r.sq, { above: false, below: false, w: 0.86 });
+  for (const size of ["wide", "sq", "story"]) assert.deepEqual(r[size], { inside: true, w: 0.86, h: 0.14 }, size);
 });
 
 test("text stays clear of the frame lines and ornaments, on every size and when shrunk", async () => {
@@ -180,7 +221,8 @@ test("text stays clear of the frame lines and ornaments, on every size and when 
   // The medallion's rings and the stars lie under the text by design; the long corner and
   // vine lines are compared through their leaves and dots, the arch as its bounding box.
   const cases = [];
-  for (const f of ["classic", "corners", "arch", "deco", "vine", "band", "jerusalem", "stars", "ribbon", "medallion"]) {
+  const frames = await page.evaluate(() => Core.FRAMES.map((f) => f.id));
+  for (const f of frames) {
     cases.push([f, { type: "wedding", size: "wide" }]);
     cases.push([f, { type: "mt-birth", size: "sq" }]);
     cases.push([f, { type: "wedding", size: "a5", intro: Array(10).fill("הננו מתכבדים להזמינכם").join("\n") }]);
@@ -203,7 +245,7 @@ test("text stays clear of the frame lines and ornaments, on every size and when 
       for (const el of layer.children) {
         const s = el.style;
         const box = el.getBoundingClientRect();
-        if (s.inset || frame === "arch") {
+        if ((s.inset && s.borderRadius !== "50%") || frame === "arch") {
           const bw = parseFloat(getComputedStyle(el).borderTopWidth);
           const inside = { left: box.left + bw, right: box.right - bw, top: box.top + bw, bottom: box.bottom - bw };
           for (const { r, text } of lines) {

@@ -6,6 +6,7 @@
 const { describe, test } = require("node:test");
 const assert = require("node:assert/strict");
 const P = require("./lib/program.js");
+const Core = require("../../web/engine/core.js");
 
 // Each page opens on an empty work document unless given one, and dismisses the
 // browser's own dialogs, which a script that got to run could open.
@@ -46,7 +47,7 @@ describe("typed texts", () => {
 
       await page.click("#galBtn");
       const names = await page.$$eval("#gal .gthumb .names", (ns) => ns.map((n) => n.textContent));
-      assert.equal(names.length, 120);
+      assert.equal(names.length, Core.DESIGNS.length);
       assert.ok(names.every((n) => n === attack));
       await page.keyboard.press("Escape");
 
@@ -92,7 +93,7 @@ describe("stored texts", () => {
     assert.equal(await page.inputValue("#names"), ATTACKS[2]);
 
     await page.click("#galBtn");
-    assert.equal(await page.locator("#gal .gi").count(), 120);
+    assert.equal(await page.locator("#gal .gi").count(), Core.DESIGNS.length);
     await page.keyboard.press("Escape");
     await clean(page);
     await page.context().close();

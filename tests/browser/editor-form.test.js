@@ -81,7 +81,7 @@ describe("the template", () => {
     });
     assert.equal(head.logo, true);
     assert.equal(head.h1, "Velitrum");
-    assert.equal(head.line, 'הזמנות לשמחות ומודעות "מזל טוב": 120 עיצובים, להדפסה ולווטסאפ.');
+    assert.equal(head.line, `הזמנות לשמחות ומודעות "מזל טוב": ${Core.DESIGNS.length} עיצובים, להדפסה ולווטסאפ.`);
     assert.deepEqual(head.buttons, [
       ["newBtn", "btn btn--gold tbtn", "➕ חדשה"],
       ["savedBtn", "btn tbtn", "📂 השמורות שלי"],
@@ -159,7 +159,7 @@ describe("the template", () => {
       ["0.75", "1.3", "0.05", "1"],
     );
     assert.equal(await page.getAttribute("#galBtn", "class"), "btn btn--gold");
-    assert.equal(await page.textContent("#galBtn"), "🎨 בחירה מתוך 120 עיצובים");
+    assert.equal(await page.textContent("#galBtn"), `🎨 בחירה מתוך ${Core.DESIGNS.length} עיצובים`);
     assert.deepEqual(await page.$$eval("#align option", (os) => os.map((o) => [o.value, o.textContent])), [
       ["c", "למרכז"],
       ["r", "לימין"],
@@ -258,7 +258,8 @@ describe("editing", () => {
   test("every text field reaches the preview at once and the stored invitation after the wait", async () => {
     for (const [id, cls] of TEXTS) {
       await page.fill("#" + id, "ערך של " + id);
-      assert.equal(await page.textContent(`#pv .cd .${cls}`), "ערך של " + id, id);
+      // A line's glued spaces are drawn as no-break spaces.
+      assert.equal((await page.textContent(`#pv .cd .${cls}`)).replace(/\u00A0/g, " "), "ערך של " + id, id);
     }
     const cur = await stored(page, (c) => c.parents === "ערך של parents");
     for (const [id] of TEXTS) assert.equal(cur[id], "ערך של " + id);
@@ -409,12 +410,12 @@ describe("the preview", () => {
     await freshData();
     const page = await prog.open({ clock: true });
     await page.fill("#names", "דוד\nרחל");
-    await setRange(page, "1.2");
-    assert.equal(await page.textContent("#scaleV"), "120%");
+    await setRange(page, "1.1");
+    assert.equal(await page.textContent("#scaleV"), "110%");
     await page.fill("#names", Array.from({ length: 16 }, (_, i) => "שם " + i).join("\n"));
-    assert.equal(await page.textContent("#scaleV"), "120% (הוקטן להתאמה)");
+    assert.equal(await page.textContent("#scaleV"), "110% (הוקטן להתאמה)");
     await page.fill("#names", "דוד");
-    assert.equal(await page.textContent("#scaleV"), "120%");
+    assert.equal(await page.textContent("#scaleV"), "110%");
     await closePage(page);
   });
 

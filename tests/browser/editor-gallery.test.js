@@ -36,17 +36,16 @@ describe("the grid", () => {
   test("the tabs: all designs first, then one per frame", async () => {
     const tabs = await page.$$eval("#ftabs > button", (bs) => bs.map((b) => [b.className, b.dataset.f, b.textContent]));
     assert.deepEqual(tabs, [
-      ["ftab on", "all", "הכל (120)"],
+      ["ftab on", "all", `הכל (${Core.DESIGNS.length})`],
       ...Core.FRAMES.map((f) => ["ftab", f.id, f.n]),
     ]);
   });
 
-  test("120 items in the designs' order, each a labelled button with its name; the current one marked", async () => {
+  test("every design an item, in the designs' order, each a labelled button with its name; the current one marked", async () => {
     const items = await page.$$eval("#gal > .gi", (is) =>
       is.map((i) => [i.dataset.d, i.getAttribute("role"), i.tabIndex, i.getAttribute("aria-label"), i.querySelector(":scope > span").textContent, i.classList.contains("on")]),
     );
-    assert.equal(items.length, 120);
-    assert.deepEqual(items, Core.DESIGNS.map((d) => [d.id, "button", 0, d.n, d.n, d.id === "corners-plum"]));
+        assert.deepEqual(items, Core.DESIGNS.map((d) => [d.id, "button", 0, d.n, d.n, d.id === "corners-plum"]));
   });
 
   test("every thumbnail is the user's text at 420 x 596, scaled into 136 x 193 from its top right", async () => {
@@ -84,9 +83,9 @@ describe("the grid", () => {
     );
     await closeGallery(page);
     await openGallery(page);
-    assert.equal(await page.locator("#gal > .gi").count(), 12);
+    assert.equal(await page.locator("#gal > .gi").count(), Core.PAL.length);
     await page.click('#ftabs [data-f="all"]');
-    assert.equal(await page.locator("#gal > .gi").count(), 120);
+    assert.equal(await page.locator("#gal > .gi").count(), Core.DESIGNS.length);
   });
 });
 

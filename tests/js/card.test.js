@@ -44,7 +44,7 @@ test('the card element', async (t) => {
     const c = card({ type: 'wedding', design: 'band-ivory', font: 'modern', scale: 1.3 });
     const modern = "'Segoe UI','Gisha',Arial,sans-serif";
     assert.deepEqual(styleList(c.attrs.style), [
-      ['width', '148mm'], ['height', '210mm'], ['--u', 'calc(1.48mm * 1.3)'], ['--acc', '#b98318'],
+      ['width', '148mm'], ['height', '210mm'], ['--u', 'calc(1.48mm * 1.3)'], ['--acc', '#8a6112'],
       ['--ink', '#3a2c14'], ['--tf', modern], ['background', '#fffaf0'], ['color', '#3a2c14'],
       ['font-family', modern],
     ]);
@@ -98,13 +98,16 @@ test('the parts of the card', async (t) => {
     Object.assign(inv, { sub: 'sub', date: '2025-09-23', top: 'top' });
     assert.deepEqual(innerClasses(inv),
       ['hd', 'intro', 'names', 'sub', 'rule', 'when', 'time', 'place', 'addr', 'closing', 'parents']);
+    // Each group after the first starts with a wider gap: the names, the date, time and place, the closing.
+    assert.deepEqual(elements(innerArea(inv)).filter((e) => classes(e).includes('gs')).map((e) => classes(e)[0]),
+      ['names', 'rule', 'closing']);
     const kinds = elements(innerArea(inv)).map((e) => e.tag);
     assert.deepEqual(kinds, ['p', 'p', 'p', 'p', 'div', 'p', 'p', 'p', 'p', 'p', 'p']);
   });
 
   await t.test('texts are escaped and their line breaks become <br>', () => {
-    const html = Core.render(withText({ intro: 'a<b>&"\'\nשורה' }), A5);
-    assert.ok(html.includes('<p class="intro">a&lt;b&gt;&amp;&quot;&#39;<br>שורה</p>'));
+    const html = Core.render(withText({ intro: 'א<b>&"\'\nשורה' }), A5);
+    assert.ok(html.includes('<p class="intro">א&lt;b&gt;&amp;&quot;&#39;<br>שורה</p>'));
     assert.ok(!html.includes('<b>'));
   });
 
@@ -127,6 +130,18 @@ test('the parts of the card', async (t) => {
       }
     }
   });
+});
+
+test('each line takes the direction of its first letter', () => {
+  const para = (f) => inner(elements(innerArea(withText(f))).find((e) => hasClass(e, 'hd')));
+  const cases = [
+    ['Mazal Tov!', '<span dir="ltr">Mazal Tov!</span>'],
+    ['2026: Save the date!', '<span dir="ltr">2026: Save the date!</span>'],
+    ['מזל טוב! Mazal Tov!', 'מזל טוב! Mazal Tov!'],
+    ['!!!', '!!!'],
+    ['מזל טוב\nMazal Tov!', 'מזל טוב<br><span dir="ltr">Mazal Tov!</span>'],
+  ];
+  for (const [src, want] of cases) assert.equal(para({ top: src }), want, src);
 });
 
 test('the date paragraph', async (t) => {
@@ -164,12 +179,14 @@ test('the date paragraph', async (t) => {
 test('names with their connector lines', async (t) => {
   const names = (s) => inner(elements(innerArea(withText({ names: s }))).find((e) => hasClass(e, 'names')));
   const sm = (s) => `<span class="sm">${s}</span>`;
+  const lb = (s) => `<span class="lb">${s}</span>`;
 
   await t.test('a connector line takes a line of its own with no empty lines around it', () => {
     const cases = [
-      ['החתן ___\nעב״ג\nהכלה ___', `החתן ___${sm('עב״ג')}הכלה ___`],
-      ['החתן ___\nעב"ג\nהכלה ___', `החתן ___${sm('עב&quot;ג')}הכלה ___`],
-      ['החתן ___\nעב״ג  \nהכלה ___', `החתן ___${sm('עב״ג  ')}הכלה ___`],
+      ['החתן ___\nעב״ג\nהכלה ___', `${lb('החתן')} ___${sm('עב״ג')}${lb('הכלה')} ___`],
+      ['החתן ___\nעב"ג\nהכלה ___', `${lb('החתן')} ___${sm('עב&quot;ג')}${lb('הכלה')} ___`],
+      ['החתן ___\nעב״ג  \nהכלה ___', `${lb('החתן')} ___${sm('עב״ג  ')}${lb('הכלה')} ___`],
+      ['ידידנו היקר משה כהן', `${lb('ידידנו היקר')} <span style="white-space:nowrap">משה כהן</span>`],
       ['  הי״ו', sm('  הי״ו')],
       ['משה\nנ״י', `משה${sm('נ״י')}`],
       ['הי"ו\nמשה', `${sm('הי&quot;ו')}משה`],
@@ -182,7 +199,7 @@ test('names with their connector lines', async (t) => {
 
   await t.test('lines that are not only a connector stay at full size and keep their breaks', () => {
     const cases = [
-      ['___ הי״ו', '___ הי״ו'],
+      ['___ הי״ו', '<span style="white-space:nowrap">___ הי״ו</span>'],
       ['משה\nשרה', 'משה<br>שרה'],
       ['עב״ג!\nשרה', 'עב״ג!<br>שרה'],
       ['<b>\nעב״ג', `&lt;b&gt;${sm('עב״ג')}`],
@@ -203,7 +220,7 @@ test('runs that a line break must not split', async (t) => {
       ['בני\u05BEברק', nw('בני\u05BEברק')],
       ['לפרטים (054-1234567)', `לפרטים ${nw('(054-1234567)')}`],
       ['טלפון 054 123 4567.', `טלפון ${nw('054 123 4567')}.`],
-      ['בשעה 19:00 - 20:00', `בשעה ${nw('19:00 - 20:00')}`],
+      ['בשעה 19:00 - 20:00', nw('בשעה 19:00 - 20:00')],
       ['19:00\u201322:30', nw('19:00\u201322:30')],
       ['ביום 23 / 9 / 2025', `ביום ${nw('23 / 9 / 2025')}`],
       ['במרחק 3 ק״מ מהעיר', `במרחק ${nw('3 ק״מ')} מהעיר`],
@@ -215,15 +232,27 @@ test('runs that a line break must not split', async (t) => {
   });
 
   await t.test('runs the browser would not break anyway, and plain words, gain no span', () => {
-    const cases = ['קבלת פנים בשעה 19:00 · החופה בשעה 20:00', 'ביום 23.9.2025', 'רחוב הרצל 12, קומה 3, ירושלים',
-      'בשעה 20:00', '5 שעותיים', '-', 'חתן -'];
+    const cases = ['ביום 23.9.2025', 'רחוב הרצל 12, קומה 3, ירושלים', '5 שעותיים', '-', 'חתן -'];
     for (const src of cases) assert.equal(para('time', { time: src }), src.replace(/"/g, '&quot;'), src);
+  });
+
+  await t.test('a label keeps its number and a time its words; a list breaks only before its "·"', () => {
+    const ib = (s) => `<span style="display:inline-block">${s}</span>`;
+    const cases = [
+      ['בשעה 20:00', nw('בשעה 20:00')],
+      ['ריקודים עד השעה 01:00', `ריקודים ${nw('עד השעה 01:00')}`],
+      ['לבירורים: 054-1234567', nw('לבירורים: 054-1234567')],
+      ['לפרטים: 03 1234567 בערב', `${nw('לפרטים: 03 1234567')} בערב`],
+      ['קבלת פנים בשעה 19:00 · החופה בשעה 20:00', `${ib(`קבלת פנים ${nw('בשעה 19:00')}`)} ${ib(`\u00B7\u00A0החופה ${nw('בשעה 20:00')}`)}`],
+      ['א·ב', 'א·ב'],
+    ];
+    for (const [src, want] of cases) assert.equal(para('time', { time: src }), want, src);
   });
 
   await t.test('names and every text paragraph hold their runs; connector lines stay as they are', () => {
     const f = { names: 'יהונתן בן-חיים\nהי״ו', place: 'אולם בית-שמש', address: 'רח׳ הרצל 5, בני-ברק',
       parents: 'סבא-רבא', closing: 'ל-ט', top: 'ב-ה', sub: 'א-ב', dateText: 'יום ג׳ 10-11' };
-    assert.equal(para('names', f), `יהונתן ${nw('בן-חיים')}<span class="sm">הי״ו</span>`);
+    assert.equal(para('names', f), `${nw(`יהונתן ${nw('בן-חיים')}`)}<span class="sm">הי״ו</span>`);
     const want = { place: `אולם ${nw('בית-שמש')}`, addr: `רח׳ הרצל 5, ${nw('בני-ברק')}`, parents: nw('סבא-רבא'),
       closing: nw('ל-ט'), hd: nw('ב-ה'), sub: nw('א-ב'), when: `יום ג׳ ${nw('10-11')}` };
     for (const [cls, html] of Object.entries(want)) assert.equal(para(cls, f), html, cls);
@@ -232,6 +261,7 @@ test('runs that a line break must not split', async (t) => {
 
 test('lines of a text of several lines', async (t) => {
   const ib = (s) => `<span style="display:inline-block">${s}</span>`;
+  const nw = (s) => `<span style="white-space:nowrap">${s}</span>`;
   const sm = (s) => `<span class="sm">${s}</span>`;
   const para = (cls, f) => inner(elements(innerArea(withText(f))).find((e) => hasClass(e, cls)));
 
@@ -241,8 +271,8 @@ test('lines of a text of several lines', async (t) => {
       ['intro', 'א ב\nג ד ה', `א ב<br>${ib('ג ד ה')}`],
       ['intro', 'א ב ג ד', 'א ב ג ד'],
       ['parents', 'ההורים\nדוד בן-חיים כהן', `ההורים<br>${ib('דוד <span style="white-space:nowrap">בן-חיים</span> כהן')}`],
-      ['names', 'א ב ג\nעב״ג\nד ה ו', `א ב ג${sm('עב״ג')}ד ה ו`],
-      ['names', 'א ב ג\nד\nעב״ג', `${ib('א ב ג')}<br>ד${sm('עב״ג')}`],
+      ['names', 'א ב ג\nעב״ג\nד ה ו', `${nw('א ב ג')}${sm('עב״ג')}${nw('ד ה ו')}`],
+      ['names', 'א ב ג\nד\nעב״ג', `${nw('א ב ג')}<br>ד${sm('עב״ג')}`],
     ];
     for (const [cls, src, want] of cases) assert.equal(para(cls, { [cls === 'parents' ? 'parents' : cls]: src }), want, src);
   });
@@ -264,32 +294,23 @@ test('the card style sheet', async (t) => {
   const lines = Core.cardCSS().split('\n');
   const u = (n) => `calc(var(--u) * ${n})`;
 
-  await t.test('28 lines, one rule each (the last two), selectors in order', () => {
-    assert.equal(lines.length, 28);
-    const selectors = lines.map((l) => l.slice(0, l.indexOf('{')));
-    assert.deepEqual(selectors, ['.cd', '.cd *', '.cd .in', '.cd .bsd', '.cd .hd', '.cd .intro', '.cd .names',
-      '.cd .names .sm', '.cd .sub', '.cd .rule', '.cd .rule:before,.cd .rule:after', '.cd .rule i', '.cd .when',
-      '.cd .greg', '.cd .time', '.cd .place', '.cd .addr', '.cd .closing', '.cd .parents', '.cd.notice .hd',
-      '.cd.notice .names', '.cd.notice .closing', '.cd.wide .in', '.cd .fr', '.cd .crn', '.cd .crn svg,.cd .vn svg',
-      '.cd .vn', '.cd.al-r .in']);
+  await t.test('one rule a line (the alignment rule two), and the stacking of frame, text and mark', () => {
     for (const l of lines) assert.match(l, /^[^{}]+\{[^{}]+\}(?:[^{}]+\{[^{}]+\})?$/, l);
-    assert.equal(lines[27], '.cd.al-r .in{align-items:flex-start;text-align:right}.cd.al-r .rule{align-self:flex-start}');
-  });
-
-  await t.test('lengths are card units', () => {
     const decl = (sel) => Object.fromEntries(styleList(lines.find((l) => l.startsWith(sel + '{')).slice(sel.length + 1, -1)));
-    assert.equal(decl('.cd .in').padding, `${u(13)} ${u(12)}`);
-    assert.equal(decl('.cd .in').gap, u(1.6));
-    assert.equal(decl('.cd.wide .in').padding, `${u(7)} ${u(12)}`);
-    assert.equal(decl('.cd .names')['font-size'], u(8.2));
-    assert.equal(decl('.cd.notice .hd')['font-size'], u(13));
-    assert.equal(decl('.cd .bsd').top, u(4.2));
-    assert.equal(decl('.cd .crn').width, u(20));
-    assert.equal(decl('.cd .vn').height, u(30));
     assert.equal(decl('.cd .fr')['z-index'], '1');
     assert.equal(decl('.cd .in')['z-index'], '2');
     assert.equal(decl('.cd .bsd')['z-index'], '3');
     assert.equal(decl('.cd')['print-color-adjust'], 'exact');
+  });
+
+  await t.test('every font size is in card units or relative to its block', () => {
+    const sizes = lines.flatMap((l) => [...l.matchAll(/font-size:([^;}]+)/g)].map((m) => m[1]));
+    assert.ok(sizes.length > 10);
+    for (const v of sizes) assert.match(v, /^(calc\(var\(--u\) \* [\d.]+\)|[\d.]+em)$/, v);
+  });
+
+  await t.test('no synthetic italic: no rule slants the text', () => {
+    assert.doesNotMatch(Core.cardCSS(), /font-style:\s*italic|oblique/);
   });
 });
 

@@ -136,8 +136,14 @@ test('colour sets, frames, fonts and sizes', async (t) => {
     assert.deepEqual(Core.PAL[7], { id: 'royal', n: 'כחול מלכותי וכסף', bg: '#1b3f9b', bg2: '#0e2566', ink: '#ffffff', acc: '#dfe6f2', soft: '#a9bbe6' });
   });
 
-  await t.test('frames', () => {
-    assert.deepEqual(Core.FRAMES, [
+  await t.test('frames: one record each, with its markup, its room and its background rule', () => {
+    for (const f of Core.FRAMES) {
+      assert.equal(typeof f.draw, 'function', f.id);
+      assert.equal(f.room.pad.length, 3, f.id);
+      assert.ok(f.room.pad.every((n) => n > 0), f.id);
+      assert.ok(!('flat' in f) || f.flat === true, f.id);
+    }
+    assert.deepEqual(Core.FRAMES.map((f) => ({ id: f.id, n: f.n })), [
       { id: 'classic', n: 'קלאסי כפול' },
       { id: 'corners', n: 'פינות מעוטרות' },
       { id: 'arch', n: 'קשת' },

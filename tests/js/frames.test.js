@@ -13,6 +13,7 @@ const { parse, elements, all, hasClass, style, styleList } = require('./lib/mark
 const A5 = Core.boxFor('a5', false);
 const NAVY = { acc: '#e9bd52', soft: '#c3cde6' };
 const u = (n) => `calc(var(--u) * ${n})`;
+const H = `max(1px, ${u(0.12)})`; // the thinnest frame line
 
 // The frame elements of a design, each with its parsed style.
 function frame(design, inv = {}, box = A5) {
@@ -45,17 +46,17 @@ test('frame elements', async (t) => {
     const A = NAVY.acc;
     const S = NAVY.soft;
     const cases = {
-      classic: [inset(3, u(0.6), A), inset(4.6, '1px', A), inset(5.6, '1px', S)],
+      classic: [inset(3, u(0.6), A), inset(4.6, H, A), inset(5.6, H, S)],
       arch: [
         [['top', u(5)], ['bottom', u(5)], ['left', u(6)], ['right', u(6)], ['border', `${u(0.5)} solid ${A}`],
-          ['border-radius', `${u(44)} ${u(44)} ${u(2)} ${u(2)}`]],
-        [['top', u(6.6)], ['bottom', u(6.6)], ['left', u(7.6)], ['right', u(7.6)], ['border', `1px solid ${S}`],
-          ['border-radius', `${u(42)} ${u(42)} ${u(1)} ${u(1)}`]],
+          ['border-radius', `${u(44)} ${u(44)} ${u(2)} ${u(2)} / min(${u(44)}, 30%) min(${u(44)}, 30%) ${u(2)} ${u(2)}`]],
+        [['top', u(6.6)], ['bottom', u(6.6)], ['left', u(7.6)], ['right', u(7.6)], ['border', `${H} solid ${S}`],
+          ['border-radius', `${u(42)} ${u(42)} ${u(1)} ${u(1)} / min(${u(42)}, 30%) min(${u(42)}, 30%) ${u(1)} ${u(1)}`]],
       ],
       band: [
         [['top', '0'], ['bottom', '0'], ['right', '0'], ['width', u(5)], ['background', A]],
-        [['top', '0'], ['bottom', '0'], ['right', u(6.4)], ['width', '1px'], ['background', A]],
-        [['left', u(10)], ['right', u(16)], ['bottom', u(5)], ['height', '1px'], ['background', S]],
+        [['top', '0'], ['bottom', '0'], ['right', u(6.4)], ['width', H], ['background', A]],
+        [['left', u(10)], ['right', u(16)], ['bottom', u(5)], ['height', H], ['background', S]],
       ],
       ribbon: [
         inset(3, u(0.4), A),
@@ -63,13 +64,9 @@ test('frame elements', async (t) => {
         [['left', '-2%'], ['right', '-2%'], ['height', u(1.2)], ['background', A], ['opacity', '.85'], ['bottom', u(7)]],
       ],
       medallion: [
-        inset(3, '1px', S),
-        [['left', '50%'], ['top', '50%'], ['transform', 'translate(-50%,-50%)'], ['border-radius', '50%'],
-          ['aspect-ratio', '1'], ['width', 'auto'], ['height', `min(${u(86)},calc(100% - ${u(9)}))`],
-          ['border', `${u(0.45)} solid ${A}`], ['opacity', '.55']],
-        [['left', '50%'], ['top', '50%'], ['transform', 'translate(-50%,-50%)'], ['border-radius', '50%'],
-          ['aspect-ratio', '1'], ['width', 'auto'], ['height', `min(${u(80)},calc(100% - ${u(15)}))`],
-          ['border', `1px dashed ${A}`], ['opacity', '.5']],
+        inset(3, H, S),
+        [['inset', u(7)], ['border-radius', '50%'], ['border', `${u(0.45)} solid ${A}`], ['opacity', '.55']],
+        [['inset', u(10)], ['border-radius', '50%'], ['border', `${H} dashed ${A}`], ['opacity', '.5']],
       ],
     };
     for (const [id, want] of Object.entries(cases)) {
@@ -79,7 +76,7 @@ test('frame elements', async (t) => {
 
   await t.test('the colours follow the colour set', () => {
     const ivory = frame('classic-ivory').map((x) => x.s.border);
-    assert.deepEqual(ivory, [`${u(0.6)} solid #b98318`, '1px solid #b98318', '1px solid #d8c39a']);
+    assert.deepEqual(ivory, [`${u(0.6)} solid #8a6112`, `${H} solid #8a6112`, `${H} solid #a07f3e`]);
   });
 
   await t.test('frames keep their size and place at any text scale and fit', () => {
@@ -94,9 +91,15 @@ test('frame elements', async (t) => {
 test('corner ornament', async (t) => {
   const els = frame('corners-navy');
 
-  await t.test('a 4 u rectangle and four corner boxes mirrored to their corners', () => {
-    assert.deepEqual(els[0].list, inset(4, '1px', NAVY.acc));
-    const corners = els.slice(1);
+  await t.test('a 4 u line between the corner pieces, and four corner boxes mirrored to their corners', () => {
+    const line = (a, b) => [[a, u(4)], ...b.map((k) => [k, u(16)])];
+    assert.deepEqual(els.slice(0, 4).map((e) => e.list), [
+      [...line('top', ['left', 'right']), ['height', H], ['background', NAVY.acc]],
+      [...line('bottom', ['left', 'right']), ['height', H], ['background', NAVY.acc]],
+      [...line('left', ['top', 'bottom']), ['width', H], ['background', NAVY.acc]],
+      [...line('right', ['top', 'bottom']), ['width', H], ['background', NAVY.acc]],
+    ]);
+    const corners = els.slice(4);
     assert.equal(corners.length, 4);
     const place = corners.map(({ el, s }) => {
       assert.ok(hasClass(el, 'crn'));
@@ -112,7 +115,7 @@ test('corner ornament', async (t) => {
   });
 
   await t.test('the SVG: one stroked group holding the angles, leaves and dots', () => {
-    const svg = elements(els[1].el)[0];
+    const svg = elements(els[4].el)[0];
     assert.equal(svg.tag, 'svg');
     assert.equal(svg.attrs.xmlns, 'http://www.w3.org/2000/svg');
     assert.equal(svg.attrs.viewBox, '0 0 100 100');
@@ -133,7 +136,7 @@ test('corner ornament', async (t) => {
 
   await t.test('outer line 3.2 u and inner line 4.8 u from the edges, either side of the 4 u line', () => {
     // The 20 u box shows 100 viewBox units: a line x units into the box lies 2.4 + x / 5 u in.
-    const g = elements(elements(els[1].el)[0])[0];
+    const g = elements(elements(els[4].el)[0])[0];
     const start = (d) => Number(/^M(\d+) /.exec(d)[1]);
     const [outer, innerLine] = elements(g).slice(0, 2).map((p) => 2.4 + start(p.attrs.d) / 5);
     assert.equal(outer.toFixed(2), '3.20');
@@ -145,7 +148,7 @@ test('vine ornament', async (t) => {
   const els = frame('vine-ivory');
 
   await t.test('a soft 3.4 u line and two sprays out of the top right and bottom left', () => {
-    assert.deepEqual(els[0].list, inset(3.4, '1px', '#d8c39a'));
+    assert.deepEqual(els[0].list, inset(3.4, H, '#a07f3e'));
     assert.deepEqual(els.slice(1).map((x) => x.list), [
       [['top', u(1.5)], ['right', u(1.5)], ['transform', 'scaleX(-1)']],
       [['bottom', u(1.5)], ['left', u(1.5)], ['transform', 'scaleY(-1)']],
@@ -158,19 +161,19 @@ test('vine ornament', async (t) => {
     assert.equal(svg.attrs.viewBox, '0 0 120 120');
     assert.equal(svg.attrs.xmlns, 'http://www.w3.org/2000/svg');
     const [stem, ...rest] = elements(svg);
-    assert.deepEqual(stem.attrs, { d: 'M6 114Q10 40 40 22T114 6', fill: 'none', stroke: '#b98318', 'stroke-width': '2' });
+    assert.deepEqual(stem.attrs, { d: 'M6 114Q10 40 40 22T114 6', fill: 'none', stroke: '#8a6112', 'stroke-width': '2' });
     const leaves = rest.filter((e) => e.tag === 'path');
     assert.equal(leaves.length, 8);
     const turns = leaves.map((l) => {
       assert.equal(l.attrs.d, 'M0 0q7-9 16 0q-9 9-16 0z');
-      assert.equal(l.attrs.fill, '#b98318');
+      assert.equal(l.attrs.fill, '#8a6112');
       assert.equal(l.attrs.opacity, '.8');
       return /^translate\((\S+) (\S+)\) rotate\((\S+)\)$/.exec(l.attrs.transform).slice(1).map(Number);
     });
     assert.deepEqual(turns, [[12, 86, -70], [16, 70, -110], [22, 54, -60], [30, 40, -100], [44, 28, -40],
       [58, 20, -80], [74, 13, -20], [90, 9, -60]]);
     const dots = rest.filter((e) => e.tag === 'circle').map((c) => [c.attrs.cx, c.attrs.cy, c.attrs.r, c.attrs.fill]);
-    assert.deepEqual(dots, [['40', '22', '3', '#b98318'], ['20', '62', '2.5', '#b98318'], ['82', '11', '2.5', '#b98318']]);
+    assert.deepEqual(dots, [['40', '22', '3', '#8a6112'], ['20', '62', '2.5', '#8a6112'], ['82', '11', '2.5', '#8a6112']]);
   });
 });
 
@@ -209,25 +212,26 @@ test('jerusalem: the skyline', async (t) => {
   const els = frame('jerusalem-teal');
 
   await t.test('a 3 u line and the skyline 3 u from the sides and bottom, 13 u high', () => {
-    assert.deepEqual(els[0].list, inset(3, '1px', '#e3a26b'));
+    assert.deepEqual(els[0].list, inset(3, H, '#ebbd96'));
     const s = els[1].s;
     assert.deepEqual([s.left, s.right, s.bottom, s.height, s.opacity], [u(3), u(3), u(3), u(13), '.9']);
-    assert.match(s.background, /^url\('[^']*'\) center\/100% 100% no-repeat$/);
+    // Repeated along the line at its own proportions, from the right, where a reader starts.
+    assert.match(s.background, /^url\('[^']*'\) right bottom\/auto 100% repeat-x$/);
   });
 
-  await t.test('the SVG: a walled city on y 70 and the base band, stretched to its box', () => {
+  await t.test('the SVG: a walled city on y 70 and the base band, kept to its proportions', () => {
     const { raw, svg } = fromURL(els[1].s.background);
     assert.doesNotMatch(raw, /['" <>]/);
     const root = elements(parse(svg))[0];
     assert.equal(root.attrs.xmlns, 'http://www.w3.org/2000/svg');
-    assert.equal(root.attrs.viewBox, '0 0 400 70');
-    assert.equal(root.attrs.preserveAspectRatio, 'none');
+    assert.equal(root.attrs.viewBox, '0 0 354 70');
+    assert.equal(root.attrs.preserveAspectRatio, undefined);
     assert.equal(root.attrs.width, undefined);
     assert.equal(root.attrs.height, undefined);
     const shapes = all(root).filter((e) => e.tag !== 'g');
-    assert.equal(all(root).find((e) => e.tag === 'g').attrs.fill, '#e3a26b');
+    assert.equal(all(root).find((e) => e.tag === 'g').attrs.fill, '#ebbd96');
     const rect = shapes.find((e) => e.tag === 'rect').attrs;
-    assert.deepEqual([rect.x, rect.y, rect.width, rect.height], ['0', '62', '400', '8']);
+    assert.deepEqual([rect.x, rect.y, rect.width, rect.height], ['0', '62', '354', '8']);
 
     // Walk the outline (absolute M, H, V, L, Q only) and check its landmarks.
     const d = shapes.find((e) => e.tag === 'path').attrs.d;
@@ -293,7 +297,7 @@ test('stars: the fixed star field', async (t) => {
       const svg = elements(el)[0];
       assert.deepEqual(svg.attrs, { viewBox: '0 0 24 24', width: '100%', height: '100%' });
       const p = elements(svg)[0].attrs;
-      assert.equal(p.fill, '#7d7a2a');
+      assert.equal(p.fill, '#666422');
       assert.equal(p.d, 'M12 2l2.9 6.3 6.9.8-5.1 4.7 1.4 6.8L12 17.3 5.9 20.6l1.4-6.8L2.2 9.1l6.9-.8z');
     }
   });

@@ -10,7 +10,7 @@
   var FIELDS = ["top", "intro", "names", "sub", "date", "dateText", "time", "place", "address", "closing", "parents"];
   var NO_DATE = "ביום ___, ___ ב___ תשפ״ז";
   var SHRUNK = " (הוקטן להתאמה)";
-  var ABOUT = "Velitrum לשמחות ומודעות \"מזל טוב\": בוחרים סוג שמחה ועיצוב מתוך 120, ממלאים את הנוסח, ומקבלים הזמנה מוכנה להדפסה, ל-PDF או כתמונה לווטסאפ.";
+  var ABOUT = "Velitrum לשמחות ומודעות \"מזל טוב\": בוחרים סוג שמחה ועיצוב מתוך " + Core.DESIGNS.length + ", ממלאים את הנוסח, ומקבלים הזמנה מוכנה להדפסה, ל-PDF או כתמונה לווטסאפ.";
   var RESIZE_WAIT = 120;
   var THUMB = { w: "420px", h: "596px", unit: "4.2px" };
 
@@ -101,18 +101,18 @@
   }
 
   // The markup now in the preview as the engine wrote it, and the fit factor it got.
-  var IN = '<div class="in"';
+  var IN = '<div class="in';
   var shown = { html: "", k: 1 };
 
   // Puts a card's markup into the preview. When the card, its frame and its mark are
-  // what they were and no fit shrank them, only the inner area is parsed and patched.
-  // Otherwise the whole card is, and its style attribute comes back as the engine wrote
-  // it, so a fit always starts from the unshrunk unit.
+  // what they were, only the inner area is parsed and patched, and the card keeps the
+  // size its text had, where the next fit starts. Otherwise the whole card is, and its
+  // style attribute comes back as the engine wrote it.
   function place(area, html) {
     var t = document.createElement("template"), at = html.indexOf(IN), prev = shown.html;
     var old = area.childNodes.length === 1 ? area.firstElementChild : null;
     var inner = old && old.querySelector(":scope > .in");
-    if (inner && at > 0 && shown.k === 1 && prev.indexOf(IN) === at && prev.slice(0, at) === html.slice(0, at)) {
+    if (inner && at > 0 && prev.indexOf(IN) === at && prev.slice(0, at) === html.slice(0, at)) {
       t.innerHTML = html.slice(at); // the card's own closing tag at the end is dropped by the parser
       morph(inner, t.content.firstElementChild);
     } else {
@@ -327,11 +327,19 @@
     gal.innerHTML = h;
     galDrawn = key;
     // A colour set changes no length on the card: the twelve colourings of a frame fit
-    // alike, so each frame's first card is fitted and its factor given to the others.
-    var factor = {};
+    // alike, so each frame's first card is fitted and the others take its fit. The same
+    // text in the frame before fits at about the same size: its factor is where the next
+    // frame's fit starts.
+    var fitted = {}, last = null;
     [].forEach.call(gal.children, function (it) {
-      var frame = designOf(it.getAttribute("data-d")).frame;
-      factor[frame] = Core.fit(it.querySelector(".cd"), factor[frame]);
+      var frame = designOf(it.getAttribute("data-d")).frame, cd = it.querySelector(".cd");
+      if (fitted[frame]) Core.fit(cd, fitted[frame]);
+      else {
+        if (last !== null) cd.setAttribute("data-k", last);
+        Core.fit(cd);
+        fitted[frame] = cd;
+        last = cd.getAttribute("data-k");
+      }
     });
   }
 
@@ -662,6 +670,10 @@
   options($("frame"), Core.FRAMES);
   options($("font"), Core.FONTS);
   options($("size"), Core.SIZES);
+  // The page's counts of designs come from the catalogue.
+  [].forEach.call(document.querySelectorAll('[data-count="designs"]'), function (el) {
+    el.textContent = Core.DESIGNS.length;
+  });
   $("ftabs").innerHTML = '<button type="button" class="ftab on" data-f="all">הכל (' + Core.DESIGNS.length + ")</button>" +
     Core.FRAMES.map(function (f) {
       return '<button type="button" class="ftab" data-f="' + esc(f.id) + '">' + esc(f.n) + "</button>";

@@ -264,34 +264,22 @@ var Core = (function () {
     } }
   ];
 
-  // Colour sets: background gradient stops, text, accent and the thin frame lines.
+  // Colour sets: background gradient stops, text, accent and the thin frame lines. Against
+  // both stops of its background, every accent reads at 4.5:1 or more, the text at 7:1, and
+  // the frame lines at 3:1.
   var PAL = [
     { id: "navy", n: "כחול לילה וזהב", bg: "#0b1d49", bg2: "#071331", ink: "#f4f6fc", acc: "#e9bd52", soft: "#c3cde6" },
-    { id: "ivory", n: "שמנת וזהב", bg: "#fffaf0", bg2: "#f6ead2", ink: "#3a2c14", acc: "#b98318", soft: "#d8c39a" },
+    { id: "ivory", n: "שמנת וזהב", bg: "#fffaf0", bg2: "#f6ead2", ink: "#3a2c14", acc: "#8a6112", soft: "#a07f3e" },
     { id: "burgundy", n: "בורדו וזהב", bg: "#5a1020", bg2: "#3a0812", ink: "#fff3e6", acc: "#e8c26a", soft: "#e2b8b8" },
     { id: "emerald", n: "ירוק אמרלד וזהב", bg: "#0f4a3a", bg2: "#082e24", ink: "#f1faf6", acc: "#e3c06a", soft: "#a9d3c4" },
     { id: "black", n: "שחור וזהב", bg: "#17171b", bg2: "#050507", ink: "#f5f2ea", acc: "#d9b25a", soft: "#8f8a80" },
-    { id: "white", n: "לבן וכחול", bg: "#ffffff", bg2: "#eef3fb", ink: "#16264d", acc: "#1d4fae", soft: "#b9c8e6" },
-    { id: "sky", n: "תכלת ולבן", bg: "#eaf5ff", bg2: "#cfe7fb", ink: "#123a63", acc: "#2b7cc4", soft: "#9cc6ea" },
+    { id: "white", n: "לבן וכחול", bg: "#ffffff", bg2: "#eef3fb", ink: "#16264d", acc: "#1d4fae", soft: "#6889c9" },
+    { id: "sky", n: "תכלת ולבן", bg: "#eaf5ff", bg2: "#cfe7fb", ink: "#123a63", acc: "#2467a3", soft: "#2c83ce" },
     { id: "royal", n: "כחול מלכותי וכסף", bg: "#1b3f9b", bg2: "#0e2566", ink: "#ffffff", acc: "#dfe6f2", soft: "#a9bbe6" },
-    { id: "teal", n: "טורקיז ונחושת", bg: "#0f5a63", bg2: "#083b42", ink: "#f2fbfb", acc: "#e3a26b", soft: "#9fcfd2" },
-    { id: "silver", n: "אפור וכסף", bg: "#f3f4f6", bg2: "#dfe2e7", ink: "#262b33", acc: "#6b7380", soft: "#b8bec8" },
-    { id: "olive", n: "זית וזהב", bg: "#f5f3e6", bg2: "#e6e2c6", ink: "#3b3a1e", acc: "#7d7a2a", soft: "#c9c493" },
+    { id: "teal", n: "טורקיז ונחושת", bg: "#0f5a63", bg2: "#083b42", ink: "#f2fbfb", acc: "#ebbd96", soft: "#9fcfd2" },
+    { id: "silver", n: "אפור וכסף", bg: "#f3f4f6", bg2: "#dfe2e7", ink: "#262b33", acc: "#5c636e", soft: "#737f93" },
+    { id: "olive", n: "זית וזהב", bg: "#f5f3e6", bg2: "#e6e2c6", ink: "#3b3a1e", acc: "#666422", soft: "#857f43" },
     { id: "plum", n: "סגול עמוק וזהב", bg: "#3a1f4f", bg2: "#22102f", ink: "#f8f1ff", acc: "#e7c46e", soft: "#c6b2d8" }
-  ];
-
-  // Frame styles; each is drawn by the frame code below.
-  var FRAMES = [
-    { id: "classic", n: "קלאסי כפול" },
-    { id: "corners", n: "פינות מעוטרות" },
-    { id: "arch", n: "קשת" },
-    { id: "deco", n: "ארט דקו" },
-    { id: "vine", n: "ענפים ועלים" },
-    { id: "band", n: "מודרני עם פס" },
-    { id: "jerusalem", n: "חומות ירושלים" },
-    { id: "stars", n: "שמי כוכבים" },
-    { id: "ribbon", n: "סרט כותרת" },
-    { id: "medallion", n: "מדליון" }
   ];
 
   // Title (t) and body (b) font lists, written into the card's style as they stand.
@@ -312,14 +300,6 @@ var Core = (function () {
     { id: "story", n: "סטטוס / סטורי", w: 1080, h: 1920 },
     { id: "wide", n: "מודעה לרוחב", w: 1600, h: 1000 }
   ];
-
-  // Every frame in every colour set, frame-major: classic-navy … medallion-plum.
-  var DESIGNS = [];
-  FRAMES.forEach(function (fr) {
-    PAL.forEach(function (p) {
-      DESIGNS.push({ id: fr.id + "-" + p.id, frame: fr.id, pal: p.id, n: fr.n + " \u00B7 " + p.n });
-    });
-  });
 
   // The first entry of a table whose id is exactly id, else the table's first entry.
   function byId(table, id) {
@@ -404,7 +384,7 @@ var Core = (function () {
     return '<div class="fr' + (cls ? " " + cls : "") + '" style="' + style + '">' + (inner || "") + "</div>";
   }
 
-  // An inset rectangle d u inside every card edge; w is a border width ("1px" or a number of u).
+  // An inset rectangle d u inside every card edge; w is a border width (a CSS length or a number of u).
   function inset(d, w, c, r) {
     var bw = typeof w === "number" ? u(w) : w;
     return fr("inset:" + u(d) + ";border:" + bw + " solid " + c + ";border-radius:" + (r ? u(r) : "0"));
@@ -452,14 +432,16 @@ var Core = (function () {
   }
 
   // A walled city standing on y 70: the wall up to x 354 with its towers, and a base band.
+  // Its ends are the same height of wall, so it repeats along the card without a seam and
+  // is never stretched.
   var SKYLINE = "M0 70V52H14V40H18V34H26V40H30V52H50V46L56 40L62 46V52H80V42H84V36H86V16H88V36H90V42H94V52" +
     "H108V44H114V38H128V44H134V52H146V36Q162 14 178 36V52H188V40L200 24L212 40V52" +
     "H230V42H236V36H240V42H246V52H260V34H268V30H274V34H282V52H302V46H312V52" +
     "H328V38H330V32H338V38H340V52H354V70Z";
 
   function skyline(c) {
-    return "<svg" + SVGNS + ' viewBox="0 0 400 70" preserveAspectRatio="none"><g fill="' + c + '">' +
-      '<path d="' + SKYLINE + '"/><rect x="0" y="62" width="400" height="8"/></g></svg>';
+    return "<svg" + SVGNS + ' viewBox="0 0 354 70"><g fill="' + c + '">' +
+      '<path d="' + SKYLINE + '"/><rect x="0" y="62" width="354" height="8"/></g></svg>';
   }
 
   // Five-pointed star; only ever used inline, so no namespace.
@@ -502,100 +484,169 @@ var Core = (function () {
     }).join("");
   }
 
-  // The HTML of one frame style in the colours of p; an unknown id draws no frame.
-  function frameHTML(id, p, box) {
-    var a = p.acc, s = p.soft;
-    switch (id) {
-      case "classic":
-        return inset(3, 0.6, a) + inset(4.6, "1px", a) + inset(5.6, "1px", s);
-      case "corners":
-        return inset(4, "1px", a) + corners(corner(a), "crn");
-      case "arch":
+  // The frame styles, one record each: id, Hebrew name n, the markup of its lines and
+  // ornaments in the colours of a colour set (draw), the room it keeps free for the text
+  // (room), and whether the card lies on a flat colour rather than the gradient (flat).
+  // room: in frame units, pad is top, sides, bottom, 3 units clear of the innermost line; mark is where the בס״ד mark sits clear of
+  // the lines (top, right; 4.2 and 5 when not given); oneColumn keeps the landscape card's
+  // text in one column, inside the frame's curve; solid sets the mark at line height 1, so
+  // that it stands between the ribbon's outer line and its bar. The inner area's padding and
+  // the mark's place never come closer to the edge than this, however far the text scale or
+  // the fit shrink the card unit: otherwise a shrunk card runs its text over the frame.
+  // The arch's corners: r u across at the top, at most 30% of its height down, so that a
+  // low card keeps room under the curve; foot u at the bottom.
+  function archTop(r, foot) {
+    var down = "min(" + u(r) + ", 30%)";
+    return u(r) + " " + u(r) + " " + u(foot) + " " + u(foot) + " / " + down + " " + down + " " + u(foot) + " " + u(foot);
+  }
+
+  // The thinnest line of a frame: 0.12 u, but never under one pixel.
+  var HAIR = "max(1px, " + u(0.12) + ")";
+
+  var FRAMES = [
+    { id: "classic", n: "קלאסי כפול", room: { pad: [8.8, 8.8, 8.8], mark: [6.6, 7] },
+      draw: function (p) {
+        return inset(3, 0.6, p.acc) + inset(4.6, HAIR, p.acc) + inset(5.6, HAIR, p.soft);
+      } },
+    { id: "corners", n: "פינות מעוטרות", room: { pad: [7.2, 12, 7.2], mark: [5.6, 13] },
+      draw: function (p) {
+        // The 4 u line runs between the corner pieces, 16 u from each corner, clear of them.
+        var line = ";background:" + p.acc;
+        return fr("top:" + u(4) + ";left:" + u(16) + ";right:" + u(16) + ";height:" + HAIR + line) +
+          fr("bottom:" + u(4) + ";left:" + u(16) + ";right:" + u(16) + ";height:" + HAIR + line) +
+          fr("left:" + u(4) + ";top:" + u(16) + ";bottom:" + u(16) + ";width:" + HAIR + line) +
+          fr("right:" + u(4) + ";top:" + u(16) + ";bottom:" + u(16) + ";width:" + HAIR + line) +
+          corners(corner(p.acc), "crn");
+      } },
+    { id: "arch", n: "קשת", room: { pad: [10, 10.8, 9.8] },
+      draw: function (p) {
         return fr("top:" + u(5) + ";bottom:" + u(5) + ";left:" + u(6) + ";right:" + u(6) +
-            ";border:" + u(0.5) + " solid " + a + ";border-radius:" + u(44) + " " + u(44) + " " + u(2) + " " + u(2)) +
+            ";border:" + u(0.5) + " solid " + p.acc + ";border-radius:" + archTop(44, 2), "", "cv") +
           fr("top:" + u(6.6) + ";bottom:" + u(6.6) + ";left:" + u(7.6) + ";right:" + u(7.6) +
-            ";border:1px solid " + s + ";border-radius:" + u(42) + " " + u(42) + " " + u(1) + " " + u(1));
-      case "deco": {
-        var bg = ";width:" + u(24) + ";height:" + u(9) + ";background:" + svgURL(fan(a)) + " center/contain no-repeat";
-        return inset(3, 0.35, a) + inset(4.4, 0.35, a) +
+            ";border:" + HAIR + " solid " + p.soft + ";border-radius:" + archTop(42, 1), "", "cv");
+      } },
+    { id: "deco", n: "ארט דקו", room: { pad: [9, 7.8, 9], mark: [5.6, 6] },
+      draw: function (p) {
+        var bg = ";width:" + u(24) + ";height:" + u(9) + ";background:" + svgURL(fan(p.acc)) + " center/contain no-repeat";
+        return inset(3, 0.35, p.acc) + inset(4.4, 0.35, p.acc) +
           fr("top:0;left:50%" + bg + ";transform:translateX(-50%)") +
           fr("bottom:0;left:50%" + bg + ";transform:translateX(-50%) scaleY(-1)");
-      }
-      case "vine":
-        return inset(3.4, "1px", s) +
-          fr("top:" + u(1.5) + ";right:" + u(1.5) + ";transform:scaleX(-1)", vine(a), "vn") +
-          fr("bottom:" + u(1.5) + ";left:" + u(1.5) + ";transform:scaleY(-1)", vine(a), "vn");
-      case "band":
-        return fr("top:0;bottom:0;right:0;width:" + u(5) + ";background:" + a) +
-          fr("top:0;bottom:0;right:" + u(6.4) + ";width:1px;background:" + a) +
-          fr("left:" + u(10) + ";right:" + u(16) + ";bottom:" + u(5) + ";height:1px;background:" + s);
-      case "jerusalem":
-        return inset(3, "1px", a) +
+      } },
+    // The vine's mark stands beside its top spray, clear of the stem and leaves.
+    { id: "vine", n: "ענפים ועלים", room: { pad: [9, 12, 9], mark: [4.2, 31.5] },
+      draw: function (p) {
+        return inset(3.4, HAIR, p.soft) +
+          fr("top:" + u(1.5) + ";right:" + u(1.5) + ";transform:scaleX(-1)", vine(p.acc), "vn") +
+          fr("bottom:" + u(1.5) + ";left:" + u(1.5) + ";transform:scaleY(-1)", vine(p.acc), "vn");
+      } },
+    { id: "band", n: "מודרני עם פס", flat: true, room: { pad: [4, 9.6, 8.2], mark: [4.2, 8.2] },
+      draw: function (p) {
+        return fr("top:0;bottom:0;right:0;width:" + u(5) + ";background:" + p.acc) +
+          fr("top:0;bottom:0;right:" + u(6.4) + ";width:" + HAIR + ";background:" + p.acc) +
+          fr("left:" + u(10) + ";right:" + u(16) + ";bottom:" + u(5) + ";height:" + HAIR + ";background:" + p.soft);
+      } },
+    { id: "jerusalem", n: "חומות ירושלים", room: { pad: [6.2, 6.2, 17] },
+      draw: function (p) {
+        return inset(3, HAIR, p.acc) +
           fr("left:" + u(3) + ";right:" + u(3) + ";bottom:" + u(3) + ";height:" + u(13) + ";opacity:.9;background:" +
-            svgURL(skyline(a)) + " center/100% 100% no-repeat");
-      case "stars":
-        return inset(3.4, "1px", a) + starField(a);
-      case "ribbon": {
-        var bar = "left:-2%;right:-2%;height:" + u(1.2) + ";background:" + a + ";opacity:.85;";
-        return inset(3, 0.4, a) + fr(bar + "top:" + u(7)) + fr(bar + "bottom:" + u(7));
-      }
-      case "medallion": {
-        // The rings are 86 and 80 u across, but never taller than the card leaves room for
-        // inside its inset line (the wide size is only 62.5 u tall).
-        var ring = "left:50%;top:50%;transform:translate(-50%,-50%);border-radius:50%;aspect-ratio:1;width:auto;";
-        return inset(3, "1px", s) +
-          fr(ring + "height:min(" + u(86) + ",calc(100% - " + u(9) + "));border:" + u(0.45) + " solid " + a + ";opacity:.55") +
-          fr(ring + "height:min(" + u(80) + ",calc(100% - " + u(15) + "));border:1px dashed " + a + ";opacity:.5");
-      }
-    }
-    return "";
+            svgURL(skyline(p.acc)) + " right bottom/auto 100% repeat-x");
+      } },
+    { id: "stars", n: "שמי כוכבים", room: { pad: [6.6, 6.6, 6.6] },
+      draw: function (p) {
+        return inset(3.4, HAIR, p.acc) + starField(p.acc);
+      } },
+    { id: "ribbon", n: "סרט כותרת", room: { pad: [11.4, 6.6, 11.4], solid: true },
+      draw: function (p) {
+        var bar = "left:-2%;right:-2%;height:" + u(1.2) + ";background:" + p.acc + ";opacity:.85;";
+        return inset(3, 0.4, p.acc) + fr(bar + "top:" + u(7)) + fr(bar + "bottom:" + u(7));
+      } },
+    // The rings follow the card: 7 and 10 u inside its edges, a circle on the square card
+    // and an ellipse on the tall and the wide ones.
+    { id: "medallion", n: "מדליון", flat: true, oneColumn: true, room: { pad: [6.2, 6.2, 6.2] },
+      draw: function (p) {
+        return inset(3, HAIR, p.soft) +
+          fr("inset:" + u(7) + ";border-radius:50%;border:" + u(0.45) + " solid " + p.acc + ";opacity:.55", "", "cv") +
+          fr("inset:" + u(10) + ";border-radius:50%;border:" + HAIR + " dashed " + p.acc + ";opacity:.5", "", "cv");
+      } }
+  ];
+
+  // Every frame in every colour set, frame-major: classic-navy … medallion-plum.
+  var DESIGNS = [];
+  FRAMES.forEach(function (fr) {
+    PAL.forEach(function (p) {
+      DESIGNS.push({ id: fr.id + "-" + p.id, frame: fr.id, pal: p.id, n: fr.n + " \u00B7 " + p.n });
+    });
+  });
+
+  // The frame record of an id; an unknown id has none, and draws no frame.
+  function frameOf(id) {
+    for (var i = 0; i < FRAMES.length; i++) if (FRAMES[i].id === id) return FRAMES[i];
+    return null;
+  }
+
+  // The HTML of one frame style in the colours of p; an unknown id draws no frame.
+  function frameHTML(id, p, box) {
+    var f = frameOf(id);
+    return f ? f.draw(p, box) : "";
   }
 
   // --- card drawing ---
 
-  // The card style sheet, one rule a line; n u is written as calc(var(--u) * n). The top
+  // The card style sheet, one rule a line; n u is written as calc(var(--u) * n). The card
+  // sets its own line height, so that it lays out alike on every page that shows it. The top
   // line, opening, names, sub line, closing and signature are balanced so that no line is
   // left with one word; past a few lines the browser keeps the natural breaks.
   var CARD_CSS = [
-    ".cd{position:relative;overflow:hidden;box-sizing:border-box;display:flex;flex-direction:column;align-items:center;justify-content:center;text-align:center;direction:rtl;-webkit-print-color-adjust:exact;print-color-adjust:exact}",
+    ".cd{position:relative;overflow:hidden;box-sizing:border-box;display:flex;flex-direction:column;align-items:center;justify-content:center;text-align:center;direction:rtl;line-height:1.3;contain:strict;-webkit-print-color-adjust:exact;print-color-adjust:exact}",
     ".cd *{box-sizing:border-box;margin:0}",
-    ".cd .in{position:relative;z-index:2;overflow:hidden;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.6) + ";width:100%;height:100%;padding:" + u(13) + " " + u(12) + "}",
+    ".cd .in{position:relative;z-index:2;overflow:hidden;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + ";width:100%;height:100%;padding:" + u(13) + " " + u(12) + "}",
     ".cd .bsd{position:absolute;top:" + u(4.2) + ";right:" + u(5) + ";font-size:" + u(2.6) + ";z-index:3;opacity:.9}",
     ".cd .hd{font-size:" + u(3.6) + ";letter-spacing:.02em;color:var(--acc);font-family:var(--tf);text-wrap:balance}",
-    ".cd .intro{font-size:" + u(3.5) + ";line-height:1.45;text-wrap:balance}",
-    ".cd .names{font-family:var(--tf);font-weight:700;font-size:" + u(8.2) + ";line-height:1.18;color:var(--acc);text-wrap:balance}",
-    ".cd .names .sm{display:block;font-size:.42em;font-weight:400;color:var(--ink);margin:.15em 0}",
-    ".cd .sub{font-size:" + u(3.8) + ";font-style:italic;text-wrap:balance}",
+    ".cd .intro{font-size:" + u(3.6) + ";line-height:1.35;text-wrap:balance}",
+    ".cd .names{font-family:var(--tf);font-weight:700;font-size:" + u(6.6) + ";line-height:1.18;color:var(--acc);text-wrap:balance}",
+    ".cd .names .sm{display:block;font-size:.55em;font-weight:400;color:var(--ink);margin:.15em 0}",
+    ".cd .names .lb{font-size:.55em}",
+    ".cd .sub{font-size:" + u(3.8) + ";text-wrap:balance}",
     ".cd .rule{width:" + u(30) + ";height:" + u(2.4) + ";display:flex;align-items:center;gap:" + u(1.4) + ";color:var(--acc)}",
-    '.cd .rule:before,.cd .rule:after{content:"";flex:1;height:1px;background:currentColor;opacity:.75}',
+    '.cd .rule:before,.cd .rule:after{content:"";flex:1;height:max(1px,' + u(0.12) + ');background:currentColor;opacity:.75}',
     ".cd .rule i{width:" + u(1.6) + ";height:" + u(1.6) + ";transform:rotate(45deg);background:currentColor;flex:none}",
-    ".cd .when{font-size:" + u(3.9) + ";font-weight:700;line-height:1.35}",
-    ".cd .greg{font-size:" + u(2.9) + ";opacity:.85;font-weight:400}",
-    ".cd .time{font-size:" + u(3.3) + "}",
-    ".cd .place{font-size:" + u(3.7) + ";font-weight:700;color:var(--acc)}",
-    ".cd .addr{font-size:" + u(3) + ";opacity:.9}",
-    ".cd .closing{font-family:var(--tf);font-size:" + u(4.2) + ";color:var(--acc);text-wrap:balance}",
-    ".cd .parents{font-size:" + u(3.3) + ";line-height:1.45;font-weight:700;text-wrap:balance}",
-    ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.05;color:var(--acc)}",
+    ".cd .when{font-size:" + u(3.8) + ";font-weight:700;line-height:1.35;text-wrap:balance}",
+    ".cd .greg{font-size:1em;font-weight:400}",
+    ".cd .time{font-size:" + u(3.6) + ";text-wrap:balance}",
+    ".cd .place{font-size:" + u(3.9) + ";font-weight:700;color:var(--acc);text-wrap:balance}",
+    ".cd .addr{font-size:" + u(3.6) + ";text-wrap:balance}",
+    ".cd .closing{font-family:var(--tf);font-size:" + u(3.5) + ";text-wrap:balance}",
+    ".cd .parents{font-size:" + u(3.6) + ";line-height:1.35;font-weight:700;text-wrap:balance}",
+    ".cd .parents.pair{display:flex;justify-content:center;gap:" + u(6) + "}",
+    ".cd .in .gs{margin-top:var(--gap," + u(2) + ")}",
+    ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.2;color:var(--acc)}",
     ".cd.notice .names{font-size:" + u(6.2) + "}",
-    ".cd.notice .closing{font-size:" + u(3.6) + ";font-style:italic;color:var(--ink)}",
-    ".cd.wide .in{padding:" + u(7) + " " + u(12) + "}",
+    ".cd.wide .in{padding:" + u(7) + " " + u(8) + "}",
+    ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(3) + "}",
+    ".cd .col{flex:1 1 0;min-width:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + "}",
+    ".cd .in .col>:first-child{margin-top:0}",
+    ".cd .col+.col{border-right:max(1px," + u(0.12) + ") solid var(--acc);padding-right:" + u(3) + "}",
+    ".cd .col .rule{display:none}",
     ".cd .fr{position:absolute;pointer-events:none;z-index:1}",
+    ".cd.plain .cv{display:none}",
     ".cd .crn{width:" + u(20) + ";height:" + u(20) + "}",
     ".cd .crn svg,.cd .vn svg{width:100%;height:100%;display:block}",
     ".cd .vn{width:" + u(30) + ";height:" + u(30) + "}",
-    ".cd.al-r .in{align-items:flex-start;text-align:right}.cd.al-r .rule{align-self:flex-start}"
+    ".cd.al-r .in:not(.cols),.cd.al-r .col{align-items:flex-start;text-align:right}.cd.al-r .rule{align-self:flex-start}"
   ];
 
   function cardCSS() {
     return CARD_CSS.join("\n");
   }
 
-  // Runs of text that must not be broken across lines: a time or a time range, a date in
-  // figures, a phone number, a number with its unit, and any word joined by a hyphen, a
-  // dash or a maqaf. Alternatives are tried in this order at each place.
+  // Runs of text that must not be broken across lines: a time with the word before it
+  // ("בשעה 19:30", "עד השעה 01:00"), a label with its number ("לבירורים: 054-…"), a time
+  // or a time range, a date in figures, a phone number, a number with its unit, and any word
+  // joined by a hyphen, a dash or a maqaf. Alternatives are tried in this order at each place.
   var UNITS = "ש״ח|ש\"ח|ק״מ|ק\"מ|ק״ג|ק\"ג|ס״מ|ס\"מ|מ״ר|מ\"ר|מטר|דקות|דקה|שעות|שעה|ימים|אחוז|%|₪|km|kg|m";
   var KEEP = new RegExp([
+    "(?<!\\S)(?:(?:עד|מ|החל מ)\\s+(?=השעה))?[^\\s\\d]\\S*\\s+\\d{1,2}:\\d{2}(?:\\s*[-\u2013\u2014\u05BE]\\s*\\d{1,2}:\\d{2})?",
+    "(?<!\\S)\\S+:\\s+[+(]*\\d(?:[\\d()\\-\u2013 ]*\\d)?\\)?",
     "\\d{1,2}:\\d{2}(?:\\s*[-\u2013\u2014\u05BE]\\s*\\d{1,2}:\\d{2})?",
     "\\d{1,2}\\s?[./]\\s?\\d{1,2}\\s?[./]\\s?\\d{2,4}",
     "[+(]*\\d[\\d()\\-\u2013 ]{5,}\\d\\)?",
@@ -636,21 +687,54 @@ var Core = (function () {
     return s.split(/\s+/).filter(Boolean).length;
   }
 
+  // The direction a line of text takes by itself: that of its first strong letter.
+  var FIRST_STRONG = /[A-Za-z\u00C0-\u024F\u0370-\u03FF\u0400-\u04FF\u0590-\u05FF\u0600-\u06FF]/;
+  function ltr(s) {
+    var m = FIRST_STRONG.exec(s);
+    return !!m && !/[\u0590-\u06FF]/.test(m[0]);
+  }
+
+  // A line for markup: set in its own direction (a Latin line keeps its punctuation where its
+  // own language puts it), its unbreakable runs whole, and a list separated by "·" broken
+  // only before a "·" (held to the item after it by a no-break space), so that none ends a line.
+  function line(s) {
+    return ltr(s) ? '<span dir="ltr">' + listLine(s) + "</span>" : listLine(s);
+  }
+
+  function listLine(s) {
+    var items = s.split(/\s+\u00B7\s+/);
+    if (items.length < 2) return keep(s);
+    return items.map(function (x, i) {
+      return '<span style="display:inline-block">' + (i ? "\u00B7\u00A0" : "") + keep(x) + "</span>";
+    }).join(" ");
+  }
+
   // A text for markup: escaped, unbreakable runs kept whole, each line break a <br>.
   function br(s) {
     var lines = (s == null ? "" : String(s)).split("\n");
-    return joinLines(lines.map(keep), lines.map(wordCount));
+    return joinLines(lines.map(line), lines.map(wordCount));
   }
 
   // Lines of the names that are only a connector are drawn small between the names.
   var CONNECTORS = ["עב״ג", 'עב"ג', "הי״ו", 'הי"ו', "נ״י", 'נ"י', "שיחי'", "שתחי'"];
+
+  // Words that stand before a name as its label, drawn smaller than the name.
+  var LABEL = /^(החתן|הכלה|ידידנו היקר|ידידתנו היקרה|ידידינו היקרים|לכבוד|בננו|בתנו|נכדנו|נכדתנו)\s+(?=\S)/;
+
+  // One line of names: its label small, the rest (a first name with its surname) on one line.
+  function nameLine(line) {
+    var m = LABEL.exec(line), rest = m ? line.slice(m[0].length) : line;
+    var words = rest.trim().split(/\s+/).length;
+    var name = words > 1 && words <= 5 ? '<span style="white-space:nowrap">' + keep(rest) + "</span>" : keep(rest);
+    return (m ? '<span class="lb">' + esc(m[1]) + "</span> " : "") + name;
+  }
 
   function namesHTML(s) {
     // A connector is a block of its own: no line break before or after it. The lines
     // between connectors are joined like any other text.
     var out = "", run = [];
     function flush() {
-      if (run.length) out += joinLines(run.map(keep), run.map(wordCount));
+      if (run.length) out += joinLines(run.map(nameLine), run.map(function () { return 0; }));
       run = [];
     }
     (s == null ? "" : String(s)).split("\n").forEach(function (line) {
@@ -671,30 +755,38 @@ var Core = (function () {
     return '<p class="' + cls + '">' + html + "</p>";
   }
 
+  // Two signature lines of two families ("___ ___" and "___ ___"), which a card with the
+  // width sets side by side; not a heading with its names ("ההורים", "המברכים: …").
+  var SIGN_HEAD = /^(ההורים|המזמינים|המברכים|משפחת|הסבים|הסבתות)|:\s*$/;
+  function pair(s) {
+    var lines = String(s).split("\n");
+    if (lines.length !== 2) return null;
+    for (var i = 0; i < 2; i++) {
+      var t = lines[i].trim();
+      if (!t || SIGN_HEAD.test(t) || t.split(/\s+/).length > 4) return null;
+    }
+    return lines;
+  }
+
+  // The markup of groups of blocks (a block is a ready text or [class, markup] of a
+  // paragraph); the first block of each group after the first starts with a wider gap.
+  function blocks(groups, any) {
+    var out = "";
+    groups.forEach(function (g) {
+      g.forEach(function (b, i) {
+        var gs = any && i === 0;
+        if (typeof b === "string") out += gs ? b.replace(/^<(\w+) class="([^"]*)"/, '<$1 class="$2 gs"') : b;
+        else out += para(b[0] + (gs ? " gs" : ""), b[1]);
+      });
+      if (g.length) any = true;
+    });
+    return out;
+  }
+
   // Whether a record's text member holds anything to draw.
   function has(v) {
     return v != null && String(v) !== "";
   }
-
-  // Room each frame keeps free for the text, in frame units (top, sides, bottom), and where
-  // the mark sits clear of its lines (top, right; 4.2 and 5 when not given; solid: set at line
-  // height 1, so that it stands between the ribbon's outer line and its bar; the vine's mark
-  // stands beside its top spray, clear of the stem and leaves). The inner area's
-  // padding and the mark's place never come closer to the edge than this, however far the
-  // text scale or the fit shrink the card unit: otherwise a shrunk card, or the low landscape
-  // card, runs its text over the frame.
-  var ROOM = {
-    classic: { pad: [6.6, 6.6, 6.6], mark: [6.6, 7] },
-    corners: { pad: [5.8, 12, 5.8], mark: [5.6, 13] },
-    arch: { pad: [10, 8.6, 7.6] },
-    deco: { pad: [9, 5.8, 9], mark: [5.6, 6] },
-    vine: { pad: [9, 12, 9], mark: [4.2, 31.5] },
-    band: { pad: [4, 7.4, 6], mark: [4.2, 8.2] },
-    jerusalem: { pad: [4, 4, 13.5] },
-    stars: { pad: [4.4, 4.4, 4.4] },
-    ribbon: { pad: [9.2, 4.4, 9.2], solid: true },
-    medallion: { pad: [4, 4, 4] }
-  };
 
   // max(n u of the card, m units of the frame), for a frame unit written as a CSS length.
   function floor(n, unit, m) {
@@ -725,53 +817,56 @@ var Core = (function () {
     var sc = Number(inv.scale);
     if (!sc) sc = 1;
     var cls = "cd" + (t.kind === "notice" ? " notice" : "") + (sz.w > sz.h ? " wide" : "") + (inv.align === "r" ? " al-r" : "");
-    var bg = d.frame === "band" || d.frame === "medallion" ? p.bg :
+    var frame = frameOf(d.frame) || { room: { pad: [0, 0, 0] } };
+    var bg = frame.flat ? p.bg :
       "radial-gradient(120% 90% at 50% 30%," + p.bg + "," + p.bg2 + ")";
     var style = "width:" + esc(box.w) + ";height:" + esc(box.h) + ";--u:calc(" + esc(box.unit) + " * " + sc + ");--acc:" + p.acc +
       ";--ink:" + p.ink + ";--tf:" + f.t + ";background:" + bg + ";color:" + p.ink + ";font-family:" + f.b;
 
     var when = has(inv.dateText) ? String(inv.dateText) : has(inv.date) ? hebDate(inv.date, true, inv.evening === true) : "";
     var civil = inv.greg === true && has(inv.date) ? gregDate(inv.date) : "";
-    var h = typeof guest === "string" ? guestHTML(inv, guest) : "";
-    if (has(inv.top)) h += para("hd", br(inv.top));
-    if (has(inv.intro)) h += para("intro", br(inv.intro));
-    if (has(inv.names)) h += para("names", namesHTML(inv.names));
-    if (has(inv.sub)) h += para("sub", br(inv.sub));
-    if (when || has(inv.time) || has(inv.place)) h += '<div class="rule"><i></i></div>';
+    // The text in four groups, spaced apart more than the blocks inside a group: the
+    // opening, the names, the date, time and place, the closing and the signature.
+    var groups = [[], [], [], []];
+    if (typeof guest === "string") groups[0].push(guestHTML(inv, guest));
+    // A notice's headline of a few words ("מזל טוב!") is held on one line, set smaller if need be.
+    var headline = t.kind === "notice" && wordCount(String(inv.top || "")) <= 3 && String(inv.top || "").indexOf("\n") < 0;
+    if (has(inv.top)) groups[0].push(["hd", headline ? '<span style="white-space:nowrap">' + br(inv.top) + "</span>" : br(inv.top)]);
+    if (has(inv.intro)) groups[0].push(["intro", br(inv.intro)]);
+    if (has(inv.names)) groups[1].push(["names", namesHTML(inv.names)]);
+    if (has(inv.sub)) groups[1].push(["sub", br(inv.sub)]);
+    if (when || has(inv.time) || has(inv.place)) groups[2].push('<div class="rule"><i></i></div>');
     // A malformed date gives no civil date; then no empty line is left under the date line.
-    if (when) h += para("when", br(when) + (civil ? '<br><span class="greg">' + esc(civil) + "</span>" : ""));
-    if (has(inv.time)) h += para("time", br(inv.time));
-    if (has(inv.place)) h += para("place", br(inv.place));
-    if (has(inv.address)) h += para("addr", br(inv.address));
-    if (has(inv.closing)) h += para("closing", br(inv.closing));
-    if (has(inv.parents)) h += para("parents", br(inv.parents));
+    if (when) groups[2].push(["when", br(when) + (civil ? '<br><span class="greg">' + esc(civil) + "</span>" : "")]);
+    if (has(inv.time)) groups[2].push(["time", br(inv.time)]);
+    if (has(inv.place)) groups[2].push(["place", br(inv.place)]);
+    if (has(inv.address)) groups[2].push(["addr", br(inv.address)]);
+    if (has(inv.closing)) groups[3].push(["closing", br(inv.closing)]);
+    if (has(inv.parents)) groups[3].push(sz.h < sz.w * 1.2 && pair(inv.parents) ?
+      ["parents pair", pair(inv.parents).map(function (l) { return "<span>" + br(l) + "</span>"; }).join("")] :
+      ["parents", br(inv.parents)]);
+    var wide = sz.w > sz.h;
+    // The landscape card sets the names and the event beside the date, time and place.
+    var h = blocks(groups.slice(0, 2), false), cols = wide && !frame.oneColumn && h !== "" && blocks(groups.slice(2), false) !== "";
+    var h2 = blocks(groups.slice(2), !cols && h !== "");
+    h = cols ? '<div class="col">' + h + '</div><div class="col">' + h2 + "</div>" : h + h2;
 
-    var fu = esc(box.unit), room = ROOM[d.frame] || { pad: [0, 0, 0] }, mark = room.mark || [4.2, 5];
-    var v = sz.w > sz.h ? 7 : 13;
-    var pad = "padding:" + floor(v, fu, room.pad[0]) + " " + floor(12, fu, room.pad[1]) + " " + floor(v, fu, room.pad[2]);
+    var fu = esc(box.unit), room = frame.room, mark = room.mark || [4.2, 5];
+    // The room above and below the text: less on the low landscape and square cards.
+    var v = wide ? 6 : sz.h < sz.w * 1.2 ? 8 : 13;
+    var pad = "padding:" + floor(v, fu, room.pad[0]) + " " + floor(wide ? 6 : 12, fu, room.pad[1]) + " " + floor(v, fu, room.pad[2]);
     return '<div class="' + cls + '" data-u="' + fu + '" data-sc="' + sc + '" style="' + style + '">' +
       '<div style="position:absolute;inset:0;--u:' + fu + '">' + frameHTML(d.frame, p, box) + "</div>" +
-      (inv.bsd === false ? "" : '<span class="bsd" style="top:' + floor(4.2, fu, mark[0]) + ";right:" +
-        floor(5, fu, mark[1]) + (room.solid ? ";line-height:1" : "") + '">בס״ד</span>') +
-      '<div class="in" style="' + pad + '">' + h + "</div></div>";
+      (inv.bsd === false ? "" : '<span class="bsd" style="top:calc(' + fu + " * " + mark[0] + ");right:calc(" +
+        fu + " * " + mark[1] + ");font-size:min(" + u(2.6) + ", calc(" + fu + " * 2.6))" +
+        (room.solid ? ";line-height:1" : "") + '">בס״ד</span>') +
+      (cols ? '<div class="in cols" style="' : '<div class="in" style="') + pad + '">' + h + "</div></div>";
   }
 
   // Sets a card's unit to the one render wrote (data-u times data-sc) times k.
   function shrink(card, k) {
     var sc = Number(card.getAttribute("data-sc")) || 1;
     card.style.setProperty("--u", "calc(" + card.getAttribute("data-u") + " * " + (sc * k).toFixed(4) + ")");
-  }
-
-  // Whether the text of an inner area runs past it: below its bottom, or a block wider than
-  // its content box (a word that cannot wrap widens its paragraph past the padding).
-  function overflows(inner) {
-    if (inner.scrollHeight - inner.clientHeight > 1) return true;
-    var cs = getComputedStyle(inner);
-    var room = inner.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight);
-    for (var c = inner.firstElementChild; c; c = c.nextElementSibling) {
-      if (c.offsetWidth > room + 1) return true;
-    }
-    return false;
   }
 
   // The line boxes of the text inside el.
@@ -795,12 +890,14 @@ var Core = (function () {
     var zoom = card.getBoundingClientRect().width / card.offsetWidth;
     for (var e = layer.firstElementChild; e; e = e.nextElementSibling) {
       var cs = getComputedStyle(e), rad = cs.borderTopLeftRadius;
-      if (!parseFloat(rad)) continue;
+      if (!parseFloat(rad) || !e.offsetWidth) continue;
       var b = e.getBoundingClientRect(), bw = (parseFloat(cs.borderTopWidth) || 0) * zoom;
       if (rad === "50%") {
-        out.push({ ring: true, cx: b.left + b.width / 2, cy: b.top + b.height / 2, r: b.width / 2, bw: bw });
+        out.push({ ring: true, cx: b.left + b.width / 2, cy: b.top + b.height / 2, rx: b.width / 2, ry: b.height / 2, bw: bw });
       } else {
-        out.push({ ring: false, left: b.left + bw, right: b.right - bw, top: b.top + bw, r: parseFloat(rad) * zoom - bw });
+        var radii = rad.split(" ").map(parseFloat);
+        out.push({ ring: false, left: b.left + bw, right: b.right - bw, top: b.top + bw,
+          rx: radii[0] * zoom - bw, ry: (radii.length > 1 ? radii[1] : radii[0]) * zoom - bw });
       }
     }
     return out;
@@ -813,18 +910,20 @@ var Core = (function () {
     var pts = [[r.left, r.top], [r.right, r.top], [r.left, r.bottom], [r.right, r.bottom]];
     var i, dx, dy;
     if (c.ring) {
-      var far = 0;
-      for (i = 0; i < 4; i++) far = Math.max(far, Math.hypot(pts[i][0] - c.cx, pts[i][1] - c.cy));
+      // An ellipse: distances are taken in its own axes, 1 on the curve.
+      var ix = c.rx - c.bw - gap, iy = c.ry - c.bw - gap, far = 0;
+      for (i = 0; i < 4; i++) far = Math.max(far, Math.hypot((pts[i][0] - c.cx) / ix, (pts[i][1] - c.cy) / iy));
       dx = Math.max(r.left, Math.min(c.cx, r.right)) - c.cx;
       dy = Math.max(r.top, Math.min(c.cy, r.bottom)) - c.cy;
-      return !(far <= c.r - c.bw - gap || Math.hypot(dx, dy) >= c.r + gap);
+      return !(far <= 1 || Math.hypot(dx / (c.rx + gap), dy / (c.ry + gap)) >= 1);
     }
-    var cy = c.top + c.r, mid = (c.left + c.right) / 2;
+    // A rounded top, its corners quarter ellipses rx across and ry down.
+    var cy = c.top + c.ry, mid = (c.left + c.right) / 2;
     for (i = 0; i < 4; i++) {
       var x = pts[i][0], y = pts[i][1];
       if (y >= cy) continue;
-      var cx = x < mid ? Math.min(c.left + c.r, mid) : Math.max(c.right - c.r, mid);
-      if ((x < mid ? x < cx : x > cx) && Math.hypot(x - cx, y - cy) > c.r - gap) return true;
+      var cx = x < mid ? Math.min(c.left + c.rx, mid) : Math.max(c.right - c.rx, mid);
+      if ((x < mid ? x < cx : x > cx) && Math.hypot((x - cx) / (c.rx - gap), (y - cy) / (c.ry - gap)) > 1) return true;
       if (y < c.top + gap) return true;
     }
     return false;
@@ -860,31 +959,231 @@ var Core = (function () {
     }
   }
 
-  // Shrinks the text of a card already in the page until its inner area no longer
-  // overflows in height or width and no line crosses a curve of the frame, in at most
-  // 24 steps of 0.96; then hides the stars that meet the text. Returns the factor. Given a
-  // factor k, the card is shrunk by it at once, unmeasured: cards that lay out alike need
-  // one fit.
+  // The fit's bounds: the text shrinks to at most 0.96 to the 24th power of its designed
+  // size and grows to at most 1.35 times it.
+  var KMIN = Math.pow(0.96, 24), GROW = 1.35;
+
+  // A card taller than A5 is designed with larger text, up to 1.25 times: its unit
+  // follows the height as well as the width, so a story card is not a square card with
+  // empty bands.
+  function tallness(card) {
+    // Read from the size render wrote (both in one CSS unit), which needs no layout.
+    var w = parseFloat(card.style.width), h = parseFloat(card.style.height);
+    return w > 0 && h > 0 ? Math.min(1.25, Math.max(1, h / w / 1.45)) : 1;
+  }
+
+  // The height the text takes and the height it has: the blocks of the inner area, or of
+  // each of its columns, from the top of the first to the bottom of the last.
+  function measure(inner) {
+    var cs = getComputedStyle(inner);
+    var room = inner.clientHeight - parseFloat(cs.paddingTop) - parseFloat(cs.paddingBottom);
+    var cols = inner.querySelectorAll(":scope > .col"), flows = cols.length ? cols : [inner], used = 0;
+    // Heights in layout pixels, to a fraction, also for a card drawn scaled.
+    var zoom = inner.getBoundingClientRect().height / inner.offsetHeight || 1;
+    for (var i = 0; i < flows.length; i++) {
+      // Blocks that are not drawn (the divider in a column) take no room.
+      var first = null, last = null;
+      for (var c = flows[i].firstElementChild; c; c = c.nextElementSibling) {
+        if (!c.offsetParent) continue;
+        if (!first) first = c;
+        last = c;
+      }
+      if (first) used = Math.max(used, (last.getBoundingClientRect().bottom - first.getBoundingClientRect().top) / zoom);
+    }
+    return { used: used, room: room };
+  }
+
+  // Whether a block is wider than the inner area's content box (a word that cannot wrap
+  // widens its paragraph past the padding).
+  function tooWide(inner) {
+    var cols = inner.querySelectorAll(":scope > .col"), flows = cols.length ? cols : [inner];
+    for (var i = 0; i < flows.length; i++) {
+      var cs = getComputedStyle(flows[i]);
+      var room = flows[i].clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight);
+      for (var c = flows[i].firstElementChild; c; c = c.nextElementSibling) if (c.offsetWidth > room + 1) return true;
+    }
+    return false;
+  }
+
+  // Sizes the text of a card already in the page: the largest factor, between 0.96 to the
+  // 24th power and 1.35 times the designed size, at which its inner area holds the text in
+  // height and width and no line crosses a curve of the frame; then hides the stars that
+  // meet the text. Each try is one layout: the first is at the factor the card last had
+  // (data-k), the next ones are estimated from the height the text took. When the frame's
+  // curves hold the text below 0.8 of its size or not at all, the card drops them (class
+  // plain) if that lets the text be clearly larger.
+  // Returns the factor. Given a factor k, the card is set to it at once, unmeasured; given a
+  // fitted card that lays out alike (the same text and frame in other colours), the card
+  // takes its factor and its names' sizes: such cards need one fit.
   function fit(root, k) {
     if (!root) return 1;
     var card = root.classList && root.classList.contains("cd") ? root : root.querySelector && root.querySelector(".cd");
     if (!card) return 1;
+    if (k && k.nodeType === 1) {
+      var from = k.querySelector(".in").querySelectorAll(ONE_LINE), to = card.querySelector(".in").querySelectorAll(ONE_LINE);
+      card.style.setProperty("--u", k.style.getPropertyValue("--u"));
+      if (k.style.getPropertyValue("--gap")) card.style.setProperty("--gap", k.style.getPropertyValue("--gap"));
+      ["data-k", "data-grow"].forEach(function (a) {
+        if (k.hasAttribute(a)) card.setAttribute(a, k.getAttribute(a));
+      });
+      if (k.classList.contains("plain")) card.classList.add("plain");
+      for (var i = 0; i < to.length && i < from.length; i++) if (from[i].style.fontSize) to[i].style.fontSize = from[i].style.fontSize;
+      clearStars(card);
+      return Number(k.getAttribute("data-k")) || KMIN;
+    }
     if (typeof k === "number") {
-      if (k < 1) shrink(card, k);
+      if (k !== 1) shrink(card, k);
       clearStars(card);
       return k;
     }
     var inner = card.querySelector(".in");
     if (!inner) return 1;
-    var cs = curves(card), gap = card.getBoundingClientRect().width / 100;
-    k = 1;
-    for (var i = 0; i < 24; i++) {
-      if (!overflows(inner) && !offCurves(inner, cs, gap)) break;
-      k *= 0.96;
+    card.style.removeProperty("--gap");
+    k = search(card, inner);
+    if (k !== null && inner.classList.contains("cols")) k = balance(card, inner, k);
+    // Text that a frame's curves hold to below 0.8 of its size, or cannot hold at all, is
+    // set without the curves when that lets it be clearly larger.
+    if ((k === null || k < 0.8) && curves(card).length) {
+      var held = k;
+      card.classList.add("plain");
+      k = search(card, inner);
+      if (held !== null && !(k !== null && k > held * 1.15)) {
+        card.classList.remove("plain");
+        card.setAttribute("data-k", held.toFixed(4));
+        k = search(card, inner);
+      }
+    }
+    if (k === null) {
+      k = KMIN;
       shrink(card, k);
     }
     clearStars(card);
     return k;
+  }
+
+  // Names wider than their column (a long name is held on one line), and a notice's
+  // headline, are set smaller on their own, so that one long name does not shrink the
+  // whole card.
+  var ONE_LINE = ".names, .cd.notice .hd";
+  function narrowNames(card, inner, k) {
+    var names = inner.querySelectorAll(ONE_LINE);
+    for (var i = 0; i < names.length; i++) {
+      var el = names[i], box = el.parentElement, cs = getComputedStyle(box);
+      if (el.style.fontSize) el.style.removeProperty("font-size");
+      if (!el.getAttribute("style")) el.removeAttribute("style");
+      var room = box.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight);
+      if (el.offsetWidth <= room + 1) continue;
+      var unit = card.offsetWidth / 100 * (Number(card.getAttribute("data-sc")) || 1) * k;
+      var size = parseFloat(getComputedStyle(el).fontSize) * room / el.offsetWidth * 0.98;
+      el.style.fontSize = u((size / unit).toFixed(3));
+    }
+  }
+
+  // A short text at its largest size that still leaves its area mostly empty: the space
+  // between its groups grows, up to 20 units, until the text spans 62% of the area.
+  function spread(card, inner) {
+    var gaps = inner.querySelectorAll(".gs"), m = measure(inner);
+    if (!gaps.length || !(m.used < 0.62 * m.room)) return;
+    var unit = card.offsetWidth / 100;
+    var now = parseFloat(getComputedStyle(gaps[0]).marginTop) || 0;
+    var more = Math.min(20 * unit, now + (0.62 * m.room - m.used) / gaps.length);
+    card.style.setProperty("--gap", more.toFixed(2) + "px");
+  }
+
+  // A landscape card whose second column (date, time, place, closing and signature) is the
+  // taller one tries the closing and signature under the names instead, and keeps whichever
+  // arrangement lets the text be larger.
+  function balance(card, inner, k) {
+    var cols = inner.querySelectorAll(":scope > .col"), moved = [];
+    if (cols.length !== 2) return k;
+    var height = function (col) {
+      var kids = [].filter.call(col.children, function (c) { return c.offsetParent; });
+      return kids.length ? kids[kids.length - 1].offsetTop + kids[kids.length - 1].offsetHeight - kids[0].offsetTop : 0;
+    };
+    if (height(cols[1]) <= height(cols[0])) return k;
+    var start = cols[1].querySelector(":scope > .closing, :scope > .parents");
+    for (var c = start; c; c = c.nextElementSibling) moved.push(c);
+    if (!moved.length || moved.length === cols[1].children.length) return k;
+    var before = { u: card.style.getPropertyValue("--u"), k: card.getAttribute("data-k") };
+    moved.forEach(function (c) { cols[0].appendChild(c); });
+    var k2 = search(card, inner);
+    if (k2 !== null && k2 > k) return k2;
+    // The first arrangement was better: put the blocks back as they were.
+    moved.forEach(function (c) { cols[1].appendChild(c); });
+    card.style.setProperty("--u", before.u);
+    card.setAttribute("data-k", before.k);
+    narrowNames(card, inner, k);
+    return k;
+  }
+
+  // The search of fit: the largest factor on a grid of hundredths (fiftieths on a card
+  // under 640 px across, a thumbnail or a preview, where the finer steps are not seen; and
+  // the top bound itself) at which the card fits, or null when even the smallest does not. The answer
+  // does not depend on where the search starts, so a patched preview and a fresh card end
+  // alike; starting from the factor the card last had, a small edit costs two layouts.
+  function search(card, inner) {
+    var cs = null, gap = 0, top = GROW * tallness(card), lo = null, bad = null, m, fill;
+    var step = card.offsetWidth < 640 ? 0.02 : 0.01;
+    var at = function (x) { return Math.min(top, Math.max(KMIN, Math.round(x / step) * step)); };
+    var seen = {};
+    var fits = function (x) {
+      shrink(card, x);
+      narrowNames(card, inner, x);
+      m = measure(inner);
+      seen[x.toFixed(2)] = m.used;
+      fill = m.room > 0 ? m.used / m.room : Infinity;
+      // The frame does not move with the text: its curves are read once, in the first layout.
+      if (!cs) {
+        cs = curves(card);
+        gap = 3 * card.getBoundingClientRect().width / 100;
+      }
+      return fill <= 1 + 1 / Math.max(1, m.room) && !tooWide(inner) && !offCurves(inner, cs, gap);
+    };
+    var k = at(Number(card.getAttribute("data-k")) || 1), grow = Number(card.getAttribute("data-grow"));
+    var up = at(k + step);
+    if (card.hasAttribute("data-k") && up > k && grow > 1) {
+      // The last fit saw how much the text grew over the step above its factor (data-grow):
+      // when the text now at that factor would run clearly past its room even so, the
+      // factor is the answer, in one layout.
+      if (fits(k)) {
+        lo = k;
+        if (m.used * grow > m.room * 1.01 + 2) bad = up;
+        else k = up;
+      } else {
+        bad = k;
+        k = at(Math.min(fill > 1 ? k * Math.pow(0.98 / fill, 0.67) : k * 0.85, k - step));
+      }
+    } else if (card.hasAttribute("data-k") && up > k) {
+      // Else the step above is tried first: when that does not fit and the factor does, the
+      // factor is the last one tried, in two layouts.
+      if (fits(up)) {
+        lo = up;
+        k = at(lo + step);
+      } else bad = up;
+    }
+    for (var i = 0; i < 16; i++) {
+      if (lo !== null && (lo >= top || (bad !== null && at(lo + step) >= bad))) break;
+      var ok = fits(k);
+      if (ok) lo = k;
+      else bad = k;
+      if (lo !== null && (lo >= top || (bad !== null && at(lo + step) >= bad))) break;
+      if (bad !== null && bad <= KMIN) break;
+      // Height grows about as the factor to the power 1.5 while lines wrap; a card that fails
+      // on its width or a curve rather than its height steps down by 15% until one fits.
+      var guess = isFinite(fill) && fill > 0 ? k * Math.pow(0.98 / fill, 0.67) : k * 0.9;
+      var next = lo !== null && bad !== null ? at((lo + bad) / 2) :
+        ok ? at(Math.max(guess, k + step)) : at(Math.min(fill > 1 ? guess : k * 0.85, k - step));
+      if (lo !== null && next <= lo) next = at(lo + step);
+      if (bad !== null && next >= bad) next = at(bad - step);
+      k = next;
+    }
+    if (lo === null) return null;
+    if (lo !== k || bad === k) fits(lo);
+    card.setAttribute("data-k", lo.toFixed(4));
+    var above = seen[at(lo + step).toFixed(2)], here = seen[lo.toFixed(2)];
+    if (above && here && at(lo + step) > lo) card.setAttribute("data-grow", (above / here).toFixed(4));
+    if (lo >= top) spread(card, inner);
+    return lo;
   }
 
   // The box of a card size: millimetres on paper, whole pixels (11.8 a millimetre) as an image.
