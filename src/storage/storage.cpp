@@ -1,7 +1,5 @@
 #include "storage/storage.h"
 
-#include <rapidjson/document.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
@@ -49,10 +47,6 @@ bool isDeviceName(const std::u32string& name) {
 }
 
 // --- preferences -------------------------------------------------------------------
-
-bool keyIs(const rapidjson::Value& key, std::string_view want) {
-  return json::sameKey(std::string_view(key.GetString(), key.GetStringLength()), want);
-}
 
 std::string prefsPath() { return platform::joinPath(configDir(), "prefs.json"); }
 
@@ -323,22 +317,18 @@ Prefs loadPrefs() {
   // Kept for whoever wants to look at it; a failed move leaves defaults all the same.
   if (file.state == Stored::Broken) static_cast<void>(setAside(prefsPath()));
   if (file.state != Stored::Valid) return prefs;
-  const std::string* text = &file.bytes;
-  rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseIterativeFlag>(text->data(), text->size());
-  if (doc.HasParseError() || !doc.IsObject()) return prefs;
-  // Keys match without regard to letter case, as in request bodies; a later duplicate wins.
-  for (const auto& m : doc.GetObject()) {
-    if (keyIs(m.name, "accepted")) {
-      if (m.value.IsBool()) prefs.Accepted = m.value.GetBool();
-    } else if (keyIs(m.name, "abroad")) {
-      if (m.value.IsBool()) prefs.Abroad = m.value.GetBool();
-    } else if (keyIs(m.name, "seen") && m.value.IsObject()) {
+  // The scanner found the file valid; its members are read in place. Keys match without
+  // regard to letter case, as in request bodies; a later duplicate wins.
+  auto isBool = [](std::string_view v) { return v == "true" || v == "false"; };
+  for (const json::Member& m : json::members(file.bytes)) {
+    if (json::sameKey(m.key, "accepted")) {
+      if (isBool(m.value)) prefs.Accepted = m.value == "true";
+    } else if (json::sameKey(m.key, "abroad")) {
+      if (isBool(m.value)) prefs.Abroad = m.value == "true";
+    } else if (json::sameKey(m.key, "seen") && m.value[0] == '{') {
       prefs.Seen.clear();
-      for (const auto& s : m.value.GetObject()) {
-        if (s.value.IsBool()) {
-          prefs.Seen[std::string(s.name.GetString(), s.name.GetStringLength())] = s.value.GetBool();
-        }
+      for (const json::Member& s : json::members(m.value)) {
+        if (isBool(s.value)) prefs.Seen[s.key] = s.value == "true";
       }
     }
   }

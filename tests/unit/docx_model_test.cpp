@@ -126,9 +126,30 @@ TEST(DecodeDoc, IntegersAreWholeNumbersOnly) {
   }
 }
 
+TEST(DecodeDoc, TextsReadAsEveryRouteReadsThem) {
+  // A text cut inside an emoji keeps its lone surrogate, which Word gets as U+FFFD.
+  struct Case {
+    std::string literal, text;
+  } cases[] = {
+      {R"("a\ud800")", "a\xEF\xBF\xBD"},
+      {R"("\udc00b")", "\xEF\xBF\xBD" "b"},
+      {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+      {R"("\u05d0\n\"")", "\xD7\x90\n\""},
+  };
+  for (const auto& c : cases) {
+    Result<docx::Doc> got =
+        decodeDoc(R"({"title": )" + c.literal + R"(, "blocks": [{"runs": [{"text": )" + c.literal +
+                  "}]}]}");
+    ASSERT_TRUE(got.ok()) << c.literal;
+    EXPECT_EQ(got.value().title, c.text) << c.literal;
+    EXPECT_EQ(got.value().blocks[0].runs[0].text, c.text) << c.literal;
+  }
+}
+
 TEST(DecodeDoc, AValueOfTheWrongKindAnywhereFails) {
   const std::string cases[] = {
       "[]",
+      "{} {}",
       "\"doc\"",
       "5",
       "{",
