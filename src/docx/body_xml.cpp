@@ -158,8 +158,11 @@ void appendParagraph(std::string& out, const std::vector<DocRun>& runs, std::str
     out += "\"/>";
   }
   if (keep) out += "<w:keepNext/>";
-  out +=
-      "<w:bidi/><w:spacing w:before=\"0\" w:after=\"" + std::to_string(twips(spaceAfter)) + "\"/>";
+  // A heading takes its space before from its style (Heading 2 has 10 points), so only a
+  // plain paragraph states it; space after below zero, which Word's schema refuses, is none.
+  out += style.empty() ? "<w:bidi/><w:spacing w:before=\"0\" w:after=\""
+                       : "<w:bidi/><w:spacing w:after=\"";
+  out += std::to_string(std::max<std::int64_t>(0, twips(spaceAfter))) + "\"/>";
   if (align == "center") out += "<w:jc w:val=\"center\"/>";
   out += "</w:pPr>";
   for (const DocRun& run : runs) appendRun(out, defaultSize, run);
