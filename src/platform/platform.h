@@ -128,8 +128,14 @@ std::unique_ptr<PipedChild> startPiped(const std::string& program,
 // Fills out with bytes from the system's cryptographic random source. False on failure.
 bool randomBytes(std::uint8_t* out, std::size_t count);
 
+// The whole content of path when it is a regular file (a link to one counts). A pipe, a
+// device or a folder there fails at once ("not a regular file"), without blocking and
+// without reading from it. Fails with the system's description of any other error.
+Result<std::string> readRegularFile(const std::string& path);
+
 // Writes bytes to path (created or emptied first), flushes them to stable storage and
-// closes it. Fails with the system's description of the error.
+// closes it; something there that is not a regular file is refused without blocking.
+// Fails with the system's description of the error.
 Status writeFileDurable(const std::string& path, const std::string& bytes);
 
 // Creates path exclusively (failing when anything, a link included, is there already),

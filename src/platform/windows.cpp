@@ -346,6 +346,33 @@ DWORD writeAll(HANDLE file, const std::string& bytes) {
 
 }  // namespace
 
+Result<std::string> readRegularFile(const std::string& path) {
+  HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Result<std::string>::failed(errorText(GetLastError()));
+  // A folder does not open here at all; a pipe or a device opens, and is not read.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return Result<std::string>::failed("not a regular file");
+  }
+  std::string bytes;
+  char buf[65536];
+  DWORD err = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buf, sizeof buf, &got, nullptr)) {
+      err = GetLastError();
+      break;
+    }
+    if (got == 0) break;
+    bytes.append(buf, got);
+  }
+  CloseHandle(file);
+  if (err != 0) return Result<std::string>::failed(errorText(err));
+  return bytes;
+}
+
 Status writeFileDurable(const std::string& path, const std::string& bytes) {
   HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);

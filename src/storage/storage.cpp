@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <system_error>
 #include <vector>
@@ -89,16 +87,11 @@ std::string outputDir() {
 // --- files ---------------------------------------------------------------------------
 
 std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(fsPath(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  // A folder opens like a file here, and the stream throws on the failed read.
-  try {
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  // Only a regular file: a pipe or a device in its place must not hold the caller (and the
+  // data lock with it), nor a folder be taken for an empty file.
+  Result<std::string> bytes = platform::readRegularFile(path);
+  if (!bytes.ok()) return std::nullopt;
+  return std::move(bytes.value());
 }
 
 StoredFile readStored(const std::string& path) {

@@ -117,7 +117,8 @@ std::string pathText(const std::filesystem::path& path);
 // is there or the check fails for another reason.
 bool pathAbsent(const std::string& path);
 
-// The whole content of a file, or nothing when it cannot be read.
+// The whole content of a regular file, or nothing when it cannot be read or something
+// else is there (a pipe, a device or a folder, which are never read or waited on).
 std::optional<std::string> readFile(const std::string& path);
 
 // What a look at a stored JSON file ("data.json", "draft.json", "prefs.json") found.
@@ -125,8 +126,8 @@ enum class Stored {
   Absent,      // the file system says clearly that nothing is there
   Valid,       // read whole, valid JSON; bytes holds it
   Broken,      // read whole, not valid JSON (empty, cut short, junk); bytes holds it
-  Unreadable,  // something is there that could not be read: a folder, no permission, an
-               // I/O error, or a check that failed; it may be fine, so it is left alone
+  Unreadable,  // something is there that could not be read: a folder, a pipe, a device,
+               // no permission, an I/O error, or a check that failed; it is left alone
 };
 struct StoredFile {
   Stored state = Stored::Absent;

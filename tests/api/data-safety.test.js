@@ -102,6 +102,24 @@ describe("broken files", () => {
     assert.ok(fs.statSync(path.join(config, "data.json", "inner")).isDirectory());
     fs.rmSync(path.join(config, "data.json"), { recursive: true });
   });
+
+  it("a pipe in the place of data.json or draft.json holds nothing: the state answers, saves are refused", async () => {
+    const { execFileSync } = require("node:child_process");
+    for (const name of ["data.json", "draft.json"]) execFileSync("mkfifo", [path.join(config, name)]);
+    // Without a writer, a read of the pipe would wait for ever, holding the data lock.
+    const s = await p.api("/api/state");
+    assert.equal(s.status, 200);
+    assert.equal(s.json.broken, undefined);
+    for (const route of ["/api/data", "/api/draft"]) {
+      const r = await p.api(route, "{}");
+      assert.equal(r.status, 400, route);
+    }
+    for (const name of ["data.json", "draft.json"]) {
+      assert.ok(fs.statSync(path.join(config, name)).isFIFO(), `${name} is left in place`);
+      fs.rmSync(path.join(config, name));
+    }
+    assert.equal((await save("{}")).status, 200);
+  });
 });
 
 describe("revisions", () => {

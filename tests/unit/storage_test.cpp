@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -435,6 +436,35 @@ TEST_F(Profile, ReadStoredLeavesAFileItMayNotReadAsUnreadable) {
   if (std::ifstream(file)) GTEST_SKIP() << "permissions do not stop this user";
   EXPECT_EQ(app::readStored(file.string()).state, app::Stored::Unreadable);
   fs::permissions(file, fs::perms::owner_all);
+}
+
+// A pipe, a device or a folder where a stored file belongs is never read, nor waited on:
+// a pipe without a writer would block the read (and the data lock) for ever, a link to
+// an endless device would fill the memory. Each is unreadable at once, and a safe write
+// whose temporary name is taken by a pipe fails at once instead of waiting for a reader.
+TEST_F(Profile, OnlyRegularFilesAreReadOrWritten) {
+  fs::create_directories(config);
+  fs::path fifo = config / "data.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::path device = config / "draft.json";
+  fs::create_symlink("/dev/zero", device);
+  fs::path folder = config / "prefs.json";
+  fs::create_directory(folder);
+  for (const fs::path& p : {fifo, device, folder}) {
+    EXPECT_EQ(app::readStored(p.string()).state, app::Stored::Unreadable) << p;
+    EXPECT_FALSE(app::readFile(p.string())) << p;
+  }
+  fs::path regular = config / "kept.json";
+  put(regular, "{}");
+  fs::path link = config / "link.json";
+  fs::create_symlink(regular, link);
+  EXPECT_EQ(app::readStored(link.string()).bytes, "{}") << "a link to a regular file is read";
+
+  fs::path tmpFifo = config / "other.json.tmp";
+  ASSERT_EQ(mkfifo(tmpFifo.c_str(), 0600), 0);
+  Status written = app::writeFileSafe((config / "other.json").string(), "{}");
+  EXPECT_FALSE(written.ok());
+  EXPECT_FALSE(fs::exists(config / "other.json"));
 }
 
 TEST_F(Profile, SetAsideNeverReplacesAnEarlierOne) {
