@@ -1,13 +1,12 @@
 #include "routes/backups.h"
 
 #include <filesystem>
-#include <regex>
 #include <system_error>
 #include <vector>
 
+#include "lib/day_stamp.h"
 #include "lib/json.h"
 #include "platform/platform.h"
-#include "program/patterns.h"
 #include "server/body.h"
 #include "storage/storage.h"
 
@@ -35,9 +34,8 @@ ApiResult backupsRoute(const Request&) {
 
 ApiResult backupReadRoute(const Request& req) {
   std::string day;
-  // The day-stamp pattern is what keeps the read inside the backups folder.
-  if (!decodeBody(req, {{"day", &day}}) || day.size() != 10 ||
-      !std::regex_match(day, patterns::dayStamp())) {
+  // A real calendar day, strictly checked, is what keeps the read inside the backups folder.
+  if (!decodeBody(req, {{"day", &day}}) || !isDayStamp(day)) {
     return ApiResult::fail(kNotFound);
   }
   std::optional<std::string> bytes =

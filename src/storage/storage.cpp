@@ -134,7 +134,9 @@ std::vector<std::string> backupDays() {
         n.compare(n.size() - suffix.size(), suffix.size(), suffix) != 0) {
       continue;
     }
-    days.push_back(n.substr(prefix.size(), n.size() - prefix.size() - suffix.size()));
+    std::string day = n.substr(prefix.size(), n.size() - prefix.size() - suffix.size());
+    // Only a real day: the backup read takes nothing else, so nothing else is offered.
+    if (isDayStamp(day)) days.push_back(std::move(day));
   }
   return days;
 }
@@ -142,8 +144,7 @@ std::vector<std::string> backupDays() {
 std::optional<std::string> newestBackupDay() {
   std::optional<std::string> newest;
   for (const std::string& day : backupDays()) {
-    // Only a real day stamp: the backup read takes nothing else, so nothing else is offered.
-    if (std::regex_match(day, patterns::dayStamp()) && (!newest || day > *newest)) newest = day;
+    if (!newest || day > *newest) newest = day;
   }
   return newest;
 }

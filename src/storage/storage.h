@@ -142,8 +142,8 @@ StoredFile readStored(const std::string& path);
 Result<std::string> setAside(const std::string& path);
 
 // The days of the daily backups: the part between "data-" and ".json" of every such file
-// name in the backups folder, in the byte order of the names (oldest first for day
-// stamps). Empty when the folder cannot be listed.
+// name in the backups folder that is a real calendar day (isDayStamp), oldest first.
+// Empty when the folder cannot be listed.
 std::vector<std::string> backupDays();
 
 // The newest day stamp among the daily backups' days, or nothing.

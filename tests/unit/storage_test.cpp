@@ -515,10 +515,12 @@ TEST_F(Profile, NewestBackupDay) {
   fs::path dir = config / "backups";
   for (const char* n : {"data-2024-01-05.json", "data-2023-12-31.json", "data-2024-01-04.json",
                         "data-2025-01-01.json.tmp", "other-2026-01-01.json", "data-.json",
-                        "data-notes.json", "data-2024-13-99x.json"}) {
+                        "data-notes.json", "data-2024-13-99x.json", "data-2024-13-01.json",
+                        "data-2024-02-30.json"}) {
     put(dir / n, "{}");
   }
   EXPECT_EQ(app::newestBackupDay().value_or("(none)"), "2024-01-05");
+  EXPECT_EQ(app::backupDays(), (std::vector<std::string>{"2023-12-31", "2024-01-04", "2024-01-05"}));
 }
 
 using testing_support::day;
