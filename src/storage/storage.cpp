@@ -27,6 +27,17 @@ bool badFileChar(unsigned char c) {
          c == '|' || c == '?' || c == '*';
 }
 
+// Invisible formatting characters: the direction controls (U+202A-U+202E, U+2066-U+2069,
+// the marks U+200E, U+200F and U+061C), which let a name show another extension than its
+// own ("abc\u202Efdp.exe" shows as "abcexe.pdf"), and the zero-width and other invisible
+// ones. The joiners U+200C and U+200D stay: they shape the letters and emoji beside them.
+bool invisibleFormat(char32_t c) {
+  return c == 0x00AD || c == 0x061C || c == 0x180E || c == 0x200B || c == 0x200E ||
+         c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+         (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) ||
+         c == 0xE0001 || (c >= 0xE0020 && c <= 0xE007F);
+}
+
 // Windows opens a device, not a file, for these names whatever extension follows them
 // ("CON.csv" included), so a name that is one of them is no usable file name.
 bool isDeviceName(const std::u32string& name) {
@@ -199,6 +210,7 @@ std::string safeName(const std::string& name, const std::string& fallback) {
   std::u32string joined;
   bool gap = false;
   for (char32_t c : utf8::decode(cleaned)) {
+    if (invisibleFormat(c)) continue;  // dropped, leaving no gap
     if (utf8::isSpace(c)) {
       gap = !joined.empty();
       continue;

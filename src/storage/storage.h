@@ -65,7 +65,8 @@ Status writeFileSafe(const std::string& path, const std::string& bytes);
 void trimBackups();
 
 // A file name without extension made from name: characters Windows forbids collapsed to
-// spaces, Unicode white space trimmed and collapsed, trailing dots and spaces removed,
+// spaces, invisible formatting characters (direction controls, zero-width ones) dropped,
+// Unicode white space trimmed and collapsed, trailing dots and spaces removed,
 // cut to 60 code points (the cut is the last step). Never names another folder.
 // Returns fallback when nothing is left, or when what is left is a Windows device name
 // (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with or without an extension).

@@ -95,7 +95,17 @@ TEST(SafeName, Cases) {
       {"a\u00A0\u2003b", "a b"},     // no-break space, em space
       {"\u00A0name\u3000", "name"},  // ideographic space at the end
       {"a\u2028b\u2029c\u0085d\u1680e\u202Ff\u205Fg", "a b c d e f g"},
-      {"a\u200Bb", "a\u200Bb"},  // zero-width space is not white space
+      // invisible formatting is dropped: no name shows another extension than its own
+      {"abc\u202Efdp.exe", "abcfdp.exe"},
+      {"\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee", "abcde"},
+      {"\u2066a\u2067b\u2068c\u2069d", "abcd"},
+      {"\u200Ea\u200Fb\u061Cc", "abc"},
+      {"a\u200Bb\u2060c\uFEFFd\u00ADe", "abcde"},
+      {"a \u202E b", "a b"},
+      {"\u202E\u2066\u200F", "Velitrum"},
+      {"name.\u202E", "name"},
+      {"\U000E0001a\U000E0041", "a"},  // tag characters
+      {"\U0001F468\u200D\U0001F469", "\U0001F468\u200D\U0001F469"},  // joiners shape emoji
       {"name.", "name"},
       {"name. . ", "name"},
       {"a.\u00A0", "a"},
