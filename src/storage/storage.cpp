@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <regex>
 #include <system_error>
 #include <vector>
 
@@ -238,25 +237,70 @@ std::string freePath(const std::string& folder, const std::string& base, const s
 
 namespace {
 
-// A partial file's name: ".velitrum-", 20 hexadecimal digits, ".part" and an extension.
-bool isPartialName(const std::string& name) {
-  static const std::regex partial(R"(\.velitrum-[0-9a-f]{20}\.part\.[a-z]{1,9})");
-  return std::regex_match(name, partial);
+// The record of the partial files that makePartialFile made, in the settings folder: a
+// JSON list of their paths. The sweep removes only what it names, so no file of the
+// user's is ever taken for one, whatever its name. Guarded by the partials lock.
+std::string partialRecordPath() { return platform::joinPath(configDir(), "partial-files.json"); }
+
+std::mutex& partialsLock() {
+  static std::mutex lock;
+  return lock;
 }
 
-// Partial files left by a run that never ended (the program was killed while the browser
-// wrote) are removed once they are an hour old: no run takes that long.
-void removeStalePartials(const std::string& folder) {
-  std::error_code ec;
-  auto now = fs::file_time_type::clock::now();
-  fs::directory_iterator it(fsPath(folder), ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    if (!isPartialName(pathText(it->path().filename()))) continue;
-    std::error_code statEc;
-    if (!it->is_regular_file(statEc) || statEc) continue;
-    auto written = fs::last_write_time(it->path(), statEc);
-    if (!statEc && now - written > std::chrono::hours(1)) fs::remove(it->path(), statEc);
+std::vector<std::string> readPartialRecord() {
+  StoredFile file = readStored(partialRecordPath());
+  std::vector<std::string> paths;
+  if (file.state != Stored::Valid) return paths;
+  for (std::string_view e : json::elements(file.bytes)) {
+    if (!e.empty() && e[0] == '"') paths.push_back(json::text(e));
   }
+  return paths;
+}
+
+// A record that cannot be written only means a partial file that is never swept.
+void writePartialRecord(const std::vector<std::string>& paths) {
+  static_cast<void>(writeFileSafe(partialRecordPath(), json::strings(paths)));
+}
+
+void recordPartial(const std::string& path) {
+  std::lock_guard<std::mutex> hold(partialsLock());
+  std::vector<std::string> paths = readPartialRecord();
+  paths.push_back(path);
+  writePartialRecord(paths);
+}
+
+void forgetPartial(const std::string& path) {
+  std::lock_guard<std::mutex> hold(partialsLock());
+  std::vector<std::string> paths = readPartialRecord();
+  auto gone = std::remove(paths.begin(), paths.end(), path);
+  if (gone == paths.end()) return;
+  paths.erase(gone, paths.end());
+  writePartialRecord(paths);
+}
+
+// The recorded partial files of runs that cannot still be alive are removed: every run
+// ends within minutes, so a file unwritten for an hour is left by one that never ended
+// (the program was killed while the browser wrote). Only a regular file is removed: a
+// link or anything else now in its place is no file of ours, and is only forgotten, as
+// is a file already gone.
+void removeStalePartials() {
+  std::lock_guard<std::mutex> hold(partialsLock());
+  std::vector<std::string> paths = readPartialRecord(), kept;
+  auto now = fs::file_time_type::clock::now();
+  for (const std::string& p : paths) {
+    std::error_code ec;
+    fs::file_status st = fs::symlink_status(fsPath(p), ec);
+    if (ec || st.type() != fs::file_type::regular) {
+      // Forgotten when gone or no longer a file of ours; kept when the look itself failed.
+      if (ec && ec != std::errc::no_such_file_or_directory) kept.push_back(p);
+      continue;
+    }
+    auto written = fs::last_write_time(fsPath(p), ec);
+    if (ec || now - written <= std::chrono::hours(1) || !fs::remove(fsPath(p), ec)) {
+      kept.push_back(p);
+    }
+  }
+  if (kept != paths) writePartialRecord(kept);
 }
 
 // A new partial file's path in folder: a name no user file has.
@@ -267,13 +311,16 @@ std::string partialPath(const std::string& folder, const std::string& ext) {
 }  // namespace
 
 Result<std::string> makePartialFile(const std::string& folder, const std::string& ext) {
-  removeStalePartials(folder);
+  removeStalePartials();
   // A clash with another run's name only means another try.
   Status made = Status::failed("no partial file");
   for (int attempt = 0; attempt < 4; ++attempt) {
     std::string path = partialPath(folder, ext);
     made = platform::writeFileNew(path, "");
-    if (made.ok()) return path;
+    if (made.ok()) {
+      recordPartial(path);  // made by us, so the sweep may take it once its run is over
+      return path;
+    }
     if (pathAbsent(path)) break;  // not a clash: the folder refuses new files
   }
   return Result<std::string>::failed(made);
@@ -286,7 +333,10 @@ Result<std::string> placeNewFile(const std::string& partial, const std::string& 
     if (path.empty()) return Result<std::string>::failed("no free name in " + folder);
     bool taken = false;
     Status moved = platform::renameNoReplace(partial, path, taken);
-    if (moved.ok()) return path;
+    if (moved.ok()) {
+      forgetPartial(partial);
+      return path;
+    }
     if (!taken) {
       return Result<std::string>::failed("rename " + partial + " " + path + ": " + moved.error());
     }
@@ -297,7 +347,7 @@ Result<std::string> placeNewFile(const std::string& partial, const std::string& 
 
 Result<std::string> writeNewFile(const std::string& folder, const std::string& base,
                                  const std::string& ext, const std::string& bytes) {
-  removeStalePartials(folder);
+  removeStalePartials();
   std::string partial;
   Status written = Status::failed("no partial file");
   for (int attempt = 0; attempt < 4 && !written.ok(); ++attempt) {

@@ -90,9 +90,11 @@ std::string freePath(const std::string& folder, const std::string& base, const s
 // writeNewFile does all three for bytes held in memory.
 
 // folder + ".velitrum-" + 20 random hexadecimal digits + ".part" + ext, created
-// exclusively and empty. Returns its path; fails with the system's error. Partial files
-// in folder over an hour old, left by a run that never ended, are removed first (here
-// and in writeNewFile): only files of that name, which no user file has.
+// exclusively and empty, and noted in the settings folder's "partial-files.json" until
+// placeNewFile moves it. Returns its path; fails with the system's error. The noted
+// partial files unwritten for an hour, left by a run that never ended, are removed first
+// (here and in writeNewFile): only those this program made, and never through a link.
+// writeNewFile's own partial file lives only within its call and is not noted.
 Result<std::string> makePartialFile(const std::string& folder, const std::string& ext);
 
 // Moves the whole file partial to freePath(folder, base, ext) without ever replacing a file:

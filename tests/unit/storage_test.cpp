@@ -245,42 +245,59 @@ TEST_F(Profile, PartialFilesAreNewAndOfTheRunsOwn) {
   EXPECT_FALSE(app::makePartialFile((out / "none").string(), ".png").ok());
 }
 
-// Only partial files of runs that never ended go, and only when an hour old: never a
-// file of the user's, whatever it is named.
+// Only partial files that this program made go, once unwritten for an hour: never a file
+// of the user's, whatever it is named, nor a link put where a partial file was.
 TEST_F(Profile, StalePartialFilesAloneAreRemoved) {
   const fs::path out = root / "out";
   fs::create_directories(out);
-  const std::string id = "0123456789abcdef0123";
-  struct Case {
-    std::string name;
-    bool old, folder, stays;
-  } cases[] = {
-      {".velitrum-" + id + ".part.png", true, false, false},
-      {".velitrum-" + id + ".part.docx", true, false, false},
-      {".velitrum-" + id.substr(1) + "f.part.pdf", false, false, true},  // fresh: a run's own
-      {"Velitrum.png.part.png", true, false, true},
-      {".velitrum-" + id + ".part.png.keep", true, false, true},
-      {".velitrum-0123456789ABCDEF0123.part.png", true, false, true},
-      {"x.velitrum-" + id + ".part.png", true, false, true},
-      {".velitrum-" + id.substr(2) + "ab.part.png", true, true, true},  // a folder
+  auto age = [](const fs::path& f) {
+    fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::hours(2));
   };
-  for (const auto& c : cases) {
-    fs::path f = out / c.name;
-    if (c.folder)
-      fs::create_directories(f);
-    else
-      put(f, "x");
-    if (c.old) fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  auto partial = [&](const std::string& ext) {
+    auto made = app::makePartialFile(out.string(), ext);
+    EXPECT_TRUE(made.ok()) << made.error();
+    return fs::path(made.value());
+  };
+  fs::path stale = partial(".png"), staleDocx = partial(".docx"), fresh = partial(".pdf");
+  age(stale);
+  age(staleDocx);
+  // A partial file of ours replaced by a link to a user's file, both old.
+  fs::path linked = partial(".png");
+  fs::remove(linked);
+  put(out / "mine.txt", "user");
+  fs::create_symlink(out / "mine.txt", linked);
+  age(out / "mine.txt");
+  // Files of the user's of the very pattern, old; a folder of it.
+  const std::string id = "0123456789abcdef0123";
+  const fs::path users[] = {out / (".velitrum-" + id + ".part.png"),
+                            out / (".velitrum-" + id + ".part.docx")};
+  for (const fs::path& f : users) {
+    put(f, "x");
+    age(f);
   }
-  auto made = app::makePartialFile(out.string(), ".png");
-  ASSERT_TRUE(made.ok()) << made.error();
-  for (const auto& c : cases) EXPECT_EQ(fs::exists(out / c.name), c.stays) << c.name;
-  fs::remove(made.value());
-  put(out / cases[0].name, "x");
-  fs::last_write_time(out / cases[0].name,
-                      fs::file_time_type::clock::now() - std::chrono::hours(2));
+  fs::create_directories(out / (".velitrum-" + id.substr(2) + "ab.part.png"));
+
+  fs::path next = partial(".png");
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(staleDocx));
+  EXPECT_TRUE(fs::exists(fresh)) << "a run's own, still being written";
+  EXPECT_TRUE(fs::is_symlink(linked));
+  EXPECT_EQ(slurp(out / "mine.txt"), "user");
+  for (const fs::path& f : users) EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_TRUE(fs::is_directory(out / (".velitrum-" + id.substr(2) + "ab.part.png")));
+
+  // A partial file that was placed is no longer noted: its final name is the user's file.
+  auto placed = app::placeNewFile(next.string(), out.string(), "card", ".png");
+  ASSERT_TRUE(placed.ok()) << placed.error();
+  put(next, "a user's file under the old partial name");
+  age(next);
+  age(placed.value());
+  age(fresh);
   ASSERT_TRUE(app::writeNewFile(out.string(), "a", ".csv", "new").ok());
-  EXPECT_FALSE(fs::exists(out / cases[0].name)) << "writeNewFile sweeps too";
+  EXPECT_FALSE(fs::exists(fresh)) << "writeNewFile sweeps too";
+  EXPECT_TRUE(fs::exists(next));
+  EXPECT_TRUE(fs::exists(placed.value()));
+  EXPECT_TRUE(fs::is_symlink(linked));
 }
 
 TEST_F(Profile, PlaceNewFileTakesTheFirstFreeNameWithoutReplacing) {
