@@ -14,6 +14,7 @@
 #include "lifecycle/instance.h"
 #include "platform/platform.h"
 #include "program/constants.h"
+#include "program/messages.h"
 #include "program/patterns.h"
 #include "server/guard.h"
 #include "server/routes.h"
@@ -92,7 +93,7 @@ void run() {
     if (!server) {
       server = HttpServer::listen(0);
       if (!server) {
-        platform::messageBox("התוכנה לא הצליחה להיפתח. נסו להפעיל מחדש את המחשב.");
+        platform::messageBox(kCannotStart.text());
         return;
       }
       address = addressFor(server->port());

@@ -12,11 +12,6 @@
 
 namespace app {
 namespace fs = std::filesystem;
-namespace {
-
-constexpr const char* kNotFound = "לא נמצא";
-
-}  // namespace
 
 ApiResult backupsRoute(const Request&) {
   std::string dir = backupDir();

@@ -5,15 +5,11 @@
 #include "lib/json.h"
 #include "platform/platform.h"
 #include "program/constants.h"
+#include "program/messages.h"
 #include "server/body.h"
 #include "storage/storage.h"
 
 namespace app {
-namespace {
-
-constexpr const char* kWordFailed = "שמירת קובץ ה-Word לא הצליחה";
-
-}  // namespace
 
 // "/api/docx": decodes the name and the model, builds the package, writes it under a new
 // free name in the output folder and opens it.

@@ -23,11 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kNoGuests = "ברשימת האורחים אין אף שם.";
-constexpr const char* kTooMany = "ניתן להכין עד 1,000 כרטיסים בבת אחת.";
-constexpr const char* kNoBatch = "ההכנה הזאת כבר לא פעילה.";
-constexpr const char* kNoFolder = "לא ניתן ליצור תיקייה לכרטיסים בתיקיית הפלט.";
-constexpr const char* kPDFNotMade = "שמירת ה-PDF לא הצליחה.";
 constexpr auto kBatchLife = std::chrono::hours(2);
 
 // The batches of this run, by id. A finished batch is kept 2 hours for its last reading.
@@ -75,18 +70,18 @@ Result<BatchRequest> decodeBatch(const Request& req) {
   BatchRequest r;
   std::optional<std::vector<std::string>> parts;
   if (!decodeBody(req, {{"name", &r.name}, {"data", &r.data}, {"parts", &parts}})) {
-    return Result<BatchRequest>::failed(kBadInput);
+    return Result<BatchRequest>::failed(kBadInput.text());
   }
   std::optional<std::string> inv, guests;
   std::optional<std::vector<std::string>> names;
   if (r.data && (!decodeRecord(*r.data, {{"inv", &inv}}) ||
                  (inv && !decodeRecord(*inv, {{"guests", &guests}})) ||
                  (guests && !decodeRecord(*guests, {{"names", &names}})))) {
-    return Result<BatchRequest>::failed(kBadInput);
+    return Result<BatchRequest>::failed(kBadInput.text());
   }
-  if (!names || names->empty()) return Result<BatchRequest>::failed(kNoGuests);
-  if (names->size() > kMaxGuests) return Result<BatchRequest>::failed(kTooMany);
-  if (platform::edgePath().empty()) return Result<BatchRequest>::failed(kBatchNoBrowser);
+  if (!names || names->empty()) return Result<BatchRequest>::failed(kNoGuests.text());
+  if (names->size() > kMaxGuests) return Result<BatchRequest>::failed(kTooMany.text());
+  if (platform::edgePath().empty()) return Result<BatchRequest>::failed(kBatchNoBrowser.text());
   r.names = std::move(*names);
   return r;
 }
@@ -101,7 +96,7 @@ Result<std::string> newFolder(const std::string& base) {
     if (fs::create_directory(fsPath(path), ec)) return path;
     if (ec) break;  // not a name taken in the meantime: the folder cannot be made
   }
-  return Result<std::string>::failed(kNoFolder);
+  return Result<std::string>::failed(kNoFolder.text());
 }
 
 // Moves the whole partial PDF to a free name, never over a file that is there; a PDF that
@@ -111,7 +106,7 @@ Result<std::string> placePDF(const std::string& partial, const std::string& base
   if (placed.ok()) return placed;
   std::error_code ec;
   fs::remove(fsPath(partial), ec);
-  return Result<std::string>::failed(kPDFNotMade);
+  return Result<std::string>::failed(kPDFNotMade.text());
 }
 
 // Starts the batch's run on a task of its own, holding the busy counter up until it ends.
@@ -137,10 +132,10 @@ GuestList listFor(BatchRequest& r) {
 
 ApiResult guestPNGsRoute(const Request& req) {
   auto r = decodeBatch(req);
-  if (!r.ok()) return ApiResult::fail(r.error());
+  if (!r.ok()) return ApiResult::fail(userMessage(r.error(), kBadInput));
   std::string base = safeName(r.value().name, kProductTitle);
   auto folder = newFolder(base);
-  if (!folder.ok()) return ApiResult::fail(folder.error());
+  if (!folder.ok()) return ApiResult::fail(userMessage(folder.error(), kNoFolder));
   auto progress = std::make_shared<BatchProgress>(r.value().names.size());
   auto list = std::make_shared<GuestList>(listFor(r.value()));
   std::string dir = folder.value();
@@ -178,7 +173,7 @@ ApiResult guestPNGsRoute(const Request& req) {
 
 ApiResult guestPDFRoute(const Request& req) {
   auto r = decodeBatch(req);
-  if (!r.ok()) return ApiResult::fail(r.error());
+  if (!r.ok()) return ApiResult::fail(userMessage(r.error(), kBadInput));
   std::string base = safeName(r.value().name, kProductTitle);
   auto progress = std::make_shared<BatchProgress>(r.value().names.size());
   auto list = std::make_shared<GuestList>(listFor(r.value()));
@@ -189,13 +184,15 @@ ApiResult guestPDFRoute(const Request& req) {
   return launch(progress, [progress, list, base, partial] {
     Status made = makeGuestPDF(*list, *progress, partial);
     if (!made.ok()) {
-      if (!progress->cancelRequested()) progress->cardFailed(list->names.size(), "", made.error());
+      if (!progress->cancelRequested()) {
+        progress->cardFailed(list->names.size(), "", userMessage(made.error(), kPDFNotMade));
+      }
       progress->finish("");
       return;
     }
     auto placed = placePDF(partial, base);
     if (!placed.ok()) {
-      progress->cardFailed(list->names.size(), "", placed.error());
+      progress->cardFailed(list->names.size(), "", kPDFNotMade);  // not the rename's error
       progress->finish("");
       return;
     }

@@ -57,13 +57,14 @@ struct BusyWhile {
 // Chooses the output file's name and runs the renderer on it. The renderer writes into a
 // partial file of its own and takes the next free name should this one be taken by the
 // time the file is whole, so requests need not wait for each other here.
-ApiResult produce(const std::string& name, const std::string& ext, const char* failed,
+ApiResult produce(const std::string& name, const std::string& ext, Message failed,
                   const std::function<Result<std::string>(const std::string&)>& render,
                   const std::function<void(const std::string&)>& show) {
   std::string path = freePath(outputDir(), safeName(name, kProductTitle), ext);
   if (path.empty()) return ApiResult::fail(failed);  // no free name: the folder is unusable
   Result<std::string> made = render(path);
-  if (!made.ok()) return ApiResult::fail(made.error());
+  // The renderer's own messages, or failed for anything else (a rename's system error).
+  if (!made.ok()) return ApiResult::fail(userMessage(made.error(), failed));
   show(made.value());
   return ApiResult::json(json::object({{"path", json::quote(made.value())}}));
 }

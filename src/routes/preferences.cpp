@@ -19,7 +19,7 @@ ApiResult abroadRoute(const Request& req) {
   Prefs prefs = loadPrefs();
   prefs.Abroad = *abroad == "true";
   Status saved = savePrefs(prefs);
-  return saved.ok() ? ApiResult::done() : ApiResult::fail(saved.error());
+  return saved.ok() ? ApiResult::done() : ApiResult::fail(kPrefsFailed);
 }
 
 }  // namespace app

@@ -16,9 +16,6 @@
 namespace app {
 namespace {
 
-constexpr const char* kSaveFailed = "השמירה לא הצליחה";
-constexpr const char* kSavedElsewhere =
-    "העבודה נשמרה בינתיים מחלון אחר. טענו את העבודה מחדש לפני שממשיכים";
 
 // "/api/draft" writes take this lock so that two at once never share "draft.json.tmp".
 std::mutex& draftLock() {
@@ -163,7 +160,7 @@ ApiResult acceptRoute(const Request&) {
   Prefs prefs = loadPrefs();
   prefs.Accepted = true;
   Status saved = savePrefs(prefs);
-  return saved.ok() ? ApiResult::done() : ApiResult::fail(saved.error());
+  return saved.ok() ? ApiResult::done() : ApiResult::fail(kPrefsFailed);
 }
 
 // Makes way for a save: a broken file is set aside first; a file that cannot be read, or
@@ -182,9 +179,9 @@ ApiResult draftRoute(const Request& req) {
   if (!value) return ApiResult::fail(kBadInput);
   std::lock_guard<std::mutex> hold(draftLock());
   std::string path = platform::joinPath(configDir(), "draft.json");
-  if (Status way = makeWay(readStored(path), path); !way.ok()) return ApiResult::fail(way.error());
+  if (!makeWay(readStored(path), path).ok()) return ApiResult::fail(kSaveFailed);
   Status saved = writeFileSafe(path, *value);
-  return saved.ok() ? ApiResult::done() : ApiResult::fail(saved.error());
+  return saved.ok() ? ApiResult::done() : ApiResult::fail(kSaveFailed);
 }
 
 // A save may name, in the X-Revision header, the revision it was based on: it is refused

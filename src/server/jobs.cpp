@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "lib/ids.h"
+#include "program/messages.h"
 #include "server/assets.h"
 #include "server/pages.h"
 
@@ -48,7 +49,7 @@ std::optional<Job> getJob(const std::string& id) {
 PageRoute kitRoute() {
   return [](const Request& req) {
     auto job = getJob(queryParam(req.query, "job"));
-    if (!job) return plainText(404, "החלון הזה כבר לא פעיל. אפשר לפתוח אותו שוב מהתוכנה.");
+    if (!job) return plainText(404, kKitGone.text());
     return pageReply(fillPage(asset("kit.html"), job->Data, job->Parts));
   };
 }

@@ -409,7 +409,13 @@ std::string prefsText(const Prefs& prefs) {
   return out;
 }
 
-Status savePrefs(const Prefs& prefs) { return writeFileSafe(prefsPath(), prefsText(prefs)); }
+Status savePrefs(const Prefs& prefs) {
+  // A file that could not be read may hold what the user chose: it is never replaced by
+  // what the defaults made of it (a broken one was set aside by loadPrefs already).
+  if (readStored(prefsPath()).state == Stored::Unreadable)
+    return Status::failed(prefsPath() + " cannot be read");
+  return writeFileSafe(prefsPath(), prefsText(prefs));
+}
 
 std::mutex& prefsLock() {
   static std::mutex lock;

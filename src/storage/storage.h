@@ -51,7 +51,9 @@ Prefs loadPrefs();
 // written only when true.
 std::string prefsText(const Prefs& prefs);
 
-// Writes "prefs.json" through writeFileSafe. Fails with the system's error.
+// Writes "prefs.json" through writeFileSafe. Fails with the system's error, and without
+// writing when the file there cannot be read (readStored's Unreadable), as a save of
+// "data.json" does.
 Status savePrefs(const Prefs& prefs);
 
 // Writes bytes to path + ".tmp", flushes it to disk, renames it over path and flushes the

@@ -18,7 +18,7 @@ std::unique_ptr<app::Routes> routes() {
     return r;
   };
   t.api["/api/ping"] = [](const app::Request&) { return app::ApiResult::done(); };
-  t.api["/api/fail"] = [](const app::Request&) { return app::ApiResult::fail("לא <נמצא>"); };
+  t.api["/api/fail"] = [](const app::Request&) { return app::ApiResult::fail(app::Message("לא <נמצא>")); };
   t.api["/api/value"] = [](const app::Request&) { return app::ApiResult::json("[1]"); };
   t.pages["/gosite"] = t.pages["/alive"];
   t.ignoreBody = {"/api/ping"};

@@ -331,7 +331,8 @@ var Base = (function () {
     $("aboutText").textContent = aboutText == null ? "" : String(aboutText);
     return api("/api/state").then(function (state) {
       $("startBtn").onclick = function () {
-        api("/api/accept", {}).catch(noop);
+        // The choice is kept only when it was saved; a refusal is said, not hidden.
+        api("/api/accept", {}).catch(function (e) { toast(e.message, null, true); });
         close("about");
         if (onReady && typeof onReady.firstRunDone === "function") onReady.firstRunDone();
       };
