@@ -195,6 +195,9 @@ class Session : public std::enable_shared_from_this<Session> {
     if (reply.status != 204) res->prepare_payload();
     // A HEAD request is answered with the headers of the GET reply alone.
     if (req_.method == "HEAD") res->body().clear();
+    // The request's body is done with: a kept-alive connection must not hold it (up to
+    // 40 MiB) until its next request.
+    std::string().swap(req_.body);
     http::async_write(stream_, *res,
                       [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
                         // Beast reports end_of_stream after a reply that closes the connection.

@@ -75,6 +75,7 @@ void askToQuit(const std::string& address, const std::string& token) {
 }
 
 void run() {
+  platform::returnLargeBlocks();
   std::string address = addressFor(kFixedPort);
   auto server = HttpServer::listen(kFixedPort);
   if (!server) {

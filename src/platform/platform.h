@@ -63,6 +63,11 @@ void selectInFolder(const std::string& path);
 // Shows a modal information box with the product title as caption; returns when closed.
 void messageBox(const std::string& text);
 
+// Makes the memory allocator hand every large block (a request body, a card's data) back
+// to the system as soon as it is freed, so that what a job or a request held does not stay
+// with the process after it. Called once, at start.
+void returnLargeBlocks();
+
 // True when the process runs with administrator rights that stop Chromium's sandbox
 // from starting (root on Linux; never on Windows).
 bool runsAsRoot();

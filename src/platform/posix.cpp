@@ -24,6 +24,7 @@
 #include <arpa/inet.h>
 #include <curl/curl.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -540,6 +541,14 @@ void messageBox(const std::string& text) {
   std::string line = text + "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
   std::fflush(stderr);
+}
+
+void returnLargeBlocks() {
+  // glibc raises its threshold for mapping a block on its own after each large free, up to
+  // 32 MiB, and keeps up to twice that in every thread's arena: a fixed threshold of 1 MiB
+  // (which also fixes the trim threshold) maps every larger block alone and unmaps it on free.
+  mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
 }
 
 bool runsAsRoot() { return geteuid() == 0; }

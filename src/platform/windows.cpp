@@ -301,6 +301,9 @@ void messageBox(const std::string& text) {
     show(nullptr, widen(text).c_str(), widen(app::kProductTitle).c_str(), kMessageBoxStyle);
 }
 
+// The Windows heap gives every block past half a megabyte its own pages, freed with it.
+void returnLargeBlocks() {}
+
 bool runsAsRoot() { return false; }
 
 // --- processes ----------------------------------------------------------------

@@ -109,12 +109,15 @@ Result<std::string> placePDF(const std::string& partial, const std::string& base
   return Result<std::string>::failed(kPDFNotMade.text());
 }
 
-// Starts the batch's run on a task of its own, holding the busy counter up until it ends.
-ApiResult launch(std::shared_ptr<BatchProgress> progress, std::function<void()> run) {
+// Starts the batch's run on a task of its own, holding the busy counter up until it ends
+// and the batch's job until its cards are made.
+ApiResult launch(std::shared_ptr<BatchProgress> progress, std::function<void()> run,
+                 const std::string& job) {
   std::string id = addBatch(progress);
   setBusy(1);
-  std::thread([progress, run = std::move(run)] {
+  std::thread([progress, run = std::move(run), job] {
     {
+      JobRelease release(job);
       std::lock_guard<std::mutex> one(runLock());
       run();
     }
@@ -123,8 +126,8 @@ ApiResult launch(std::shared_ptr<BatchProgress> progress, std::function<void()> 
   return ApiResult::json(json::object({{"ok", "true"}, {"batch", json::quote(id)}}));
 }
 
-GuestList listFor(BatchRequest& r) {
-  std::string job = addJob(std::move(r.data), std::nullopt);
+GuestList listFor(BatchRequest& r, std::string& job) {
+  job = addJob(std::move(r.data), std::nullopt, JobUse::Output);
   return GuestList{"http://" + listenAddress() + "/kit?job=" + job, std::move(r.names)};
 }
 
@@ -137,7 +140,8 @@ ApiResult guestPNGsRoute(const Request& req) {
   auto folder = newFolder(base);
   if (!folder.ok()) return ApiResult::fail(userMessage(folder.error(), kNoFolder));
   auto progress = std::make_shared<BatchProgress>(r.value().names.size());
-  auto list = std::make_shared<GuestList>(listFor(r.value()));
+  std::string job;
+  auto list = std::make_shared<GuestList>(listFor(r.value(), job));
   std::string dir = folder.value();
   return launch(progress, [progress, list, dir] {
     // A name of white space alone has no card; every other name is drawn as sent, so a
@@ -168,7 +172,7 @@ ApiResult guestPNGsRoute(const Request& req) {
     }
     if (!progress->cancelRequested()) platform::openFile(dir);
     progress->finish(dir);
-  });
+  }, job);
 }
 
 ApiResult guestPDFRoute(const Request& req) {
@@ -176,7 +180,8 @@ ApiResult guestPDFRoute(const Request& req) {
   if (!r.ok()) return ApiResult::fail(userMessage(r.error(), kBadInput));
   std::string base = safeName(r.value().name, kProductTitle);
   auto progress = std::make_shared<BatchProgress>(r.value().names.size());
-  auto list = std::make_shared<GuestList>(listFor(r.value()));
+  std::string job;
+  auto list = std::make_shared<GuestList>(listFor(r.value(), job));
   // The partial file is made for this batch alone, under a name no user file has.
   auto made = makePartialFile(outputDir(), ".pdf");
   if (!made.ok()) return ApiResult::fail(kPDFNotMade);
@@ -198,7 +203,7 @@ ApiResult guestPDFRoute(const Request& req) {
     }
     platform::openFile(placed.value());
     progress->finish(placed.value());
-  });
+  }, job);
 }
 
 ApiResult batchRoute(const Request& req) {

@@ -80,7 +80,8 @@ ApiResult pdfRoute(const Request& req) {
     return ApiResult::fail(kBadInput);
   }
   BusyWhile busy;
-  std::string url = kitAddress("job=" + addJob(std::move(data), std::move(parts)));
+  JobRelease job(addJob(std::move(data), std::move(parts), JobUse::Output));
+  std::string url = kitAddress("job=" + job.id());
   return produce(
       name, ".pdf", kPDFFailed, [&](const std::string& path) { return printPDF(url, path); },
       platform::openFile);
@@ -93,7 +94,8 @@ ApiResult pngRoute(const Request& req) {
   if (!decodeBody(req, {{"name", &name}, {"data", &data}})) return ApiResult::fail(kBadInput);
   Pixels px = pixelsFor(sizeIdOf(data));
   BusyWhile busy;
-  std::string url = kitAddress("job=" + addJob(std::move(data), std::nullopt));
+  JobRelease job(addJob(std::move(data), std::nullopt, JobUse::Output));
+  std::string url = kitAddress("job=" + job.id());
   return produce(
       name, ".png", kPNGFailed,
       [&](const std::string& path) { return shotPNG(url, path, px.width, px.height); },
