@@ -98,6 +98,7 @@ class Session : public std::enable_shared_from_this<Session> {
     req_.hostHeaders = static_cast<int>(std::distance(hosts.first, hosts.second));
     req_.token = std::string(h["X-Token"]);
     req_.revision = std::string(h["X-Revision"]);
+    req_.nonce = std::string(h["X-Nonce"]);
     req_.fetchSite = std::string(h["Sec-Fetch-Site"]);
     req_.referer = std::string(h[http::field::referer]);
     keepAlive_ = h.keep_alive();
