@@ -59,13 +59,15 @@ class GuardedRoutes : public Routes {
     if (auto api = table_.api.find(req.path); api != table_.api.end()) {
       return proved(envelope(api->second(req)), req);
     }
+    // Any other reply to a page's call is this program's as well (a 404 for an unknown path).
     if (auto page = table_.pages.find(req.path); page != table_.pages.end()) {
-      return page->second(req);
+      return proved(page->second(req), req);
     }
-    return table_.fallback(req);
+    return proved(table_.fallback(req), req);
   }
 
-  // Every reply on an API path, refusals included, proves that it comes from this program:
+  // Every reply to a call that sent a nonce proves that it comes from this program (on an
+  // API path its refusals too):
   // X-Proof is the HMAC-SHA256 of the request's X-Nonce under the proof key, which the
   // pages hold and never send. Another listener on the port cannot make it.
   Reply proved(Reply reply, const Request& req) const {
