@@ -166,8 +166,8 @@ TEST(Busy, CountsUpAndDown) {
   EXPECT_FALSE(app::busy());
 }
 
-// Every reply on an API path proves, to a request that sent a nonce, that it comes from
-// the holder of the proof key: refusals of the token or the method, failures and values.
+// Every reply proves, to a request that sent a nonce, that it comes from the holder of the
+// proof key: refusals of the token or the method, failures, values, pages and 404s.
 TEST(Guard, APIRepliesProveTheProofKey) {
   const std::string key(64, 'k'), nonce = "0123456789abcdef0123456789abcdef";
   auto g = routes(key);
@@ -190,7 +190,8 @@ TEST(Guard, APIRepliesProveTheProofKey) {
       {req("GET", "/api/ping", kAddress, kToken), "0123", ""},              // too short
       {req("GET", "/api/ping", kAddress, kToken), std::string(65, 'a'), ""},  // too long
       {req("GET", "/api/ping", kAddress, kToken), "0123456789ABCDEF", ""},    // not lower case
-      {req("GET", "/alive", kAddress, ""), nonce, ""},                        // no API path
+      {req("GET", "/alive", kAddress, ""), nonce, want},                      // a page's too
+      {req("GET", "/nosuch", kAddress, ""), nonce, want},                     // and a 404
   };
   for (auto& c : cases) {
     c.r.nonce = c.nonce;

@@ -59,25 +59,24 @@ TEST_F(Jobs, SweptOnlyByTheNextAddAfterMoreThanTwoHours) {
 // once released.
 TEST_F(Jobs, OutputJobsAreReleasedAndWindowJobsKeptWithinTheCap) {
   now += hours(3);
-  app::addJob(std::nullopt, std::nullopt);  // sweeps away the jobs of the other tests
-  ASSERT_EQ(app::jobBytes(), 0u);
-  const std::string big(app::kJobMemory / 3 - 1, 'x');  // three fit, a fourth does not
+  app::addJob(std::nullopt, std::nullopt);  // sweeps away the jobs of other tests
+  const std::string big(app::kJobMemory / 4 - 16, 'x');  // four fit, a fifth does not
   std::vector<std::string> windows;
   for (int i = 0; i < 5; ++i) {
     now += seconds(1);
     windows.push_back(app::addJob(big, std::vector<std::string>{"p"}));
   }
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(static_cast<bool>(app::getJob(windows[i])), i >= 2) << i;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(static_cast<bool>(app::getJob(windows[i])), i >= 1) << i;
   EXPECT_LE(app::jobBytes(), app::kJobMemory);
 
   std::vector<std::string> outputs;
-  for (int i = 0; i < 4; ++i) {
+  for (int i = 0; i < 5; ++i) {
     now += seconds(1);
     outputs.push_back(app::addJob(big, std::nullopt, app::JobUse::Output));
   }
   for (const std::string& w : windows) EXPECT_FALSE(app::getJob(w)) << "windows go first";
   for (const std::string& o : outputs) EXPECT_TRUE(app::getJob(o)) << "outputs still being made stay";
-  EXPECT_EQ(app::jobBytes(), 4 * big.size());
+  EXPECT_EQ(app::jobBytes(), 5 * big.size()) << "every window job went";
 
   {
     app::JobRelease made(outputs[0]);
@@ -91,6 +90,8 @@ TEST_F(Jobs, OutputJobsAreReleasedAndWindowJobsKeptWithinTheCap) {
   // A single job past the cap is kept: it is the one just asked for.
   std::string huge = app::addJob(std::string(app::kJobMemory + 1, 'y'), std::nullopt);
   EXPECT_TRUE(app::getJob(huge));
+  now += hours(3);
+  app::addJob(std::nullopt, std::nullopt);
 }
 
 }  // namespace
