@@ -211,9 +211,18 @@ std::string paraXMLKeep(const std::vector<DocRun>& runs, std::string_view style,
 }
 
 std::string tableXML(const DocBlock& table) {
+  std::string whole;
+  tableXML(table, [&](std::string& piece) {
+    whole += piece;
+    piece.clear();
+  });
+  return whole;
+}
+
+void tableXML(const DocBlock& table, const std::function<void(std::string&)>& flush) {
   std::size_t columns = 0;
   for (const auto& row : table.rows) columns = std::max(columns, row.size());
-  if (columns == 0) return "";
+  if (columns == 0) return;
   const std::int64_t width = state().wide ? kWideTableWidth : kTableWidth;
   std::vector<std::string> widths(columns);
   for (std::size_t k = 0; k < columns; ++k) {
@@ -269,10 +278,11 @@ std::string tableXML(const DocBlock& table) {
       out += "</w:tc>";
     }
     out += "</w:tr>";
+    if (out.size() >= kFlushBytes) flush(out);
   }
   out += "</w:tbl>";
   appendParagraph(out, {}, "", "", 6, 4, false);
-  return out;
+  flush(out);
 }
 
 }  // namespace docx
