@@ -68,6 +68,10 @@ void messageBox(const std::string& text);
 // with the process after it. Called once, at start.
 void returnLargeBlocks();
 
+// Hands the memory freed since back to the system where the allocator keeps it (many
+// small blocks of a large model, freed at once).
+void returnFreeMemory();
+
 // True when the process runs with administrator rights that stop Chromium's sandbox
 // from starting (root on Linux; never on Windows).
 bool runsAsRoot();

@@ -551,6 +551,8 @@ void returnLargeBlocks() {
   mallopt(M_TRIM_THRESHOLD, 1 << 20);
 }
 
+void returnFreeMemory() { malloc_trim(0); }
+
 bool runsAsRoot() { return geteuid() == 0; }
 
 // --- processes ----------------------------------------------------------------

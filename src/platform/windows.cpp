@@ -304,6 +304,8 @@ void messageBox(const std::string& text) {
 // The Windows heap gives every block past half a megabyte its own pages, freed with it.
 void returnLargeBlocks() {}
 
+void returnFreeMemory() {}
+
 bool runsAsRoot() { return false; }
 
 // --- processes ----------------------------------------------------------------

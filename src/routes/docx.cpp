@@ -21,8 +21,11 @@ ApiResult docxRoute(const Request& req) {
   if (!doc.ok()) return ApiResult::fail(kBadInput);
   raw.reset();  // the model holds all it needs; a large picture need not stay twice
 
-  const docx::Doc& d = doc.value();
+  docx::Doc& d = doc.value();
   Result<std::string> bytes = docx::makeDocx(d.title, d.credit, d.blocks, d.wide);
+  // A large model is a great many small blocks: once built, they go back to the system.
+  std::vector<docx::DocBlock>().swap(d.blocks);
+  platform::returnFreeMemory();
   if (!bytes.ok()) return ApiResult::fail(kWordFailed);
   // Created exclusively under a free name, so no file of the user's is ever replaced, and a
   // write that fails half-way leaves nothing behind.

@@ -1,7 +1,9 @@
-// What output jobs hold in memory: a PDF's or a PNG's job is released once its output is
-// made or has failed, and the print windows' jobs, kept for their reloads, hold at most
-// the store's cap, the oldest dropped first. After 20 prints and 20 PNGs of a card
-// carrying 10 MiB the program's resident memory comes back within 50 MB of idle.
+// What outputs hold in memory: a PDF's or a PNG's job is released once its output is made
+// or has failed, and the print windows' jobs, kept for their reloads, hold at most the
+// store's cap, the oldest dropped first. After 20 prints and 20 PNGs of a card carrying
+// 10 MiB the program's resident memory comes back within 50 MB of idle. A Word document of
+// a 1000 by 1000 table is built within a bounded multiple of its model's bytes, and its
+// memory goes back afterwards too.
 "use strict";
 const { test, after } = require("node:test");
 const assert = require("node:assert/strict");
@@ -12,8 +14,8 @@ const CARD_BYTES = 10 << 20;
 const TIMES = 20;
 const WITHIN_KIB = 50 * 1000;
 
-function residentKiB(pid) {
-  return Number(/VmRSS:\s+(\d+) kB/.exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
+function residentKiB(pid, field = "VmRSS") {
+  return Number(new RegExp(`${field}:\\s+(\\d+) kB`).exec(fs.readFileSync(`/proc/${pid}/status`, "utf8"))[1]);
 }
 
 const dirs = makeDirs();
@@ -62,5 +64,25 @@ test(`${TIMES} prints and ${TIMES} PNGs of a 10 MiB card leave memory near idle`
   let now = 0;
   const settled = await waitFor(() => (now = residentKiB(pid)) < idle + WITHIN_KIB, 15000).catch(() => false);
   t.diagnostic(`resident KiB: idle ${idle}, after ${now}`);
+  assert.ok(settled, `resident ${now} KiB, idle ${idle} KiB`);
+});
+
+// The decoded model of every cell is the floor of what the build holds; the body XML, about
+// eleven times the model's bytes here, is compressed as it is written and never held whole.
+const PEAK_PER_BODY_BYTE = 16;
+
+test("a Word document of a 1000 by 1000 table peaks within a bounded multiple of its body", { timeout: 240000 }, async (t) => {
+  const pid = p.child.pid;
+  const row = Array.from({ length: 1000 }, () => ({ paras: [[{ text: "x" }]] }));
+  const body = JSON.stringify({ name: "table", doc: { blocks: [{ t: "table", rows: Array.from({ length: 1000 }, () => row) }] } });
+  const idle = residentKiB(pid);
+  fs.writeFileSync(`/proc/${pid}/clear_refs`, "5"); // the peak counts from here
+  const r = await p.api("/api/docx", body);
+  assert.equal(r.status, 200, r.text);
+  const peak = residentKiB(pid, "VmHWM");
+  let now = 0;
+  const settled = await waitFor(() => (now = residentKiB(pid)) < idle + WITHIN_KIB, 15000).catch(() => false);
+  t.diagnostic(`body ${body.length} bytes; resident KiB: idle ${idle}, peak ${peak}, after ${now}`);
+  assert.ok((peak - idle) * 1024 < PEAK_PER_BODY_BYTE * body.length, `peak ${peak} KiB for ${body.length} bytes`);
   assert.ok(settled, `resident ${now} KiB, idle ${idle} KiB`);
 });
