@@ -11,6 +11,8 @@ const fs = require("node:fs");
 const { makeDirs, start, waitFor, writeStandIn, stopAndRemove } = require("../lib/program");
 
 const CARD_BYTES = 10 << 20;
+// A sanitizer build holds freed memory in its quarantine on purpose: no figure there.
+const MEASURED = !process.env.ASAN_OPTIONS;
 const TIMES = 20;
 const WITHIN_KIB = 50 * 1000;
 
@@ -61,6 +63,7 @@ test(`${TIMES} prints and ${TIMES} PNGs of a 10 MiB card leave memory near idle`
 
   for (const job of pngs) assert.equal(await kitStatus(job), 404, "a PNG's job is gone once the PNG is done with");
 
+  if (!MEASURED) return;
   let now = 0;
   const settled = await waitFor(() => (now = residentKiB(pid)) < idle + WITHIN_KIB, 15000).catch(() => false);
   t.diagnostic(`resident KiB: idle ${idle}, after ${now}`);
@@ -79,6 +82,7 @@ test("a Word document of a 1000 by 1000 table peaks within a bounded multiple of
   fs.writeFileSync(`/proc/${pid}/clear_refs`, "5"); // the peak counts from here
   const r = await p.api("/api/docx", body);
   assert.equal(r.status, 200, r.text);
+  if (!MEASURED) return;
   const peak = residentKiB(pid, "VmHWM");
   let now = 0;
   const settled = await waitFor(() => (now = residentKiB(pid)) < idle + WITHIN_KIB, 15000).catch(() => false);
