@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "lib/base64.h"
+#include "lib/json.h"
 #include "lib/utf8.h"
 #include "program/patterns.h"
 
@@ -220,8 +221,12 @@ std::string tableXML(const DocBlock& table) {
 }
 
 void tableXML(const DocBlock& table, const std::function<void(std::string&)>& flush) {
+  // Rows kept as text are decoded one at a time, as they are written.
+  const bool asText = !table.rowTexts.empty();
+  const std::size_t rowCount = asText ? table.rowTexts.size() : table.rows.size();
   std::size_t columns = 0;
   for (const auto& row : table.rows) columns = std::max(columns, row.size());
+  for (std::string_view row : table.rowTexts) columns = std::max(columns, app::json::elements(row).size());
   if (columns == 0) return;
   const std::int64_t width = state().wide ? kWideTableWidth : kTableWidth;
   std::vector<std::string> widths(columns);
@@ -251,9 +256,11 @@ void tableXML(const DocBlock& table, const std::function<void(std::string&)>& fl
   out += "</w:tblGrid>";
 
   const std::string_view cellAlign = table.center ? "center" : "";
-  for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    const auto& row = table.rows[r];
-    const bool keep = table.keep && r + 1 < table.rows.size();
+  std::vector<DocCell> decoded;
+  for (std::size_t r = 0; r < rowCount; ++r) {
+    if (asText) decoded = decodeRow(table.rowTexts[r]);
+    const auto& row = asText ? decoded : table.rows[r];
+    const bool keep = table.keep && r + 1 < rowCount;
     out += "<w:tr><w:trPr><w:cantSplit/>";
     if (r == 0 && table.head) out += "<w:tblHeader/>";
     if (table.height > 0) {

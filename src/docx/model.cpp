@@ -45,6 +45,9 @@ bool read(Value v, DocRun& out);
 bool read(Value v, DocCell& out);
 bool read(Value v, DocBlock& out);
 
+// Whether the decode in progress on this thread keeps tables' rows as text.
+thread_local bool keepRows = false;
+
 // A list replaces what out held; a null element is an empty one.
 template <class T>
 bool read(Value v, std::vector<T>& out) {
@@ -107,10 +110,26 @@ bool read(Value v, DocCell& out) {
   return readRecord(v, out, members);
 }
 
+// A table's rows: decoded, or with keepRows each checked by decoding it alone and kept as
+// its text. A null list is left as it is, a null row is an empty one.
+bool readRows(Value v, DocBlock& out) {
+  if (!keepRows) return read(v, out.rows);
+  if (isNull(v)) return true;
+  if (v.empty() || v[0] != '[') return false;
+  out.rows.clear();
+  out.rowTexts.clear();
+  for (Value row : app::json::elements(v)) {
+    std::vector<DocCell> cells;
+    if (!isNull(row) && !read(row, cells)) return false;
+    out.rowTexts.push_back(row);
+  }
+  return true;
+}
+
 bool read(Value v, DocBlock& out) {
   static const Member<DocBlock> members[] = {
       {"t", fill<DocBlock, &DocBlock::t>},           {"runs", fill<DocBlock, &DocBlock::runs>},
-      {"align", fill<DocBlock, &DocBlock::align>},   {"rows", fill<DocBlock, &DocBlock::rows>},
+      {"align", fill<DocBlock, &DocBlock::align>},   {"rows", readRows},
       {"head", fill<DocBlock, &DocBlock::head>},     {"widths", fill<DocBlock, &DocBlock::widths>},
       {"height", fill<DocBlock, &DocBlock::height>}, {"border", fill<DocBlock, &DocBlock::border>},
       {"space", fill<DocBlock, &DocBlock::space>},   {"keep", fill<DocBlock, &DocBlock::keep>},
@@ -121,7 +140,17 @@ bool read(Value v, DocBlock& out) {
 
 }  // namespace
 
-Result<Doc> decodeDoc(const std::string& json) {
+std::vector<DocCell> decodeRow(std::string_view rowJSON) {
+  std::vector<DocCell> cells;
+  if (!isNull(rowJSON)) static_cast<void>(read(rowJSON, cells));
+  return cells;
+}
+
+Result<Doc> decodeDoc(const std::string& json, bool keepRowText) {
+  struct Keep {
+    explicit Keep(bool on) { keepRows = on; }
+    ~Keep() { keepRows = false; }
+  } keep(keepRowText);
   // The program's own scanner checks the whole text first (no recursion, any depth); the
   // walk below then reads it in place and goes no deeper than the model itself.
   if (!app::json::valid(json)) return Result<Doc>::failed("the document is not JSON");

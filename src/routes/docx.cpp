@@ -17,9 +17,9 @@ ApiResult docxRoute(const Request& req) {
   std::string name;
   std::optional<std::string> raw;
   if (!decodeBody(req, {{"name", &name}, {"doc", &raw}})) return ApiResult::fail(kBadInput);
-  Result<docx::Doc> doc = raw ? docx::decodeDoc(*raw) : Result<docx::Doc>(docx::Doc{});
+  // Tables keep their rows as text in raw, decoded one row at a time as they are written.
+  Result<docx::Doc> doc = raw ? docx::decodeDoc(*raw, true) : Result<docx::Doc>(docx::Doc{});
   if (!doc.ok()) return ApiResult::fail(kBadInput);
-  raw.reset();  // the model holds all it needs; a large picture need not stay twice
 
   docx::Doc& d = doc.value();
   Result<std::string> bytes = docx::makeDocx(d.title, d.credit, d.blocks, d.wide);

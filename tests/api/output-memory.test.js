@@ -70,9 +70,10 @@ test(`${TIMES} prints and ${TIMES} PNGs of a 10 MiB card leave memory near idle`
   assert.ok(settled, `resident ${now} KiB, idle ${idle} KiB`);
 });
 
-// The decoded model of every cell is the floor of what the build holds; the body XML, about
-// eleven times the model's bytes here, is compressed as it is written and never held whole.
-const PEAK_PER_BODY_BYTE = 16;
+// The request's bytes and the model's are held; a table's rows are decoded one at a time
+// and the body XML, about eleven times the model's bytes here, is compressed as it is
+// written, so neither is ever held whole.
+const PEAK_PER_BODY_BYTE = 4;
 
 test("a Word document of a 1000 by 1000 table peaks within a bounded multiple of its body", { timeout: 240000 }, async (t) => {
   const pid = p.child.pid;

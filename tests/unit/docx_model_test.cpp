@@ -2,6 +2,8 @@
 // whole numbers only, and a value of the wrong kind anywhere failing the whole model.
 #include "docx/model.h"
 
+#include "docx/body_xml.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -196,6 +198,36 @@ TEST(DecodeDoc, DeepNestingFailsOrIsSkippedWithoutCrashing) {
   Result<docx::Doc> skipped = decodeDoc(R"({"blocks": [{"t": "p", "x": )" + deep + "}]}");
   ASSERT_TRUE(skipped.ok());
   EXPECT_EQ(skipped.value().blocks[0].t, "p");
+}
+
+// Tables read with their rows kept as text write the very XML of tables read whole, and
+// are checked as strictly: a value of the wrong kind in any row fails the decode.
+TEST(DecodeDoc, RowsKeptAsTextWriteTheSameTable) {
+  const std::string tables[] = {
+      R"({"blocks": [{"t": "table", "head": true, "widths": [30, 70], "rows": [
+          [{"paras": [[{"text": "a", "b": true}], [{"text": "b\nc"}]], "shade": "D9E2F3"}, {}],
+          null,
+          [{"paras": [[{"text": "\u05d0", "size": 14, "color": "FF0000"}]]}, null, {"paras": null}]]}]})",
+      R"({"blocks": [{"t": "table", "rows": [[], []]}]})",
+      R"({"blocks": [{"t": "table", "rows": null}]})",
+  };
+  for (const std::string& json : tables) {
+    Result<docx::Doc> whole = decodeDoc(json), kept = decodeDoc(json, true);
+    ASSERT_TRUE(whole.ok() && kept.ok()) << json;
+    const docx::DocBlock& w = whole.value().blocks[0];
+    const docx::DocBlock& k = kept.value().blocks[0];
+    EXPECT_TRUE(k.rows.empty()) << json;
+    EXPECT_EQ(k.rowTexts.size(), w.rows.size()) << json;
+    docx::Build build(false);
+    EXPECT_EQ(docx::tableXML(k), docx::tableXML(w)) << json;
+  }
+  for (const char* bad : {R"({"blocks": [{"t": "table", "rows": [[{}], [{"shade": 1}]]}]})",
+                          R"({"blocks": [{"t": "table", "rows": [[{"paras": [[{"w": 1.5}]]}]]}]})",
+                          R"({"blocks": [{"t": "table", "rows": [5]}]})",
+                          R"({"blocks": [{"t": "table", "rows": {}}]})"}) {
+    EXPECT_FALSE(decodeDoc(bad, true).ok()) << bad;
+    EXPECT_FALSE(decodeDoc(bad).ok()) << bad;
+  }
 }
 
 }  // namespace
