@@ -4,6 +4,7 @@
 #include <regex>
 
 #include "lib/base64.h"
+#include "lib/json.h"
 #include "lib/utf8.h"
 #include "program/patterns.h"
 
@@ -158,8 +159,11 @@ void appendParagraph(std::string& out, const std::vector<DocRun>& runs, std::str
     out += "\"/>";
   }
   if (keep) out += "<w:keepNext/>";
-  out +=
-      "<w:bidi/><w:spacing w:before=\"0\" w:after=\"" + std::to_string(twips(spaceAfter)) + "\"/>";
+  // A heading takes its space before from its style (Heading 2 has 10 points), so only a
+  // plain paragraph states it; space after below zero, which Word's schema refuses, is none.
+  out += style.empty() ? "<w:bidi/><w:spacing w:before=\"0\" w:after=\""
+                       : "<w:bidi/><w:spacing w:after=\"";
+  out += std::to_string(std::max<std::int64_t>(0, twips(spaceAfter))) + "\"/>";
   if (align == "center") out += "<w:jc w:val=\"center\"/>";
   out += "</w:pPr>";
   for (const DocRun& run : runs) appendRun(out, defaultSize, run);
@@ -208,9 +212,22 @@ std::string paraXMLKeep(const std::vector<DocRun>& runs, std::string_view style,
 }
 
 std::string tableXML(const DocBlock& table) {
+  std::string whole;
+  tableXML(table, [&](std::string& piece) {
+    whole += piece;
+    piece.clear();
+  });
+  return whole;
+}
+
+void tableXML(const DocBlock& table, const std::function<void(std::string&)>& flush) {
+  // Rows kept as text are decoded one at a time, as they are written.
+  const bool asText = !table.rowTexts.empty();
+  const std::size_t rowCount = asText ? table.rowTexts.size() : table.rows.size();
   std::size_t columns = 0;
   for (const auto& row : table.rows) columns = std::max(columns, row.size());
-  if (columns == 0) return "";
+  for (std::string_view row : table.rowTexts) columns = std::max(columns, app::json::elements(row).size());
+  if (columns == 0) return;
   const std::int64_t width = state().wide ? kWideTableWidth : kTableWidth;
   std::vector<std::string> widths(columns);
   for (std::size_t k = 0; k < columns; ++k) {
@@ -239,9 +256,11 @@ std::string tableXML(const DocBlock& table) {
   out += "</w:tblGrid>";
 
   const std::string_view cellAlign = table.center ? "center" : "";
-  for (std::size_t r = 0; r < table.rows.size(); ++r) {
-    const auto& row = table.rows[r];
-    const bool keep = table.keep && r + 1 < table.rows.size();
+  std::vector<DocCell> decoded;
+  for (std::size_t r = 0; r < rowCount; ++r) {
+    if (asText) decoded = decodeRow(table.rowTexts[r]);
+    const auto& row = asText ? decoded : table.rows[r];
+    const bool keep = table.keep && r + 1 < rowCount;
     out += "<w:tr><w:trPr><w:cantSplit/>";
     if (r == 0 && table.head) out += "<w:tblHeader/>";
     if (table.height > 0) {
@@ -266,10 +285,11 @@ std::string tableXML(const DocBlock& table) {
       out += "</w:tc>";
     }
     out += "</w:tr>";
+    if (out.size() >= kFlushBytes) flush(out);
   }
   out += "</w:tbl>";
   appendParagraph(out, {}, "", "", 6, 4, false);
-  return out;
+  flush(out);
 }
 
 }  // namespace docx

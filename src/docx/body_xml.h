@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <mutex>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -64,6 +65,11 @@ std::string paraXMLKeep(const std::vector<DocRun>& runs, std::string_view style,
 // One table from a table block, laid out right to left and followed by a small empty
 // paragraph; empty text when no row has a cell.
 std::string tableXML(const DocBlock& table);
+
+// The same text handed to flush in pieces of about kFlushBytes, row by row, so that a large
+// table is never held whole; flush takes each piece and leaves the text empty.
+inline constexpr std::size_t kFlushBytes = 1u << 16;
+void tableXML(const DocBlock& table, const std::function<void(std::string&)>& flush);
 
 // The page-break paragraph.
 inline constexpr std::string_view kPageBreakXML =

@@ -1,7 +1,7 @@
 #include "docx/model.h"
 
-#include <rapidjson/document.h>
-
+#include <algorithm>
+#include <charconv>
 #include <string_view>
 
 #include "lib/json.h"
@@ -9,51 +9,56 @@
 namespace docx {
 namespace {
 
-using Value = rapidjson::Value;
+// A value's exact bytes in text the scanner accepted; the walk below reads only such text.
+using Value = std::string_view;
 
-bool keyIs(const Value& key, std::string_view want) {
-  return app::json::sameKey(std::string_view(key.GetString(), key.GetStringLength()), want);
-}
+bool isNull(Value v) { return v == "null"; }
 
 // Each reader fills out from v and returns false on a value of the wrong kind. A null
 // leaves out as it is.
-bool read(const Value& v, std::string& out) {
-  if (v.IsNull()) return true;
-  if (!v.IsString()) return false;
-  out.assign(v.GetString(), v.GetStringLength());
+bool read(Value v, std::string& out) {
+  if (isNull(v)) return true;
+  if (v.empty() || v[0] != '"') return false;
+  out = app::json::text(v);  // a lone surrogate reads as U+FFFD, which Word can show
   return true;
 }
 
-bool read(const Value& v, bool& out) {
-  if (v.IsNull()) return true;
-  if (!v.IsBool()) return false;
-  out = v.GetBool();
+bool read(Value v, bool& out) {
+  if (isNull(v)) return true;
+  if (v != "true" && v != "false") return false;
+  out = v == "true";
   return true;
 }
 
-// Only integer literals: the reader gives 1.0 and 1e2 as doubles, and numbers past the
-// 64-bit range too.
-bool read(const Value& v, std::int64_t& out) {
-  if (v.IsNull()) return true;
-  if (!v.IsInt64()) return false;
-  out = v.GetInt64();
+// Only integer literals within 64 bits: 1.0, 1e2 and larger numbers are of the wrong kind.
+bool read(Value v, std::int64_t& out) {
+  if (isNull(v)) return true;
+  if (v.find_first_of(".eE") != Value::npos) return false;
+  std::int64_t n = 0;
+  auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (ec != std::errc() || end != v.data() + v.size()) return false;
+  out = n;
   return true;
 }
 
-bool read(const Value& v, DocRun& out);
-bool read(const Value& v, DocCell& out);
-bool read(const Value& v, DocBlock& out);
+bool read(Value v, DocRun& out);
+bool read(Value v, DocCell& out);
+bool read(Value v, DocBlock& out);
+
+// Whether the decode in progress on this thread keeps tables' rows as text.
+thread_local bool keepRows = false;
 
 // A list replaces what out held; a null element is an empty one.
 template <class T>
-bool read(const Value& v, std::vector<T>& out) {
-  if (v.IsNull()) return true;
-  if (!v.IsArray()) return false;
+bool read(Value v, std::vector<T>& out) {
+  if (isNull(v)) return true;
+  if (v.empty() || v[0] != '[') return false;
+  std::vector<Value> elements = app::json::elements(v);
   out.clear();
-  out.reserve(v.Size());
-  for (const Value& e : v.GetArray()) {
+  out.reserve(elements.size());
+  for (Value e : elements) {
     out.emplace_back();
-    if (!e.IsNull() && !read(e, out.back())) return false;
+    if (!isNull(e) && !read(e, out.back())) return false;
   }
   return true;
 }
@@ -62,18 +67,18 @@ bool read(const Value& v, std::vector<T>& out) {
 template <class Record>
 struct Member {
   std::string_view key;
-  bool (*fill)(const Value&, Record&);
+  bool (*fill)(Value, Record&);
 };
 
 // Fills a record from an object, member by member; keys that the record does not name
 // are skipped. On failure, error names the member that was of the wrong kind.
 template <class Record, std::size_t N>
-bool readRecord(const Value& v, Record& out, const Member<Record> (&members)[N],
+bool readRecord(Value v, Record& out, const Member<Record> (&members)[N],
                 std::string* error = nullptr) {
-  if (!v.IsObject()) return false;
-  for (const auto& m : v.GetObject()) {
+  if (v.empty() || v[0] != '{') return false;
+  for (const auto& m : app::json::members(v)) {
     for (const auto& want : members) {
-      if (!keyIs(m.name, want.key)) continue;
+      if (!app::json::sameKey(m.key, want.key)) continue;
       if (!want.fill(m.value, out)) {
         if (error) *error = std::string(want.key);
         return false;
@@ -85,11 +90,11 @@ bool readRecord(const Value& v, Record& out, const Member<Record> (&members)[N],
 
 // The member of a record that F points to, read by its reader.
 template <class Record, auto F>
-bool fill(const Value& v, Record& r) {
+bool fill(Value v, Record& r) {
   return read(v, r.*F);
 }
 
-bool read(const Value& v, DocRun& out) {
+bool read(Value v, DocRun& out) {
   static const Member<DocRun> members[] = {
       {"text", fill<DocRun, &DocRun::text>}, {"img", fill<DocRun, &DocRun::img>},
       {"w", fill<DocRun, &DocRun::w>},       {"h", fill<DocRun, &DocRun::h>},
@@ -99,16 +104,32 @@ bool read(const Value& v, DocRun& out) {
   return readRecord(v, out, members);
 }
 
-bool read(const Value& v, DocCell& out) {
+bool read(Value v, DocCell& out) {
   static const Member<DocCell> members[] = {{"paras", fill<DocCell, &DocCell::paras>},
                                             {"shade", fill<DocCell, &DocCell::shade>}};
   return readRecord(v, out, members);
 }
 
-bool read(const Value& v, DocBlock& out) {
+// A table's rows: decoded, or with keepRows each checked by decoding it alone and kept as
+// its text. A null list is left as it is, a null row is an empty one.
+bool readRows(Value v, DocBlock& out) {
+  if (!keepRows) return read(v, out.rows);
+  if (isNull(v)) return true;
+  if (v.empty() || v[0] != '[') return false;
+  out.rows.clear();
+  out.rowTexts.clear();
+  for (Value row : app::json::elements(v)) {
+    std::vector<DocCell> cells;
+    if (!isNull(row) && !read(row, cells)) return false;
+    out.rowTexts.push_back(row);
+  }
+  return true;
+}
+
+bool read(Value v, DocBlock& out) {
   static const Member<DocBlock> members[] = {
       {"t", fill<DocBlock, &DocBlock::t>},           {"runs", fill<DocBlock, &DocBlock::runs>},
-      {"align", fill<DocBlock, &DocBlock::align>},   {"rows", fill<DocBlock, &DocBlock::rows>},
+      {"align", fill<DocBlock, &DocBlock::align>},   {"rows", readRows},
       {"head", fill<DocBlock, &DocBlock::head>},     {"widths", fill<DocBlock, &DocBlock::widths>},
       {"height", fill<DocBlock, &DocBlock::height>}, {"border", fill<DocBlock, &DocBlock::border>},
       {"space", fill<DocBlock, &DocBlock::space>},   {"keep", fill<DocBlock, &DocBlock::keep>},
@@ -119,15 +140,25 @@ bool read(const Value& v, DocBlock& out) {
 
 }  // namespace
 
-Result<Doc> decodeDoc(const std::string& json) {
-  rapidjson::Document d;
-  // Iterative parsing keeps deep nesting off the stack; the walk below goes no deeper
-  // than the model itself. The text's closing NUL ends the stream, which lets the reader
-  // copy long strings (pictures) many bytes at a time; a NUL inside is no JSON anyway.
-  d.Parse<rapidjson::kParseIterativeFlag>(json.c_str());
-  if (d.HasParseError()) return Result<Doc>::failed("the document is not JSON");
+std::vector<DocCell> decodeRow(std::string_view rowJSON) {
+  std::vector<DocCell> cells;
+  if (!isNull(rowJSON)) static_cast<void>(read(rowJSON, cells));
+  return cells;
+}
+
+Result<Doc> decodeDoc(const std::string& json, bool keepRowText) {
+  struct Keep {
+    explicit Keep(bool on) { keepRows = on; }
+    ~Keep() { keepRows = false; }
+  } keep(keepRowText);
+  // The program's own scanner checks the whole text first (no recursion, any depth); the
+  // walk below then reads it in place and goes no deeper than the model itself.
+  if (!app::json::valid(json)) return Result<Doc>::failed("the document is not JSON");
+  Value d = json;
+  d.remove_prefix(std::min(d.find_first_not_of(" \t\r\n"), d.size()));
+  d = d.substr(0, d.find_last_not_of(" \t\r\n") + 1);
   Doc doc;
-  if (d.IsNull()) return doc;
+  if (isNull(d)) return doc;
   static const Member<Doc> members[] = {
       {"title", fill<Doc, &Doc::title>},
       {"credit", fill<Doc, &Doc::credit>},

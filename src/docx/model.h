@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lib/result.h"
@@ -32,6 +33,11 @@ struct DocBlock {
   std::vector<DocRun> runs;                // "p", "h1", "h2"
   std::string align;                       // "center" centres; anything else: right
   std::vector<std::vector<DocCell>> rows;  // "table"
+  // "table" read with rows kept as text (decodeDoc's keepRowText): rows stays empty and
+  // each row's JSON is here instead, checked already and decoded again only as the row is
+  // written (decodeRow), so that a table of a million cells is never held decoded whole.
+  // Views into the text given to decodeDoc, which must outlive the block.
+  std::vector<std::string_view> rowTexts;
   bool head = false;                       // the first row repeats as a header row
   std::vector<std::int64_t> widths;        // column widths, percent of the table width
   std::int64_t height = 0;                 // least row height in points; 0 for none
@@ -53,6 +59,10 @@ struct Doc {
 // as it is and a null list element taken as an empty one, integers only as whole numbers
 // without fraction or exponent. Fails on text that is not one JSON object or null, and
 // on a value of the wrong kind anywhere in the model.
-Result<Doc> decodeDoc(const std::string& json);
+// With keepRowText, tables keep their rows as text (DocBlock::rowTexts).
+Result<Doc> decodeDoc(const std::string& json, bool keepRowText = false);
+
+// One table row of text that decodeDoc accepted, decoded.
+std::vector<DocCell> decodeRow(std::string_view rowJSON);
 
 }  // namespace docx

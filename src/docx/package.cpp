@@ -69,14 +69,18 @@ std::string documentRels() {
          picRels() + "</Relationships>";
 }
 
-std::string document(const std::string& body, bool wide) {
+// word/document.xml around its body: what comes before the body, and after it.
+std::string documentHead() {
+  return std::string(kDecl) + "<w:document xmlns:w=\"" + kNsW + "\" xmlns:r=\"" + kNsR +
+         "\" xmlns:wp=\"" + kNsWp + "\"><w:body>";
+}
+
+std::string documentTail(bool wide) {
   std::string page = wide ? "<w:pgSz w:w=\"" + std::to_string(kPageLong) + "\" w:h=\"" +
                                 std::to_string(kPageShort) + "\" w:orient=\"landscape\"/>"
                           : "<w:pgSz w:w=\"" + std::to_string(kPageShort) + "\" w:h=\"" +
                                 std::to_string(kPageLong) + "\"/>";
-  return std::string(kDecl) + "<w:document xmlns:w=\"" + kNsW + "\" xmlns:r=\"" + kNsR +
-         "\" xmlns:wp=\"" + kNsWp + "\"><w:body>" + body +
-         "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rFoot\"/>" + page +
+  return "<w:sectPr><w:footerReference w:type=\"default\" r:id=\"rFoot\"/>" + page +
          "<w:pgMar w:top=\"850\" w:right=\"850\" w:bottom=\"850\" w:left=\"850\" "
          "w:header=\"400\" w:footer=\"400\" w:gutter=\"0\"/><w:bidi/></w:sectPr>"
          "</w:body></w:document>";
@@ -128,14 +132,16 @@ std::string coreProperties(const std::string& title, const std::string& date) {
          "</dcterms:modified>\n</cp:coreProperties>";
 }
 
-// What one block writes, by its kind; nothing for a kind the model does not name.
-std::string blockXML(const DocBlock& b) {
-  if (b.t == "p") return paraXMLKeep(b.runs, "", b.align, 12, b.space == 0 ? 6 : b.space, b.keep);
-  if (b.t == "h1") return paraXMLKeep(b.runs, "Heading1", b.align, 22, 8, false);
-  if (b.t == "h2") return paraXMLKeep(b.runs, "Heading2", b.align, 15, 6, false);
-  if (b.t == "break") return std::string(kPageBreakXML);
-  if (b.t == "table") return tableXML(b);
-  return "";
+// What one block writes, by its kind, handed to flush; nothing for a kind the model does
+// not name. A table goes row by row.
+void blockXML(const DocBlock& b, const std::function<void(std::string&)>& flush) {
+  std::string out;
+  if (b.t == "p") out = paraXMLKeep(b.runs, "", b.align, 12, b.space == 0 ? 6 : b.space, b.keep);
+  if (b.t == "h1") out = paraXMLKeep(b.runs, "Heading1", b.align, 22, 8, false);
+  if (b.t == "h2") out = paraXMLKeep(b.runs, "Heading2", b.align, 15, 6, false);
+  if (b.t == "break") out = std::string(kPageBreakXML);
+  if (b.t == "table") return tableXML(b, flush);
+  if (!out.empty()) flush(out);
 }
 
 }  // namespace
@@ -168,8 +174,27 @@ std::string picRels() {
 Result<std::string> makeDocx(const std::string& title, const std::string& credit,
                              const std::vector<DocBlock>& blocks, bool wide) {
   Build build(wide);  // the build lock, until every way out
-  std::string body;
-  for (const DocBlock& b : blocks) body += blockXML(b);
+  // The body is compressed as it is written, a piece at a time: a document many times the
+  // size of its model is never held whole. Its pictures are numbered meanwhile, so the
+  // relationships that come before it in the archive are known once it is done.
+  Deflater body;
+  Status fed = body.feed(documentHead());
+  std::string piece;
+  auto flush = [&](std::string& text) {
+    piece += text;
+    text.clear();
+    if (piece.size() >= kFlushBytes && fed.ok()) {
+      fed = body.feed(piece);
+      piece.clear();
+    }
+  };
+  for (const DocBlock& b : blocks) blockXML(b, flush);
+  piece += documentTail(wide);
+  if (fed.ok()) fed = body.feed(piece);
+  if (!fed.ok()) return Result<std::string>::failed(fed);
+  std::string().swap(piece);
+  Result<Deflated> document = body.finish();
+  if (!document.ok()) return Result<std::string>::failed(document.error());
   const std::string date = w3cdtf(clock() ? clock()() : std::chrono::system_clock::now());
 
   // The parts in the order of the archive; the pictures follow them.
@@ -177,14 +202,16 @@ Result<std::string> makeDocx(const std::string& title, const std::string& credit
       {"[Content_Types].xml", contentTypes()},
       {"_rels/.rels", rootRels()},
       {"word/_rels/document.xml.rels", documentRels()},
-      {"word/document.xml", document(body, wide)},
+      {"word/document.xml", ""},  // compressed above
       {"word/styles.xml", styles()},
       {"word/footer1.xml", footer(credit)},
       {"docProps/core.xml", coreProperties(title, date)},
   };
   ZipWriter zip;
   for (const auto& [name, text] : parts) {
-    if (Status s = zip.add(name, text); !s.ok()) return Result<std::string>::failed(s);
+    Status s = std::string_view(name) == "word/document.xml" ? zip.addDeflated(name, document.value())
+                                                              : zip.add(name, text);
+    if (!s.ok()) return Result<std::string>::failed(s);
   }
   const std::vector<DocPic>& pictures = builtPictures();
   for (std::size_t i = 0; i < pictures.size(); ++i) {

@@ -14,6 +14,7 @@ struct Request {
   std::string host;       // the Host header, exactly as received
   std::string token;      // the X-Token header, empty when missing
   std::string revision;   // the X-Revision header, empty when missing
+  std::string nonce;      // the X-Nonce header, empty when missing
   std::string fetchSite;  // the Sec-Fetch-Site header, empty when missing
   std::string referer;    // the Referer header, empty when missing
   int hostHeaders = 0;    // how many Host headers came

@@ -98,6 +98,7 @@ class Session : public std::enable_shared_from_this<Session> {
     req_.hostHeaders = static_cast<int>(std::distance(hosts.first, hosts.second));
     req_.token = std::string(h["X-Token"]);
     req_.revision = std::string(h["X-Revision"]);
+    req_.nonce = std::string(h["X-Nonce"]);
     req_.fetchSite = std::string(h["Sec-Fetch-Site"]);
     req_.referer = std::string(h[http::field::referer]);
     keepAlive_ = h.keep_alive();
@@ -195,6 +196,9 @@ class Session : public std::enable_shared_from_this<Session> {
     if (reply.status != 204) res->prepare_payload();
     // A HEAD request is answered with the headers of the GET reply alone.
     if (req_.method == "HEAD") res->body().clear();
+    // The request's body is done with: a kept-alive connection must not hold it (up to
+    // 40 MiB) until its next request.
+    std::string().swap(req_.body);
     http::async_write(stream_, *res,
                       [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
                         // Beast reports end_of_stream after a reply that closes the connection.

@@ -392,3 +392,86 @@ std::vector<std::string_view> wholeElements(std::string_view t, std::string_view
 }
 
 }  // namespace app::json
+
+namespace app::json {
+namespace {
+
+// The end of the value that starts at i in text the scanner accepted: strings are
+// skipped by their quotes, lists and objects by their brackets, any other token by the
+// byte that ends it.
+std::size_t skipValue(std::string_view t, std::size_t i) {
+  auto skipString = [&](std::size_t j) {
+    for (++j; j < t.size(); ++j) {
+      if (t[j] == '\\') {
+        ++j;
+      } else if (t[j] == '"') {
+        return j + 1;
+      }
+    }
+    return j;
+  };
+  if (t[i] == '"') return skipString(i);
+  if (t[i] == '{' || t[i] == '[') {
+    int depth = 0;
+    while (i < t.size()) {
+      char c = t[i];
+      if (c == '"') {
+        i = skipString(i);
+        continue;
+      }
+      if (c == '{' || c == '[') ++depth;
+      if ((c == '}' || c == ']') && --depth == 0) return i + 1;
+      ++i;
+    }
+    return i;
+  }
+  while (i < t.size() && !isSpace(t[i]) && t[i] != ',' && t[i] != '}' && t[i] != ']') ++i;
+  return i;
+}
+
+// Calls each(start, end) for every element of the list or object that opens at t[i]; for
+// an object, the elements are its keys and values in turn.
+template <class Each>
+void walk(std::string_view t, std::size_t i, Each each) {
+  ++i;  // the opening bracket
+  for (;;) {
+    i = skipSpace(t, i);
+    if (i >= t.size() || t[i] == '}' || t[i] == ']') return;
+    std::size_t end = skipValue(t, i);
+    each(i, end);
+    i = skipSpace(t, end);
+    if (i < t.size() && (t[i] == ',' || t[i] == ':')) ++i;
+  }
+}
+
+}  // namespace
+
+std::vector<Member> members(std::string_view t) {
+  std::vector<Member> out;
+  std::size_t i = skipSpace(t, 0);
+  if (i >= t.size() || t[i] != '{') return out;
+  bool isKey = true;
+  walk(t, i, [&](std::size_t start, std::size_t end) {
+    std::string_view part = t.substr(start, end - start);
+    if (isKey) {
+      // Most keys have no escapes; only those need the full reading.
+      std::string_view inner = part.substr(1, part.size() - 2);
+      out.push_back({inner.find('\\') == std::string_view::npos ? std::string(inner) : text(part),
+                     {}});
+    } else {
+      out.back().value = part;
+    }
+    isKey = !isKey;
+  });
+  return out;
+}
+
+std::vector<std::string_view> elements(std::string_view t) {
+  std::vector<std::string_view> out;
+  std::size_t i = skipSpace(t, 0);
+  if (i >= t.size() || t[i] != '[') return out;
+  walk(t, i, [&](std::size_t start, std::size_t end) { out.push_back(t.substr(start, end - start)); });
+  return out;
+}
+
+}  // namespace app::json

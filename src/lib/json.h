@@ -46,6 +46,17 @@ bool valid(std::string_view text);
 // resolved, a lone surrogate as U+FFFD, other bytes as they are.
 std::string text(std::string_view literal);
 
+// The parts of a value that valueEnd accepted (white space around it allowed), each as its
+// exact bytes; both take only such text, so they check nothing themselves.
+struct Member {
+  std::string key;         // the key's text, escapes resolved
+  std::string_view value;  // the member's value
+};
+// The members of an object, in order (duplicates kept); empty for any other value.
+std::vector<Member> members(std::string_view validValue);
+// The elements of an array, in order; empty for any other value.
+std::vector<std::string_view> elements(std::string_view validValue);
+
 // A valid JSON value with the white space between tokens removed and the escaping above
 // applied inside strings; every token keeps its bytes otherwise.
 std::string compact(std::string_view validJson);

@@ -57,7 +57,7 @@ void releaseAfterOutputs() {
     if (!outputsEnded || busyCount > 0) return;
     outputsEnded = false;
   }
-  platform::releaseFreeMemory();
+  platform::returnFreeMemory();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include "lifecycle/instance.h"
 
+#include "lib/hmac.h"
 #include "lib/ids.h"
+#include "storage/storage.h"
 
 namespace app {
 namespace {
@@ -10,6 +12,16 @@ std::string address;
 const std::string& apiToken() {
   static const std::string token = newToken();
   return token;
+}
+
+const std::string& proofKey() {
+  static const std::string key = hexOf(hmacSha256(pageSecret(), "proof"));
+  return key;
+}
+
+const std::string& storeKey() {
+  static const std::string key = hexOf(hmacSha256(pageSecret(), "store"));
+  return key;
 }
 
 const std::string& listenAddress() { return address; }

@@ -14,6 +14,7 @@
 #include "lifecycle/instance.h"
 #include "platform/platform.h"
 #include "program/constants.h"
+#include "program/messages.h"
 #include "program/patterns.h"
 #include "server/guard.h"
 #include "server/routes.h"
@@ -23,11 +24,6 @@ namespace {
 
 constexpr auto kCallLimit = std::chrono::seconds(3);
 constexpr std::size_t kProbeBodyLimit = 8 * 1024 * 1024;
-
-constexpr const char* kNoBrowserMessage =
-    "לא נמצא במחשב דפדפן Edge או Chrome, ובלעדיו אי אפשר לשמור הזמנות כתמונה או כ-PDF. "
-    "אפשר להתקין את Microsoft Edge מהאתר של Microsoft ואז לפתוח את Velitrum שוב. "
-    "בינתיים Velitrum נפתחת בדפדפן הרגיל של המחשב.";
 
 std::string addressFor(int port) {
   char text[32];
@@ -106,7 +102,7 @@ QuitOutcome quitRunning() {
 }
 
 void run(StartWindow window) {
-  platform::keepLargeBuffersApart();
+  platform::returnLargeBlocks();
   std::string address = addressFor(kFixedPort);
   auto server = HttpServer::listen(kFixedPort);
   if (!server) {
@@ -125,7 +121,7 @@ void run(StartWindow window) {
     if (!server) {
       server = HttpServer::listen(0);
       if (!server) {
-        platform::messageBox("התוכנה לא הצליחה להיפתח. נסו להפעיל מחדש את המחשב.");
+        platform::messageBox(kCannotStart.text());
         return;
       }
       address = addressFor(server->port());
@@ -140,7 +136,7 @@ void run(StartWindow window) {
       openWindow(address);
       // Without a Chromium-family browser the window opens in the default browser, but no
       // card can be saved as an image or a PDF: the user is told once what to install.
-      if (platform::edgePath().empty()) platform::messageBox(kNoBrowserMessage);
+      if (platform::edgePath().empty()) platform::messageBox(kNoBrowserAtStart.text());
     }).detach();
   }
 

@@ -1,9 +1,8 @@
 #include "news/news.h"
 
-#include <rapidjson/document.h>
-
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -29,6 +28,7 @@ bool startsWith(const std::string& text, std::string_view prefix) {
 // A number in its shortest exact decimal form: plain from 0.0001 up to below one million,
 // else with an exponent of at least two digits (1e+06, 1.5e-05).
 std::string numberText(double value) {
+  if (value == 0) return "0";  // -0 too, as a browser writes it
   char buf[64];
   auto end = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::scientific).ptr;
   std::string s(buf, end);  // the shortest digits that read back exactly: "-1.234567e+06"
@@ -46,7 +46,7 @@ std::string numberText(double value) {
     out = digits.substr(0, 1);
     if (digits.size() > 1) out += "." + digits.substr(1);
     std::string power = std::to_string(exp < 0 ? -exp : exp);
-    if (power.size() < 2) power.insert(0, "0");
+    if (power.size() < 2) power = "0" + power;
     out += (exp < 0 ? "e-" : "e+") + power;
   } else if (exp < 0) {
     out = "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
@@ -61,22 +61,44 @@ std::string numberText(double value) {
   return sign + out;
 }
 
-// One form for equal JSON values: compact, keys sorted, strings escaped alike, numbers in
-// numberText's form.
-std::string canonical(const rapidjson::Value& v) {
-  if (v.IsString()) return app::json::quote(std::string_view(v.GetString(), v.GetStringLength()));
-  if (v.IsNumber()) return numberText(v.GetDouble());
-  if (v.IsBool()) return v.GetBool() ? "true" : "false";
-  if (v.IsArray()) {
-    std::vector<std::string> elements;
-    for (const auto& e : v.GetArray()) elements.push_back(canonical(e));
-    return app::json::array(elements);
+// A number token as a double, read exactly (the nearest double, as a browser reads it);
+// nothing when it is past a double's range. A number too small for one reads as zero.
+std::optional<double> numberValue(std::string_view token) {
+  double value = 0;
+  auto [end, ec] = std::from_chars(token.data(), token.data() + token.size(), value);
+  if (ec == std::errc()) return value;
+  // Out of range either way: past the largest double, or below the smallest.
+  std::string text(token);
+  value = std::strtod(text.c_str(), nullptr);
+  if (std::isinf(value)) return std::nullopt;
+  return value;
+}
+
+// One form for equal JSON values, from text the scanner accepted: compact, keys sorted,
+// strings escaped alike, numbers in numberText's form. Nothing when a number is past a
+// double's range.
+std::optional<std::string> canonical(std::string_view v) {
+  std::size_t i = v.find_first_not_of(" \t\r\n");
+  if (i == std::string_view::npos) return std::nullopt;
+  v = v.substr(i);
+  char c = v[0];
+  if (c == '"') return app::json::quote(app::json::text(v));
+  if (c == 't' || c == 'f' || c == 'n') return std::string(v);
+  if (c == '[') {
+    std::vector<std::string> out;
+    for (std::string_view e : app::json::elements(v)) {
+      std::optional<std::string> one = canonical(e);
+      if (!one) return std::nullopt;
+      out.push_back(std::move(*one));
+    }
+    return app::json::array(out);
   }
-  if (v.IsObject()) {
+  if (c == '{') {
     std::vector<std::pair<std::string, std::string>> members;
-    for (const auto& m : v.GetObject()) {
-      members.emplace_back(std::string(m.name.GetString(), m.name.GetStringLength()),
-                           canonical(m.value));
+    for (const app::json::Member& m : app::json::members(v)) {
+      std::optional<std::string> one = canonical(m.value);
+      if (!one) return std::nullopt;
+      members.emplace_back(m.key, std::move(*one));
     }
     std::stable_sort(members.begin(), members.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
@@ -87,7 +109,9 @@ std::string canonical(const rapidjson::Value& v) {
     }
     return out + "}";
   }
-  return "null";
+  std::optional<double> number = numberValue(v);
+  if (!number) return std::nullopt;
+  return numberText(*number);
 }
 
 // How deeply lists and objects nest in valid JSON text.
@@ -110,56 +134,20 @@ int nesting(std::string_view json) {
   return most;
 }
 
-// The JSON text with every number whose digits are all zeros written as 0 (or -0): RapidJSON's
-// full-precision reading turns a zero with an exponent, such as 0e90, into a garbage value.
-std::string zerosPlain(const std::string& json) {
-  std::string out;
-  out.reserve(json.size());
-  for (std::size_t i = 0; i < json.size();) {
-    char c = json[i];
-    if (c == '"') {  // a string, copied whole
-      std::size_t end = i + 1;
-      while (end < json.size() && json[end] != '"') end += json[end] == '\\' ? 2 : 1;
-      end = std::min(end + 1, json.size());
-      out.append(json, i, end - i);
-      i = end;
-      continue;
-    }
-    if (c != '-' && (c < '0' || c > '9')) {
-      out += c;
-      ++i;
-      continue;
-    }
-    std::size_t end = i;
-    bool zero = true, inExponent = false;
-    for (; end < json.size() &&
-           std::string_view("-+.eE0123456789").find(json[end]) != std::string_view::npos;
-         ++end) {
-      if (json[end] == 'e' || json[end] == 'E') inExponent = true;
-      if (!inExponent && json[end] >= '1' && json[end] <= '9') zero = false;
-    }
-    out += zero && inExponent ? (c == '-' ? "-0" : "0") : json.substr(i, end - i);
-    i = end;
-  }
-  return out;
-}
-
-// The text an announcement's id (any JSON value, its exact bytes) is remembered by.
+// The text an announcement's id (any JSON value, its exact bytes, which the scanner
+// accepted) is remembered by.
 std::string idText(const std::optional<std::string>& raw) {
   if (!raw) return {};
   // The sorted form walks the value recursively; a value nested deeper than any real id
   // keeps its compact bytes instead, so that no file can exhaust the stack.
   constexpr int kDeepest = 32;
   if (nesting(*raw) > kDeepest) return utf8::trimSpace(app::json::compact(*raw));
-  std::string plain = zerosPlain(*raw);
-  rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseFullPrecisionFlag | rapidjson::kParseIterativeFlag>(plain.data(),
-                                                                                 plain.size());
-  if (doc.HasParseError()) return utf8::trimSpace(*raw);  // a number past a double's range
-  if (doc.IsNull()) return {};
-  if (doc.IsString())
-    return utf8::trimSpace(std::string_view(doc.GetString(), doc.GetStringLength()));
-  return canonical(doc);
+  std::string_view v = *raw;
+  if (v == "null") return {};
+  if (!v.empty() && v[0] == '"') return utf8::trimSpace(app::json::text(v));
+  std::optional<std::string> form = canonical(v);
+  if (!form) return utf8::trimSpace(*raw);  // a number past a double's range
+  return *form;
 }
 
 // --- the channel files ---------------------------------------------------------------

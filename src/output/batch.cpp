@@ -23,17 +23,16 @@ namespace app {
 
 void BatchProgress::cardMade() {
   std::lock_guard<std::mutex> hold(lock_);
-  ++done_;
+  done_ = std::min(done_ + 1, total_);
 }
 
-void BatchProgress::cardFailed(std::size_t index, const std::string& guest,
-                               const std::string& message) {
+void BatchProgress::cardFailed(std::size_t index, const std::string& guest, Message message) {
   std::lock_guard<std::mutex> hold(lock_);
-  ++done_;
+  if (index < total_) done_ = std::min(done_ + 1, total_);
   // In the order of the list, whichever worker failed first.
   auto at = std::upper_bound(failed_.begin(), failed_.end(), index,
                              [](std::size_t i, const Failure& f) { return i < f.index; });
-  failed_.insert(at, Failure{index, guest, message});
+  failed_.insert(at, Failure{index, guest, message.text()});
 }
 
 void BatchProgress::setDone(std::size_t done) {
@@ -319,7 +318,7 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
       browser.cardMade();
       progress.cardMade();
     } else {
-      progress.cardFailed(index, guest, kept.error());
+      progress.cardFailed(index, guest, kCardFailed);  // the system's reason is not the user's
     }
   }
   closeTab(tab);
@@ -442,7 +441,7 @@ Status makeGuestPDF(const GuestList& list, BatchProgress& progress, const std::s
     live->stop();
   }
   fs::remove(fsPath(partial), ec);
-  return Status::failed("שמירת ה-PDF לא הצליחה.");
+  return Status::failed(kPDFNotMade.text());
 }
 
 }  // namespace app

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lib/result.h"
+#include "program/messages.h"
 
 namespace app {
 
@@ -19,11 +20,11 @@ class BatchProgress {
  public:
   explicit BatchProgress(std::size_t total) : total_(total) {}
 
-  // One more card handled, made or failed.
+  // One more card handled, made or failed; the count never passes the total.
   void cardMade();
   // A failure is listed by the guest's place in the list; a failure of the whole batch
-  // (the PDF) has the place after the last guest and an empty name.
-  void cardFailed(std::size_t index, const std::string& guest, const std::string& message);
+  // (the PDF) has the place after the last guest and an empty name, and counts no card.
+  void cardFailed(std::size_t index, const std::string& guest, Message message);
   // For the PDF, whose cards are counted as its page draws them.
   void setDone(std::size_t done);
 
@@ -60,12 +61,6 @@ struct GuestList {
   std::vector<std::string> names;
 };
 
-// The messages of one guest's card that could not be made, and of a batch without browser.
-inline constexpr const char* kCardFailed = "הכרטיס של האורח הזה לא נוצר.";
-inline constexpr const char* kNoName = "אין שם לאורח הזה.";
-inline constexpr const char* kBatchNoBrowser =
-    "להכנת הכרטיסים צריך דפדפן Edge או Chrome. אפשר להתקין את Microsoft Edge מהאתר של "
-    "Microsoft ולנסות שוב.";
 
 // Draws guest after guest (every index in `which`) at the card's image size and hands each
 // whole PNG to keep, which stores it. Returns when every card is handled or the batch is

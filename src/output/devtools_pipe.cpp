@@ -57,6 +57,8 @@ void DevTools::readLoop() {
 
 // One message: a reply to a call of ours by its id; events are not listened to.
 void DevTools::take(const char* message, std::size_t size) {
+  // The program's own scanner judges the text first, as for every JSON the program reads.
+  if (!app::json::valid(std::string_view(message, size))) return;
   auto doc = std::make_shared<rapidjson::Document>();
   doc->Parse(message, size);
   if (doc->HasParseError() || !doc->IsObject()) return;

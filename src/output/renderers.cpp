@@ -22,14 +22,8 @@ struct Kind {
   const char* failed;
 };
 
-const Kind kPDF{"print", ".pdf", 500,
-                "לשמירה כ-PDF צריך דפדפן Edge או Chrome. אפשר להתקין את Microsoft Edge, או להשתמש "
-                "ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\".",
-                kPDFFailed};
-const Kind kPNG{"shot", ".png", 2000,
-                "לשמירה כתמונה צריך דפדפן Edge או Chrome. אפשר להתקין את Microsoft Edge מהאתר של "
-                "Microsoft ולנסות שוב.",
-                kPNGFailed};
+const Kind kPDF{"print", ".pdf", 500, kPDFNoBrowser.text(), kPDFFailed.text()};
+const Kind kPNG{"shot", ".png", 2000, kPNGNoBrowser.text(), kPNGFailed.text()};
 
 ProfileSlots& slotsFor(const Kind& kind) {
   static ProfileSlots print(kPDF.profileName, kProfileSlots);

@@ -8,15 +8,13 @@
 
 #include "lib/result.h"
 #include "output/browser_commands.h"
+#include "program/messages.h"
 
 namespace app {
 
 inline constexpr auto kRenderLimit = std::chrono::seconds(120);
 
-// The messages of a run that made no usable file.
-inline constexpr const char* kPDFFailed =
-    "שמירת ה-PDF לא הצליחה. אפשר להשתמש ב\"הדפסה\" ולבחור שם \"Microsoft Print to PDF\".";
-inline constexpr const char* kPNGFailed = "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.";
+// A run that made no usable file fails with kPDFFailed or kPNGFailed (program/messages.h).
 
 // How many headless runs of one kind may go at once, each on a profile folder of its own
 // ("print", "print-2", …; "shot", "shot-2", …): a hung browser holds one until its limit,

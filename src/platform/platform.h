@@ -72,6 +72,15 @@ void selectInFolder(const std::string& path);
 // Shows a modal information box with the product title as caption; returns when closed.
 void messageBox(const std::string& text);
 
+// Makes the memory allocator hand every large block (a request body, a card's data) back
+// to the system as soon as it is freed, so that what a job or a request held does not stay
+// with the process after it. Called once, at start.
+void returnLargeBlocks();
+
+// Hands the memory freed since back to the system where the allocator keeps it (many
+// small blocks of a large model, freed at once).
+void returnFreeMemory();
+
 // True when the process runs with administrator rights that stop Chromium's sandbox
 // from starting (root on Linux; never on Windows).
 bool runsAsRoot();
@@ -102,15 +111,6 @@ bool startAsDesktopUser(const std::string& program, const std::vector<std::strin
 // outliving this process. hidden asks for no window where the OS has that notion.
 // Returns false when the program could not be started.
 bool spawnDetached(const std::string& program, const std::vector<std::string>& args, bool hidden);
-
-// Keeps large buffers (bodies, PNGs, a PDF's pieces) in mappings of their own, which go
-// back to the system when freed, instead of letting the allocator keep them for reuse.
-// Called once at start-up.
-void keepLargeBuffersApart();
-
-// Hands the memory that the allocator holds free back to the system, as after a large
-// batch whose threads each grew a heap of their own. Harmless when there is none.
-void releaseFreeMemory();
 
 // --- the other end of a loopback connection ------------------------------------
 
@@ -166,8 +166,14 @@ std::unique_ptr<PipedChild> startPiped(const std::string& program,
 // Fills out with bytes from the system's cryptographic random source. False on failure.
 bool randomBytes(std::uint8_t* out, std::size_t count);
 
+// The whole content of path when it is a regular file (a link to one counts). A pipe, a
+// device or a folder there fails at once ("not a regular file"), without blocking and
+// without reading from it. Fails with the system's description of any other error.
+Result<std::string> readRegularFile(const std::string& path);
+
 // Writes bytes to path (created or emptied first), flushes them to stable storage and
-// closes it. Fails with the system's description of the error.
+// closes it; something there that is not a regular file is refused without blocking.
+// Fails with the system's description of the error.
 Status writeFileDurable(const std::string& path, const std::string& bytes);
 
 // Creates path exclusively (failing when anything, a link included, is there already),

@@ -23,9 +23,7 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#ifdef __GLIBC__
 #include <malloc.h>
-#endif
 #include <linux/inet_diag.h>
 #include <linux/netlink.h>
 #include <linux/sock_diag.h>
@@ -559,6 +557,17 @@ void messageBox(const std::string& text) {
   std::fflush(stderr);
 }
 
+void returnLargeBlocks() {
+  // glibc raises its threshold for mapping a block on its own after each large free, up to
+  // 32 MiB, and keeps up to twice that in every thread's arena: a fixed threshold of 128 KiB
+  // maps every larger block (a body, a PNG, a PDF's pieces) alone and unmaps it on free, so
+  // a large batch leaves no fragmented heap behind.
+  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 1 << 20);
+}
+
+void returnFreeMemory() { malloc_trim(0); }  // every arena, the threads' own included
+
 bool runsAsRoot() { return geteuid() == 0; }
 
 std::vector<std::string> programArguments(int argc, char** argv) {
@@ -598,20 +607,6 @@ bool startDetached(const std::string& program, const std::vector<std::string>& a
 }
 
 }  // namespace
-
-void keepLargeBuffersApart() {
-#ifdef __GLIBC__
-  // A fixed threshold: glibc would otherwise raise it after every large free, and the
-  // buffers of a batch would stay in the heap, fragmented, once it is over.
-  mallopt(M_MMAP_THRESHOLD, 128 * 1024);
-#endif
-}
-
-void releaseFreeMemory() {
-#ifdef __GLIBC__
-  malloc_trim(0);  // every arena, the threads' own included
-#endif
-}
 
 RunEnd runBounded(const std::string& program, const std::vector<std::string>& args,
                   std::chrono::milliseconds limit) {
@@ -673,9 +668,52 @@ int writeAll(int fd, const std::string& bytes) {
 
 }  // namespace
 
+// path opened with flags and O_NONBLOCK, so that a pipe or a device cannot hold the open
+// (a pipe opened for writing without a reader fails with ENXIO), and kept only when it is a
+// regular file. Returns the descriptor or -1 with errno set (EINVAL: not a regular file).
+int openRegular(const std::string& path, int flags) {
+  int fd = open(path.c_str(), flags | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) return -1;
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    errno = EINVAL;
+    return -1;
+  }
+  return fd;
+}
+
+std::string openErrorText(int err) { return err == EINVAL ? "not a regular file" : errorText(err); }
+
+Result<std::string> readRegularFile(const std::string& path) {
+  int fd = openRegular(path, O_RDONLY);
+  if (fd < 0) return Result<std::string>::failed(openErrorText(errno));
+  std::string bytes;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      int err = errno;
+      close(fd);
+      return Result<std::string>::failed(errorText(err));
+    }
+    if (n == 0) break;
+    bytes.append(buf, static_cast<std::size_t>(n));
+  }
+  close(fd);
+  return bytes;
+}
+
 Status writeFileDurable(const std::string& path, const std::string& bytes) {
-  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return Status::failed(errorText(errno));
+  // Not emptied before it is known to be a regular file.
+  int fd = openRegular(path, O_WRONLY | O_CREAT);
+  if (fd < 0) return Status::failed(openErrorText(errno));
+  if (ftruncate(fd, 0) != 0) {
+    int err = errno;
+    close(fd);
+    return Status::failed(errorText(err));
+  }
   int err = writeAll(fd, bytes);
   if (err == 0 && fsync(fd) != 0) err = errno;
   if (close(fd) != 0 && err == 0 && errno != EINTR) err = errno;

@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <chrono>
 #include <climits>
-#include <malloc.h>
 #include <mutex>
 
 // windows.h first: the other system headers need its types.
@@ -397,6 +396,11 @@ void messageBox(const std::string& text) {
     show(nullptr, widen(text).c_str(), widen(app::kProductTitle).c_str(), kMessageBoxStyle);
 }
 
+// The Windows heap gives every block past half a megabyte its own pages, freed with it.
+void returnLargeBlocks() {}
+
+void returnFreeMemory() {}
+
 bool runsAsRoot() { return false; }
 
 std::vector<std::string> programArguments(int, char**) {
@@ -418,11 +422,6 @@ bool spawnDetached(const std::string& program, const std::vector<std::string>& a
   CloseHandle(pi.hProcess);
   return true;
 }
-
-// The Windows heap gives large blocks back to the system by itself.
-void keepLargeBuffersApart() {}
-
-void releaseFreeMemory() { _heapmin(); }
 
 // --- randomness and files -----------------------------------------------------
 
@@ -456,6 +455,33 @@ DWORD writeAll(HANDLE file, const std::string& bytes) {
 }
 
 }  // namespace
+
+Result<std::string> readRegularFile(const std::string& path) {
+  HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_READ,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return Result<std::string>::failed(errorText(GetLastError()));
+  // A folder does not open here at all; a pipe or a device opens, and is not read.
+  if (GetFileType(file) != FILE_TYPE_DISK) {
+    CloseHandle(file);
+    return Result<std::string>::failed("not a regular file");
+  }
+  std::string bytes;
+  char buf[65536];
+  DWORD err = 0;
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(file, buf, sizeof buf, &got, nullptr)) {
+      err = GetLastError();
+      break;
+    }
+    if (got == 0) break;
+    bytes.append(buf, got);
+  }
+  CloseHandle(file);
+  if (err != 0) return Result<std::string>::failed(errorText(err));
+  return bytes;
+}
 
 Status writeFileDurable(const std::string& path, const std::string& bytes) {
   HANDLE file = CreateFileW(widen(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,

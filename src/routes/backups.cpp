@@ -2,24 +2,18 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <regex>
 #include <system_error>
 #include <vector>
 
+#include "lib/day_stamp.h"
 #include "lib/json.h"
 #include "platform/platform.h"
-#include "program/patterns.h"
 #include "server/body.h"
 #include "storage/latest_copy.h"
 #include "storage/storage.h"
 
 namespace app {
 namespace fs = std::filesystem;
-namespace {
-
-constexpr const char* kNotFound = "לא נמצא";
-
-}  // namespace
 
 // Newest day first; a day with a latest copy lists it first, as {"day", "size",
 // "latest": true}, then its daily backup.
@@ -48,9 +42,8 @@ ApiResult backupsRoute(const Request&) {
 ApiResult backupReadRoute(const Request& req) {
   std::string day;
   bool latest = false;  // the day's latest copy rather than its daily backup
-  // The day-stamp pattern is what keeps the read inside the backups folder.
-  if (!decodeBody(req, {{"day", &day}, {"latest", &latest}}) || day.size() != 10 ||
-      !std::regex_match(day, patterns::dayStamp())) {
+  // A real calendar day, strictly checked, is what keeps the read inside the backups folder.
+  if (!decodeBody(req, {{"day", &day}, {"latest", &latest}}) || !isDayStamp(day)) {
     return ApiResult::fail(kNotFound);
   }
   std::optional<std::string> bytes = readFile(

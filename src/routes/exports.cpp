@@ -9,9 +9,6 @@
 namespace app {
 namespace {
 
-constexpr const char* kSaveFailed = "השמירה לא הצליחה";
-constexpr const char* kBadLink = "קישור לא תקין";
-
 std::string pathReply(const std::string& path) {
   return json::object({{"path", json::quote(path)}});
 }

@@ -25,11 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kNoGuests = "ברשימת האורחים אין אף שם.";
-constexpr const char* kTooMany = "ניתן להכין עד 1,000 כרטיסים בבת אחת.";
-constexpr const char* kNoBatch = "ההכנה הזאת כבר לא פעילה.";
-constexpr const char* kNoFolder = "לא ניתן ליצור תיקייה לכרטיסים בתיקיית הפלט.";
-constexpr const char* kPDFNotMade = "שמירת ה-PDF לא הצליחה.";
 constexpr auto kBatchLife = std::chrono::hours(2);
 
 // The batches of this run, by id. A finished batch is kept 2 hours for its last reading.
@@ -84,21 +79,21 @@ Result<BatchRequest> decodeBatch(const Request& req) {
                         {"parts", &parts},
                         {"print", &print},
                         {"width", &width}})) {
-    return Result<BatchRequest>::failed(kBadInput);
+    return Result<BatchRequest>::failed(kBadInput.text());
   }
   auto choice = printChoice(print, width);
-  if (!choice) return Result<BatchRequest>::failed(kBadInput);
+  if (!choice) return Result<BatchRequest>::failed(kBadInput.text());
   r.print = *choice;
   std::optional<std::string> inv, guests;
   std::optional<std::vector<std::string>> names;
   if (r.data && (!decodeRecord(*r.data, {{"inv", &inv}}) ||
                  (inv && !decodeRecord(*inv, {{"guests", &guests}})) ||
                  (guests && !decodeRecord(*guests, {{"names", &names}})))) {
-    return Result<BatchRequest>::failed(kBadInput);
+    return Result<BatchRequest>::failed(kBadInput.text());
   }
-  if (!names || names->empty()) return Result<BatchRequest>::failed(kNoGuests);
-  if (names->size() > kMaxGuests) return Result<BatchRequest>::failed(kTooMany);
-  if (platform::edgePath().empty()) return Result<BatchRequest>::failed(kBatchNoBrowser);
+  if (!names || names->empty()) return Result<BatchRequest>::failed(kNoGuests.text());
+  if (names->size() > kMaxGuests) return Result<BatchRequest>::failed(kTooMany.text());
+  if (platform::edgePath().empty()) return Result<BatchRequest>::failed(kBatchNoBrowser.text());
   r.names = std::move(*names);
   return r;
 }
@@ -113,7 +108,7 @@ Result<std::string> newFolder(const std::string& base) {
     if (fs::create_directory(fsPath(path), ec)) return path;
     if (ec) break;  // not a name taken in the meantime: the folder cannot be made
   }
-  return Result<std::string>::failed(kNoFolder);
+  return Result<std::string>::failed(kNoFolder.text());
 }
 
 // Moves the whole partial PDF to a free name, never over a file that is there; a PDF that
@@ -123,15 +118,18 @@ Result<std::string> placePDF(const std::string& partial, const std::string& base
   if (placed.ok()) return placed;
   std::error_code ec;
   fs::remove(fsPath(partial), ec);
-  return Result<std::string>::failed(kPDFNotMade);
+  return Result<std::string>::failed(kPDFNotMade.text());
 }
 
-// Starts the batch's run on a task of its own, holding the busy counter up until it ends.
-ApiResult launch(std::shared_ptr<BatchProgress> progress, std::function<void()> run) {
+// Starts the batch's run on a task of its own, holding the busy counter up until it ends
+// and the batch's job until its cards are made.
+ApiResult launch(std::shared_ptr<BatchProgress> progress, std::function<void()> run,
+                 const std::string& job) {
   std::string id = addBatch(progress);
   setBusy(1);
-  std::thread([progress, run = std::move(run)] {
+  std::thread([progress, run = std::move(run), job] {
     {
+      JobRelease release(job);
       std::lock_guard<std::mutex> one(runLock());
       run();
     }
@@ -140,8 +138,8 @@ ApiResult launch(std::shared_ptr<BatchProgress> progress, std::function<void()> 
   return ApiResult::json(json::object({{"ok", "true"}, {"batch", json::quote(id)}}));
 }
 
-GuestList listFor(BatchRequest& r, const std::string& query) {
-  std::string job = addJob(std::move(r.data), std::nullopt);
+GuestList listFor(BatchRequest& r, const std::string& query, std::string& job) {
+  job = addJob(std::move(r.data), std::nullopt, JobUse::Output);
   return GuestList{"http://" + listenAddress() + "/kit?job=" + job + query, std::move(r.names)};
 }
 
@@ -149,12 +147,13 @@ GuestList listFor(BatchRequest& r, const std::string& query) {
 
 ApiResult guestPNGsRoute(const Request& req) {
   auto r = decodeBatch(req);
-  if (!r.ok()) return ApiResult::fail(r.error());
+  if (!r.ok()) return ApiResult::fail(userMessage(r.error(), kBadInput));
   std::string base = safeName(r.value().name, kProductTitle);
   auto folder = newFolder(base);
-  if (!folder.ok()) return ApiResult::fail(folder.error());
+  if (!folder.ok()) return ApiResult::fail(userMessage(folder.error(), kNoFolder));
   auto progress = std::make_shared<BatchProgress>(r.value().names.size());
-  auto list = std::make_shared<GuestList>(listFor(r.value(), ""));
+  std::string job;
+  auto list = std::make_shared<GuestList>(listFor(r.value(), "", job));
   std::string dir = folder.value();
   return launch(progress, [progress, list, dir] {
     // A name of white space alone has no card; every other name is drawn as sent, so a
@@ -185,15 +184,16 @@ ApiResult guestPNGsRoute(const Request& req) {
     }
     if (!progress->cancelRequested()) platform::openFile(dir);
     progress->finish(dir);
-  });
+  }, job);
 }
 
 ApiResult guestPDFRoute(const Request& req) {
   auto r = decodeBatch(req);
-  if (!r.ok()) return ApiResult::fail(r.error());
+  if (!r.ok()) return ApiResult::fail(userMessage(r.error(), kBadInput));
   std::string base = safeName(r.value().name, kProductTitle);
   auto progress = std::make_shared<BatchProgress>(r.value().names.size());
-  auto list = std::make_shared<GuestList>(listFor(r.value(), r.value().print.query));
+  std::string job;
+  auto list = std::make_shared<GuestList>(listFor(r.value(), r.value().print.query, job));
   // The partial file is made for this batch alone, under a name no user file has.
   auto made = makePartialFile(outputDir(), ".pdf");
   if (!made.ok()) return ApiResult::fail(kPDFNotMade);
@@ -204,22 +204,24 @@ ApiResult guestPDFRoute(const Request& req) {
     if (made.ok() && shop && !addPrintBoxes(partial).ok()) {
       std::error_code ec;
       fs::remove(fsPath(partial), ec);
-      made = Status::failed(kPDFNotMade);
+      made = Status::failed(kPDFNotMade.text());
     }
     if (!made.ok()) {
-      if (!progress->cancelRequested()) progress->cardFailed(list->names.size(), "", made.error());
+      if (!progress->cancelRequested()) {
+        progress->cardFailed(list->names.size(), "", userMessage(made.error(), kPDFNotMade));
+      }
       progress->finish("");
       return;
     }
     auto placed = placePDF(partial, base);
     if (!placed.ok()) {
-      progress->cardFailed(list->names.size(), "", placed.error());
+      progress->cardFailed(list->names.size(), "", kPDFNotMade);  // not the rename's error
       progress->finish("");
       return;
     }
     platform::openFile(placed.value());
     progress->finish(placed.value());
-  });
+  }, job);
 }
 
 ApiResult batchRoute(const Request& req) {

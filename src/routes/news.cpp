@@ -34,7 +34,7 @@ ApiResult adSeenRoute(const Request& req) {
   if (!id.empty() && id.size() <= kMaxSeenId) prefs.Seen[id] = true;
   // Saved whether or not anything was marked.
   Status saved = savePrefs(prefs);
-  return saved.ok() ? ApiResult::done() : ApiResult::fail(saved.error());
+  return saved.ok() ? ApiResult::done() : ApiResult::fail(kPrefsFailed);
 }
 
 }  // namespace app

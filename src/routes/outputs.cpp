@@ -61,13 +61,14 @@ struct BusyWhile {
 // Chooses the output file's name and runs the renderer on it. The renderer writes into a
 // partial file of its own and takes the next free name should this one be taken by the
 // time the file is whole, so requests need not wait for each other here.
-ApiResult produce(const std::string& name, const std::string& ext, const char* failed,
+ApiResult produce(const std::string& name, const std::string& ext, Message failed,
                   const std::function<Result<std::string>(const std::string&)>& render,
                   const std::function<void(const std::string&)>& show) {
   std::string path = freePath(outputDir(), safeName(name, kProductTitle), ext);
   if (path.empty()) return ApiResult::fail(failed);  // no free name: the folder is unusable
   Result<std::string> made = render(path);
-  if (!made.ok()) return ApiResult::fail(made.error());
+  // The renderer's own messages, or failed for anything else (a rename's system error).
+  if (!made.ok()) return ApiResult::fail(userMessage(made.error(), failed));
   show(made.value());
   return ApiResult::json(json::object({{"path", json::quote(made.value())}}));
 }
@@ -91,8 +92,8 @@ ApiResult pdfRoute(const Request& req) {
   auto choice = printChoice(print, width);
   if (!choice) return ApiResult::fail(kBadInput);
   BusyWhile busy;
-  std::string url =
-      kitAddress("job=" + addJob(std::move(data), std::move(parts)) + choice->query);
+  JobRelease job(addJob(std::move(data), std::move(parts), JobUse::Output));
+  std::string url = kitAddress("job=" + job.id() + choice->query);
   Finish finish = choice->kind == PrintKind::Shop ? Finish(addPrintBoxes) : nullptr;
   return produce(
       name, ".pdf", kPDFFailed,
@@ -107,7 +108,8 @@ ApiResult pngRoute(const Request& req) {
   if (!decodeBody(req, {{"name", &name}, {"data", &data}})) return ApiResult::fail(kBadInput);
   Pixels px = pixelsFor(sizeIdOf(data));
   BusyWhile busy;
-  std::string url = kitAddress("job=" + addJob(std::move(data), std::nullopt));
+  JobRelease job(addJob(std::move(data), std::nullopt, JobUse::Output));
+  std::string url = kitAddress("job=" + job.id());
   return produce(
       name, ".png", kPNGFailed,
       [&](const std::string& path) { return shotPNG(url, path, px.width, px.height); },
@@ -122,13 +124,14 @@ ApiResult pngCopyRoute(const Request& req) {
   if (!decodeBody(req, {{"data", &data}})) return ApiResult::fail(kBadInput);
   Pixels px = pixelsFor(sizeIdOf(data));
   BusyWhile busy;
-  std::string url = kitAddress("job=" + addJob(std::move(data), std::nullopt));
+  JobRelease job(addJob(std::move(data), std::nullopt, JobUse::Output));
+  std::string url = kitAddress("job=" + job.id());
   std::string folder = platform::joinPath(platform::localDir(), "copy");
   std::error_code ec;
   std::filesystem::create_directories(fsPath(folder), ec);
   Result<std::string> made =
       shotPNG(url, platform::joinPath(folder, "card.png"), px.width, px.height);
-  if (!made.ok()) return ApiResult::fail(made.error());
+  if (!made.ok()) return ApiResult::fail(userMessage(made.error(), kPNGFailed));
   std::optional<std::string> png = readFile(made.value());
   std::filesystem::remove(fsPath(made.value()), ec);
   if (!png) return ApiResult::fail(kPNGFailed);

@@ -21,7 +21,7 @@ ApiResult abroadRoute(const Request& req) {
   Prefs prefs = loadPrefs();
   prefs.Abroad = *abroad == "true";
   Status saved = savePrefs(prefs);
-  return saved.ok() ? ApiResult::done() : ApiResult::fail(saved.error());
+  return saved.ok() ? ApiResult::done() : ApiResult::fail(kPrefsFailed);
 }
 
 namespace {
@@ -52,7 +52,7 @@ ApiResult placeRoute(const Request& req) {
   prefs.Place = place;
   prefs.ShabbatEnd = shabbatEnd;
   Status saved = savePrefs(prefs);
-  return saved.ok() ? ApiResult::done() : ApiResult::fail(saved.error());
+  return saved.ok() ? ApiResult::done() : ApiResult::fail(kPrefsFailed);
 }
 
 }  // namespace app

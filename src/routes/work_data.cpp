@@ -17,9 +17,6 @@
 namespace app {
 namespace {
 
-constexpr const char* kSaveFailed = "השמירה לא הצליחה";
-constexpr const char* kSavedElsewhere =
-    "העבודה נשמרה בינתיים מחלון אחר. טענו את העבודה מחדש לפני שממשיכים";
 
 // "/api/draft" writes take this lock so that two at once never share "draft.json.tmp".
 std::mutex& draftLock() {
@@ -180,7 +177,7 @@ ApiResult acceptRoute(const Request&) {
   Prefs prefs = loadPrefs();
   prefs.Accepted = true;
   Status saved = savePrefs(prefs);
-  return saved.ok() ? ApiResult::done() : ApiResult::fail(saved.error());
+  return saved.ok() ? ApiResult::done() : ApiResult::fail(kPrefsFailed);
 }
 
 // Makes way for a save: a broken file is set aside first; a file that cannot be read, or

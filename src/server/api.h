@@ -6,16 +6,17 @@
 #include <string>
 
 #include "lib/http.h"
+#include "program/messages.h"
 
 namespace app {
 
 struct ApiResult {
   std::optional<std::string> value;  // raw JSON; none means {"ok":true}
-  std::optional<std::string> error;  // the message the user sees
+  std::optional<std::string> error;  // the message the user sees, always one of the table's
 
   static ApiResult done() { return {}; }
   static ApiResult json(std::string raw) { return {std::move(raw), std::nullopt}; }
-  static ApiResult fail(std::string message) { return {std::nullopt, std::move(message)}; }
+  static ApiResult fail(Message message) { return {std::nullopt, std::string(message.text())}; }
 };
 
 using ApiRoute = std::function<ApiResult(const Request&)>;

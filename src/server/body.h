@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "lib/http.h"
+#include "program/messages.h"
 
 namespace app {
 
-// The decoder's one message, for every body it cannot read.
-inline constexpr const char* kBadInput = "המידע שנשלח לא תקין";
+// The decoder's one message, for every body it cannot read, is kBadInput.
 
 // One member of a request record and where its value goes. A JSON null fills nothing.
 struct Field {

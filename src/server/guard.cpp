@@ -1,5 +1,6 @@
 #include "server/guard.h"
 
+#include "lib/hmac.h"
 #include "lib/json.h"
 #include "lifecycle/activity.h"
 #include "platform/platform.h"
@@ -17,10 +18,19 @@ bool sameSecret(const std::string& a, const std::string& b) {
   return diff == 0;
 }
 
+// A nonce the page may send: 16 to 64 hexadecimal characters.
+bool isNonce(const std::string& nonce) {
+  return nonce.size() >= 16 && nonce.size() <= 64 &&
+         nonce.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
 class GuardedRoutes : public Routes {
  public:
-  GuardedRoutes(RouteTable table, std::string address, std::string token)
-      : table_(std::move(table)), address_(std::move(address)), token_(std::move(token)) {}
+  GuardedRoutes(RouteTable table, std::string address, std::string token, std::string proofKey)
+      : table_(std::move(table)),
+        address_(std::move(address)),
+        token_(std::move(token)),
+        proofKey_(std::move(proofKey)) {}
 
   bool admit(int ourPort, int peerPort) override {
     return platform::peerIsSameUser(ourPort, peerPort);
@@ -35,8 +45,8 @@ class GuardedRoutes : public Routes {
       return plainText(403, "forbidden");
     }
     if (table_.api.count(req.path)) {
-      if (!sameSecret(req.token, token_)) return plainText(403, "forbidden");
-      if (req.method != "POST" && req.method != "GET") return plainText(405, "method");
+      if (!sameSecret(req.token, token_)) return proved(plainText(403, "forbidden"), req);
+      if (req.method != "POST" && req.method != "GET") return proved(plainText(405, "method"), req);
     }
     return std::nullopt;
   }
@@ -47,12 +57,24 @@ class GuardedRoutes : public Routes {
 
   Reply serve(const Request& req) override {
     if (auto api = table_.api.find(req.path); api != table_.api.end()) {
-      return envelope(api->second(req));
+      return proved(envelope(api->second(req)), req);
     }
+    // Any other reply to a page's call is this program's as well (a 404 for an unknown path).
     if (auto page = table_.pages.find(req.path); page != table_.pages.end()) {
-      return page->second(req);
+      return proved(page->second(req), req);
     }
-    return table_.fallback(req);
+    return proved(table_.fallback(req), req);
+  }
+
+  // Every reply to a call that sent a nonce proves that it comes from this program (on an
+  // API path its refusals too):
+  // X-Proof is the HMAC-SHA256 of the request's X-Nonce under the proof key, which the
+  // pages hold and never send. Another listener on the port cannot make it.
+  Reply proved(Reply reply, const Request& req) const {
+    if (!proofKey_.empty() && isNonce(req.nonce)) {
+      reply.headers.emplace_back("X-Proof", hexOf(hmacSha256(proofKey_, req.nonce)));
+    }
+    return reply;
   }
 
   // A request that one of this program's pages made: the browser says so in
@@ -67,6 +89,7 @@ class GuardedRoutes : public Routes {
   RouteTable table_;
   std::string address_;
   std::string token_;
+  std::string proofKey_;
 };
 
 }  // namespace
@@ -86,8 +109,10 @@ Reply envelope(const ApiResult& result) {
   return r;
 }
 
-std::unique_ptr<Routes> guard(RouteTable table, std::string address, std::string token) {
-  return std::make_unique<GuardedRoutes>(std::move(table), std::move(address), std::move(token));
+std::unique_ptr<Routes> guard(RouteTable table, std::string address, std::string token,
+                              std::string proofKey) {
+  return std::make_unique<GuardedRoutes>(std::move(table), std::move(address), std::move(token),
+                                         std::move(proofKey));
 }
 
 }  // namespace app

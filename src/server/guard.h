@@ -23,8 +23,11 @@ struct RouteTable {
 };
 
 // Routes guarded for the given listen address and token. Only connections from processes
-// of this process's user are admitted; page routes read no body.
-std::unique_ptr<Routes> guard(RouteTable table, std::string address, std::string token);
+// of this process's user are admitted; page routes read no body. Every reply on an API
+// path to a request with an X-Nonce carries X-Proof, its HMAC-SHA256 under proofKey (none
+// when proofKey is empty).
+std::unique_ptr<Routes> guard(RouteTable table, std::string address, std::string token,
+                              std::string proofKey = "");
 
 // The envelope reply for a route's result.
 Reply envelope(const ApiResult& result);

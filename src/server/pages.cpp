@@ -107,6 +107,8 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
   // json::strings also escapes ">" and "&"; that changes no value, and scriptSafe's
   // promise (no "</script>", no broken lines) holds all the same.
   page = replaceAll(page, {{"__TOKEN__", apiToken()},
+                           {"__PROOFKEY__", proofKey()},
+                           {"__STOREKEY__", storeKey()},
                            {"__EMBLEM__", pngDataURL(asset("emblem.png"))},
                            {"__LOGO__", pngDataURL(asset("logo.png"))},
                            {"__TITLE__", kProductTitle},

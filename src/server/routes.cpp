@@ -85,7 +85,7 @@ RouteTable routeTable(std::function<void()> quit) {
 }
 
 std::unique_ptr<Routes> handler(std::function<void()> quit) {
-  return guard(routeTable(std::move(quit)), listenAddress(), apiToken());
+  return guard(routeTable(std::move(quit)), listenAddress(), apiToken(), proofKey());
 }
 
 }  // namespace app

@@ -1,13 +1,8 @@
 #include "storage/storage.h"
 
-#include <rapidjson/document.h>
-
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
-#include <regex>
 #include <system_error>
 #include <vector>
 
@@ -31,6 +26,17 @@ bool badFileChar(unsigned char c) {
          c == '|' || c == '?' || c == '*';
 }
 
+// Invisible formatting characters: the direction controls (U+202A-U+202E, U+2066-U+2069,
+// the marks U+200E, U+200F and U+061C), which let a name show another extension than its
+// own ("abc\u202Efdp.exe" shows as "abcexe.pdf"), and the zero-width and other invisible
+// ones. The joiners U+200C and U+200D stay: they shape the letters and emoji beside them.
+bool invisibleFormat(char32_t c) {
+  return c == 0x00AD || c == 0x061C || c == 0x180E || c == 0x200B || c == 0x200E ||
+         c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x2064) ||
+         (c >= 0x2066 && c <= 0x206F) || c == 0xFEFF || (c >= 0xFFF9 && c <= 0xFFFB) ||
+         c == 0xE0001 || (c >= 0xE0020 && c <= 0xE007F);
+}
+
 // Windows opens a device, not a file, for these names whatever extension follows them
 // ("CON.csv" included), so a name that is one of them is no usable file name.
 bool isDeviceName(const std::u32string& name) {
@@ -49,10 +55,6 @@ bool isDeviceName(const std::u32string& name) {
 }
 
 // --- preferences -------------------------------------------------------------------
-
-bool keyIs(const rapidjson::Value& key, std::string_view want) {
-  return json::sameKey(std::string_view(key.GetString(), key.GetStringLength()), want);
-}
 
 std::string prefsPath() { return platform::joinPath(configDir(), "prefs.json"); }
 
@@ -95,16 +97,11 @@ std::string outputDir() {
 // --- files ---------------------------------------------------------------------------
 
 std::optional<std::string> readFile(const std::string& path) {
-  std::ifstream in(fsPath(path), std::ios::binary);
-  if (!in) return std::nullopt;
-  // A folder opens like a file here, and the stream throws on the failed read.
-  try {
-    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) return std::nullopt;
-    return bytes;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
+  // Only a regular file: a pipe or a device in its place must not hold the caller (and the
+  // data lock with it), nor a folder be taken for an empty file.
+  Result<std::string> bytes = platform::readRegularFile(path);
+  if (!bytes.ok()) return std::nullopt;
+  return std::move(bytes.value());
 }
 
 StoredFile readStored(const std::string& path) {
@@ -147,7 +144,9 @@ std::vector<std::string> backupDays() {
         n.compare(n.size() - suffix.size(), suffix.size(), suffix) != 0) {
       continue;
     }
-    days.push_back(n.substr(prefix.size(), n.size() - prefix.size() - suffix.size()));
+    std::string day = n.substr(prefix.size(), n.size() - prefix.size() - suffix.size());
+    // Only a real day: the backup read takes nothing else, so nothing else is offered.
+    if (isDayStamp(day)) days.push_back(std::move(day));
   }
   return days;
 }
@@ -155,8 +154,7 @@ std::vector<std::string> backupDays() {
 std::optional<std::string> newestBackupDay() {
   std::optional<std::string> newest;
   for (const std::string& day : backupDays()) {
-    // Only a real day stamp: the backup read takes nothing else, so nothing else is offered.
-    if (std::regex_match(day, patterns::dayStamp()) && (!newest || day > *newest)) newest = day;
+    if (!newest || day > *newest) newest = day;
   }
   return newest;
 }
@@ -211,6 +209,7 @@ std::string safeName(const std::string& name, const std::string& fallback) {
   std::u32string joined;
   bool gap = false;
   for (char32_t c : utf8::decode(cleaned)) {
+    if (invisibleFormat(c)) continue;  // dropped, leaving no gap
     if (utf8::isSpace(c)) {
       gap = !joined.empty();
       continue;
@@ -238,25 +237,70 @@ std::string freePath(const std::string& folder, const std::string& base, const s
 
 namespace {
 
-// A partial file's name: ".velitrum-", 20 hexadecimal digits, ".part" and an extension.
-bool isPartialName(const std::string& name) {
-  static const std::regex partial(R"(\.velitrum-[0-9a-f]{20}\.part\.[a-z]{1,9})");
-  return std::regex_match(name, partial);
+// The record of the partial files that makePartialFile made, in the settings folder: a
+// JSON list of their paths. The sweep removes only what it names, so no file of the
+// user's is ever taken for one, whatever its name. Guarded by the partials lock.
+std::string partialRecordPath() { return platform::joinPath(configDir(), "partial-files.json"); }
+
+std::mutex& partialsLock() {
+  static std::mutex lock;
+  return lock;
 }
 
-// Partial files left by a run that never ended (the program was killed while the browser
-// wrote) are removed once they are an hour old: no run takes that long.
-void removeStalePartials(const std::string& folder) {
-  std::error_code ec;
-  auto now = fs::file_time_type::clock::now();
-  fs::directory_iterator it(fsPath(folder), ec), end;
-  for (; !ec && it != end; it.increment(ec)) {
-    if (!isPartialName(pathText(it->path().filename()))) continue;
-    std::error_code statEc;
-    if (!it->is_regular_file(statEc) || statEc) continue;
-    auto written = fs::last_write_time(it->path(), statEc);
-    if (!statEc && now - written > std::chrono::hours(1)) fs::remove(it->path(), statEc);
+std::vector<std::string> readPartialRecord() {
+  StoredFile file = readStored(partialRecordPath());
+  std::vector<std::string> paths;
+  if (file.state != Stored::Valid) return paths;
+  for (std::string_view e : json::elements(file.bytes)) {
+    if (!e.empty() && e[0] == '"') paths.push_back(json::text(e));
   }
+  return paths;
+}
+
+// A record that cannot be written only means a partial file that is never swept.
+void writePartialRecord(const std::vector<std::string>& paths) {
+  static_cast<void>(writeFileSafe(partialRecordPath(), json::strings(paths)));
+}
+
+void recordPartial(const std::string& path) {
+  std::lock_guard<std::mutex> hold(partialsLock());
+  std::vector<std::string> paths = readPartialRecord();
+  paths.push_back(path);
+  writePartialRecord(paths);
+}
+
+void forgetPartial(const std::string& path) {
+  std::lock_guard<std::mutex> hold(partialsLock());
+  std::vector<std::string> paths = readPartialRecord();
+  auto gone = std::remove(paths.begin(), paths.end(), path);
+  if (gone == paths.end()) return;
+  paths.erase(gone, paths.end());
+  writePartialRecord(paths);
+}
+
+// The recorded partial files of runs that cannot still be alive are removed: every run
+// ends within minutes, so a file unwritten for an hour is left by one that never ended
+// (the program was killed while the browser wrote). Only a regular file is removed: a
+// link or anything else now in its place is no file of ours, and is only forgotten, as
+// is a file already gone.
+void removeStalePartials() {
+  std::lock_guard<std::mutex> hold(partialsLock());
+  std::vector<std::string> paths = readPartialRecord(), kept;
+  auto now = fs::file_time_type::clock::now();
+  for (const std::string& p : paths) {
+    std::error_code ec;
+    fs::file_status st = fs::symlink_status(fsPath(p), ec);
+    if (ec || st.type() != fs::file_type::regular) {
+      // Forgotten when gone or no longer a file of ours; kept when the look itself failed.
+      if (ec && ec != std::errc::no_such_file_or_directory) kept.push_back(p);
+      continue;
+    }
+    auto written = fs::last_write_time(fsPath(p), ec);
+    if (ec || now - written <= std::chrono::hours(1) || !fs::remove(fsPath(p), ec)) {
+      kept.push_back(p);
+    }
+  }
+  if (kept != paths) writePartialRecord(kept);
 }
 
 // A new partial file's path in folder: a name no user file has.
@@ -267,13 +311,16 @@ std::string partialPath(const std::string& folder, const std::string& ext) {
 }  // namespace
 
 Result<std::string> makePartialFile(const std::string& folder, const std::string& ext) {
-  removeStalePartials(folder);
+  removeStalePartials();
   // A clash with another run's name only means another try.
   Status made = Status::failed("no partial file");
   for (int attempt = 0; attempt < 4; ++attempt) {
     std::string path = partialPath(folder, ext);
     made = platform::writeFileNew(path, "");
-    if (made.ok()) return path;
+    if (made.ok()) {
+      recordPartial(path);  // made by us, so the sweep may take it once its run is over
+      return path;
+    }
     if (pathAbsent(path)) break;  // not a clash: the folder refuses new files
   }
   return Result<std::string>::failed(made);
@@ -286,7 +333,10 @@ Result<std::string> placeNewFile(const std::string& partial, const std::string& 
     if (path.empty()) return Result<std::string>::failed("no free name in " + folder);
     bool taken = false;
     Status moved = platform::renameNoReplace(partial, path, taken);
-    if (moved.ok()) return path;
+    if (moved.ok()) {
+      forgetPartial(partial);
+      return path;
+    }
     if (!taken) {
       return Result<std::string>::failed("rename " + partial + " " + path + ": " + moved.error());
     }
@@ -297,7 +347,7 @@ Result<std::string> placeNewFile(const std::string& partial, const std::string& 
 
 Result<std::string> writeNewFile(const std::string& folder, const std::string& base,
                                  const std::string& ext, const std::string& bytes) {
-  removeStalePartials(folder);
+  removeStalePartials();
   std::string partial;
   Status written = Status::failed("no partial file");
   for (int attempt = 0; attempt < 4 && !written.ok(); ++attempt) {
@@ -323,27 +373,22 @@ Prefs loadPrefs() {
   // Kept for whoever wants to look at it; a failed move leaves defaults all the same.
   if (file.state == Stored::Broken) static_cast<void>(setAside(prefsPath()));
   if (file.state != Stored::Valid) return prefs;
-  const std::string* text = &file.bytes;
-  rapidjson::Document doc;
-  doc.Parse<rapidjson::kParseIterativeFlag>(text->data(), text->size());
-  if (doc.HasParseError() || !doc.IsObject()) return prefs;
-  // Keys match without regard to letter case, as in request bodies; a later duplicate wins.
-  for (const auto& m : doc.GetObject()) {
-    if (keyIs(m.name, "accepted")) {
-      if (m.value.IsBool()) prefs.Accepted = m.value.GetBool();
-    } else if (keyIs(m.name, "abroad")) {
-      if (m.value.IsBool()) prefs.Abroad = m.value.GetBool();
-    } else if (keyIs(m.name, "place")) {
-      if (m.value.IsString()) prefs.Place.assign(m.value.GetString(), m.value.GetStringLength());
-    } else if (keyIs(m.name, "shabbatEnd")) {
-      if (m.value.IsString())
-        prefs.ShabbatEnd.assign(m.value.GetString(), m.value.GetStringLength());
-    } else if (keyIs(m.name, "seen") && m.value.IsObject()) {
+  // The scanner found the file valid; its members are read in place. Keys match without
+  // regard to letter case, as in request bodies; a later duplicate wins.
+  auto isBool = [](std::string_view v) { return v == "true" || v == "false"; };
+  for (const json::Member& m : json::members(file.bytes)) {
+    if (json::sameKey(m.key, "accepted")) {
+      if (isBool(m.value)) prefs.Accepted = m.value == "true";
+    } else if (json::sameKey(m.key, "abroad")) {
+      if (isBool(m.value)) prefs.Abroad = m.value == "true";
+    } else if (json::sameKey(m.key, "place")) {
+      if (m.value[0] == '"') prefs.Place = json::text(m.value);
+    } else if (json::sameKey(m.key, "shabbatEnd")) {
+      if (m.value[0] == '"') prefs.ShabbatEnd = json::text(m.value);
+    } else if (json::sameKey(m.key, "seen") && m.value[0] == '{') {
       prefs.Seen.clear();
-      for (const auto& s : m.value.GetObject()) {
-        if (s.value.IsBool()) {
-          prefs.Seen[std::string(s.name.GetString(), s.name.GetStringLength())] = s.value.GetBool();
-        }
+      for (const json::Member& s : json::members(m.value)) {
+        if (isBool(s.value)) prefs.Seen[s.key] = s.value == "true";
       }
     }
   }
@@ -370,7 +415,32 @@ std::string prefsText(const Prefs& prefs) {
   return out;
 }
 
-Status savePrefs(const Prefs& prefs) { return writeFileSafe(prefsPath(), prefsText(prefs)); }
+Status savePrefs(const Prefs& prefs) {
+  // A file that could not be read may hold what the user chose: it is never replaced by
+  // what the defaults made of it (a broken one was set aside by loadPrefs already).
+  if (readStored(prefsPath()).state == Stored::Unreadable)
+    return Status::failed(prefsPath() + " cannot be read");
+  return writeFileSafe(prefsPath(), prefsText(prefs));
+}
+
+std::string pageSecret() {
+  static const std::string secret = [] {
+    const std::string path = platform::joinPath(configDir(), "page-secret");
+    auto isSecret = [](const std::string& s) {
+      return s.size() == 64 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+    };
+    if (std::optional<std::string> kept = readFile(path); kept && isSecret(*kept)) return *kept;
+    std::string made = newToken() + newToken().substr(0, 16);
+    if (!pathAbsent(path)) return made;  // there, but unusable: it is left as it is
+    std::error_code ec;
+    fs::create_directories(fsPath(configDir()), ec);
+    // Made exclusively: of two runs starting at once, the one that made it first wins.
+    if (platform::writeFileNew(path, made).ok()) return made;
+    std::optional<std::string> other = readFile(path);
+    return other && isSecret(*other) ? *other : made;
+  }();
+  return secret;
+}
 
 std::mutex& prefsLock() {
   static std::mutex lock;

@@ -55,7 +55,9 @@ Prefs loadPrefs();
 // written only when true, "place" and "shabbatEnd" only when not empty.
 std::string prefsText(const Prefs& prefs);
 
-// Writes "prefs.json" through writeFileSafe. Fails with the system's error.
+// Writes "prefs.json" through writeFileSafe. Fails with the system's error, and without
+// writing when the file there cannot be read (readStored's Unreadable), as a save of
+// "data.json" does.
 Status savePrefs(const Prefs& prefs);
 
 // Writes bytes to path + ".tmp", flushes it to disk, renames it over path and flushes the
@@ -69,7 +71,8 @@ Status writeFileSafe(const std::string& path, const std::string& bytes);
 void trimBackups();
 
 // A file name without extension made from name: characters Windows forbids collapsed to
-// spaces, Unicode white space trimmed and collapsed, trailing dots and spaces removed,
+// spaces, invisible formatting characters (direction controls, zero-width ones) dropped,
+// Unicode white space trimmed and collapsed, trailing dots and spaces removed,
 // cut to 60 code points (the cut is the last step). Never names another folder.
 // Returns fallback when nothing is left, or when what is left is a Windows device name
 // (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9, with or without an extension).
@@ -93,9 +96,11 @@ std::string freePath(const std::string& folder, const std::string& base, const s
 // writeNewFile does all three for bytes held in memory.
 
 // folder + ".velitrum-" + 20 random hexadecimal digits + ".part" + ext, created
-// exclusively and empty. Returns its path; fails with the system's error. Partial files
-// in folder over an hour old, left by a run that never ended, are removed first (here
-// and in writeNewFile): only files of that name, which no user file has.
+// exclusively and empty, and noted in the settings folder's "partial-files.json" until
+// placeNewFile moves it. Returns its path; fails with the system's error. The noted
+// partial files unwritten for an hour, left by a run that never ended, are removed first
+// (here and in writeNewFile): only those this program made, and never through a link.
+// writeNewFile's own partial file lives only within its call and is not noted.
 Result<std::string> makePartialFile(const std::string& folder, const std::string& ext);
 
 // Moves the whole file partial to freePath(folder, base, ext) without ever replacing a file:
@@ -121,7 +126,8 @@ std::string pathText(const std::filesystem::path& path);
 // is there or the check fails for another reason.
 bool pathAbsent(const std::string& path);
 
-// The whole content of a file, or nothing when it cannot be read.
+// The whole content of a regular file, or nothing when it cannot be read or something
+// else is there (a pipe, a device or a folder, which are never read or waited on).
 std::optional<std::string> readFile(const std::string& path);
 
 // What a look at a stored JSON file ("data.json", "draft.json", "prefs.json") found.
@@ -129,8 +135,8 @@ enum class Stored {
   Absent,      // the file system says clearly that nothing is there
   Valid,       // read whole, valid JSON; bytes holds it
   Broken,      // read whole, not valid JSON (empty, cut short, junk); bytes holds it
-  Unreadable,  // something is there that could not be read: a folder, no permission, an
-               // I/O error, or a check that failed; it may be fine, so it is left alone
+  Unreadable,  // something is there that could not be read: a folder, a pipe, a device,
+               // no permission, an I/O error, or a check that failed; it is left alone
 };
 struct StoredFile {
   Stored state = Stored::Absent;
@@ -145,12 +151,20 @@ StoredFile readStored(const std::string& path);
 Result<std::string> setAside(const std::string& path);
 
 // The days of the daily backups: the part between "data-" and ".json" of every such file
-// name in the backups folder, in the byte order of the names (oldest first for day
-// stamps). Empty when the folder cannot be listed.
+// name in the backups folder that is a real calendar day (isDayStamp), oldest first.
+// Empty when the folder cannot be listed.
 std::vector<std::string> backupDays();
 
 // The newest day stamp among the daily backups' days, or nothing.
 std::optional<std::string> newestBackupDay();
+
+// The secret this program's pages are given keys from (lifecycle/instance.h): 64
+// hexadecimal characters in the settings folder's "page-secret", made on first use and
+// the same for every run after, so that a page of a new run can read what a page of an
+// earlier run kept. Another account cannot read the folder, so a page that its listener
+// serves on our port holds none of it. When the file cannot be made or read, a secret
+// for this run alone.
+std::string pageSecret();
 
 // The prefs lock: held around every load, and every load, change and save, of "prefs.json"
 // (the state, accept and announcement routes).

@@ -12,6 +12,8 @@ const { makeDirs, start, stopAndRemove } = require("../lib/program");
 
 const SAVED_ELSEWHERE = "העבודה נשמרה בינתיים מחלון אחר. טענו את העבודה מחדש לפני שממשיכים";
 const BAD_INPUT = "המידע שנשלח לא תקין";
+const SAVE_FAILED = "השמירה לא הצליחה";
+const PREFS_FAILED = "שמירת ההגדרות לא הצליחה";
 
 function today() {
   const d = new Date();
@@ -101,6 +103,35 @@ describe("broken files", () => {
     assert.equal(r.status, 400);
     assert.ok(fs.statSync(path.join(config, "data.json", "inner")).isDirectory());
     fs.rmSync(path.join(config, "data.json"), { recursive: true });
+  });
+
+  it("a pipe in the place of a stored file holds nothing: the state answers, every write is refused in Hebrew", async () => {
+    const { execFileSync } = require("node:child_process");
+    const names = ["data.json", "draft.json", "prefs.json"];
+    for (const name of names) execFileSync("mkfifo", [path.join(config, name)]);
+    // Without a writer, a read of the pipe would wait for ever, holding the data lock.
+    const s = await p.api("/api/state");
+    assert.equal(s.status, 200);
+    assert.equal(s.json.broken, undefined);
+    assert.equal(s.json.prefs.accepted, false);
+    const writes = [
+      ["/api/data", "{}", SAVE_FAILED],
+      ["/api/draft", "{}", SAVE_FAILED],
+      // prefs.json is kept as data.json is: what it may hold is not replaced by defaults
+      ["/api/accept", {}, PREFS_FAILED],
+      ["/api/adseen", { id: "a" }, PREFS_FAILED],
+      ["/api/abroad", { abroad: true }, PREFS_FAILED],
+    ];
+    for (const [route, body, message] of writes) {
+      const r = await p.api(route, body);
+      assert.equal(r.status, 400, route);
+      assert.deepEqual(r.json, { error: message }, route);
+    }
+    for (const name of names) {
+      assert.ok(fs.statSync(path.join(config, name)).isFIFO(), `${name} is left in place`);
+      fs.rmSync(path.join(config, name));
+    }
+    assert.equal((await save("{}")).status, 200);
   });
 });
 

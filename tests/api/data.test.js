@@ -238,11 +238,16 @@ describe("backups", () => {
     assert.equal(r.text, "[]\n");
   });
 
-  it("lists data- files newest first with their sizes", async () => {
+  it("lists the backups of real days newest first with their sizes, and nothing else", async () => {
     fs.mkdirSync(path.join(backups, "data-folder.json"), { recursive: true });
     const files = {
       "data-2020-01-01.json": "[1,2,3]",
       "data-2024-05-06.json": "{}",
+      "data-2024-02-29.json": "1234",
+      "data-2023-02-29.json": "no leap day",
+      "data-2026-13-40.json": "no month 13",
+      "data-2024-04-31.json": "no 31 April",
+      "data-0000-01-01.json": "no year 0",
       "data-x.json": "12345",
       "data-<b>.json": "1",
       "notes.txt": "no",
@@ -252,13 +257,10 @@ describe("backups", () => {
     const r = await p.api("/api/backups");
     assert.equal(r.status, 200);
     assert.deepEqual(r.json, [
-      { day: "x", size: 5 },
-      { day: "folder", size: 0 },
-      { day: "<b>", size: 1 },
       { day: "2024-05-06", size: 2 },
+      { day: "2024-02-29", size: 4 },
       { day: "2020-01-01", size: 7 },
     ]);
-    assert.ok(!r.text.includes("<"));
   });
 
   it("reads a backup by its day", async () => {
@@ -296,6 +298,8 @@ describe("backups", () => {
     fs.mkdirSync(path.join(backups, "data-2024-03-03.json"));
     fs.writeFileSync(path.join(config, "data-2024-01-05.json"), '{"outside": true}');
     fs.writeFileSync(path.join(config, "data.json"), '{"outside": true}');
+    // Valid work under names that are no real day.
+    for (const day of ["2026-13-40", "2023-02-29"]) fs.writeFileSync(path.join(backups, `data-${day}.json`), "{}");
     const bodies = [
       { day: "2024-1-05" },
       { day: "../x" },
@@ -306,6 +310,8 @@ describe("backups", () => {
       { day: " 2024-01-05" },
       { day: "٢٠٢٤-٠١-٠٥" },
       { day: "2099-12-31" },
+      { day: "2026-13-40" },
+      { day: "2023-02-29" },
       { day: "2024-02-02" },
       { day: "2024-03-03" },
       { day: "" },

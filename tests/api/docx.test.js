@@ -338,6 +338,14 @@ describe("the file", () => {
     assert.match(entry(file, "word/document.xml").toString(), /<w:body><w:sectPr>.*<\/w:sectPr><\/w:body>/);
   });
 
+  it("of a text cut inside an emoji is made, the lone surrogate shown as U+FFFD", async () => {
+    // JSON.stringify writes a lone surrogate as its escape; the other routes store it.
+    const file = await post("cut", { title: "x\ud83d", blocks: [{ t: "p", runs: [{ text: "a\ud83d" }] }] });
+    checkPackage(file);
+    const xml = entry(file, "word/document.xml").toString();
+    assert.match(xml, /<w:t[^>]*>a\uFFFD<\/w:t>/);
+  });
+
   it("is landscape when wide", async () => {
     const file = await post("wide", { wide: true, blocks: [{ t: "table", rows: [[{}]] }] });
     const xml = entry(file, "word/document.xml").toString();

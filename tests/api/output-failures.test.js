@@ -29,6 +29,7 @@ const dirs = makeDirs({ browser: false });
 const standIn = path.join(dirs.bin, "chromium");
 const modeFile = path.join(dirs.root, "mode.json");
 const hangFlag = path.join(dirs.root, "hang");
+const kitFile = path.join(dirs.root, "kit.json");
 // A system folder with only what the stand-ins need: no browser of any name can be found.
 const sys = path.join(dirs.root, "sys");
 fs.mkdirSync(sys);
@@ -70,6 +71,16 @@ const mode = JSON.parse(fs.readFileSync(${JSON.stringify(modeFile)}, "utf8"));
 const out = args.find((a) => a.startsWith("--print-to-pdf=") || a.startsWith("--screenshot="));
 if (!out) process.exit(0);
 const partial = out.slice(out.indexOf("=") + 1);
+// As a headless browser does, the run may load its kit page first (kept in kitFile).
+const kit = args.find((a) => a.includes("/kit?"));
+if (mode.saveKit) {
+  fetch(kit)
+    .then((r) => r.text().then((t) => fs.writeFileSync(${JSON.stringify(kitFile)}, JSON.stringify({ status: r.status, text: t }))))
+    .then(run);
+} else {
+  run();
+}
+function run() {
 if (mode.hangOnce) {
   try {
     fs.renameSync(${JSON.stringify(hangFlag)}, ${JSON.stringify(hangFlag)} + ".taken");
@@ -92,6 +103,7 @@ for (const name of mode.take || []) {
   else fs.writeFileSync(p, "the user's own");
 }
 if (mode.signal) process.kill(process.pid, mode.signal);
+}
 ${pdfBytes.toString()}
 ${pngBytes.toString()}
 `,
@@ -343,8 +355,11 @@ describe("the PNG's pixel size", () => {
 
 describe("the stored jobs", () => {
   // The kit address a route handed the browser, and the page the program serves there.
+  // A PDF's or a PNG's page is the one its run loaded: once the output is done with, its
+  // job is released and the address answers 404. A print window's job stays for reloads.
   async function kitOf(route, body) {
     const before = p.calls("chromium").length;
+    fs.rmSync(kitFile, { force: true });
     await api(route, body);
     // The print window is started from a task of its own, after the reply.
     const browser = await waitFor(() => {
@@ -354,8 +369,11 @@ describe("the stored jobs", () => {
     await sleep(200);
     assert.equal(p.calls("chromium").length, before + 1);
     const url = browser[0].find((a) => a.includes("/kit?")).replace(/^--app=/, "");
-    const page = await get(url);
+    const headless = route !== "/api/print";
+    const page = headless ? JSON.parse(fs.readFileSync(kitFile, "utf8")) : await get(url);
     assert.equal(page.status, 200, url);
+    if (headless) assert.equal((await get(url)).status, 404, `${url} once its output is done with`);
+    else assert.equal((await get(url)).status, 200, `${url} again`);
     return {
       url,
       data: /var data = (.*);/.exec(page.text)[1],
@@ -365,7 +383,7 @@ describe("the stored jobs", () => {
 
   it("keep the data bytes as sent and the parts of PDF and print, never of PNG", async () => {
     writeBrowser();
-    setMode({ bytes: 0 });
+    setMode({ bytes: 0, saveKit: true });
     const data = '{ "inv" : {"size":"sq",  "names":"דן"} ,"image":true }';
     const body = `{"name":"j","data":${data},"parts":["א","b"]}`;
     const pdf = await kitOf("/api/pdf", body);

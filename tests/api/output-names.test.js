@@ -88,7 +88,10 @@ describe("file names from requests", () => {
         assert.doesNotMatch(base, /[\\/:*?"<>|\u0000-\u001f]/, what);
       }
     }
-    assert.deepEqual(filesOutside(), outside, "no file was written outside the output folder");
+    // Beside the outputs, only the record of the partial files the program made.
+    const record = path.relative(dirs.root, path.join(dirs.config, "partial-files.json"));
+    assert.deepEqual(filesOutside(), [...outside, record].sort(), "no other file was written outside the output folder");
+    assert.deepEqual(JSON.parse(fs.readFileSync(path.join(dirs.config, "partial-files.json"))), [], "each placed partial is forgotten");
   });
 });
 

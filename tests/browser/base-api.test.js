@@ -91,7 +91,10 @@ describe("replies of other shapes", () => {
   ];
   for (const c of cases) {
     test(c.name, async () => {
-      await page.route("**/api/fixture", (r) => r.fulfill({ status: c.status, body: c.body, contentType: "application/json" }));
+      // Answered as the program would, with its proof.
+      await page.route("**/api/fixture", (r) =>
+        r.fulfill({ status: c.status, body: c.body, contentType: "application/json", headers: { "X-Proof": P.proofFor(prog.dirs, r.request().headers()["x-nonce"]) } }),
+      );
       try {
         assert.deepEqual(await call(page, "/api/fixture", {}), c.want);
       } finally {
@@ -120,15 +123,16 @@ describe("keepalive", () => {
         ([b, o, hasBody]) => {
           const plain = window.fetch;
           let init;
+          // The last request is the call itself (a write may ask for a proof first).
           window.fetch = (url, i) => {
             init = i;
             return plain(url, i);
           };
           const call = hasBody ? Base.api("/api/ping", b, o) : Base.api("/api/ping", undefined, o);
-          window.fetch = plain;
+          const done = () => (window.fetch = plain);
           return call.then(
-            (v) => ({ keepalive: init.keepalive === true, bytes: new TextEncoder().encode(init.body || "").length, ok: v }),
-            (e) => ({ err: e.message }),
+            (v) => (done(), { keepalive: init.keepalive === true, bytes: new TextEncoder().encode(init.body || "").length, ok: v }),
+            (e) => (done(), { err: e.message }),
           );
         },
         [body, opts, body !== undefined],

@@ -35,7 +35,7 @@ const news = {
   async handle(route) {
     const reply = typeof this.reply === "function" ? await this.reply() : this.reply;
     if (reply === "abort") return route.abort();
-    return route.fulfill({ contentType: "application/json", body: JSON.stringify(reply) });
+    return route.fulfill({ headers: P.provedHeaders(prog, route), contentType: "application/json", body: JSON.stringify(reply) });
   },
 };
 

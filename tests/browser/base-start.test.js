@@ -111,6 +111,26 @@ describe("two windows on the first run", () => {
   });
 });
 
+describe("preferences that cannot be read", () => {
+  test("starting says the acceptance was not saved, and leaves the file as it was", async () => {
+    const file = path.join(prog.dirs.config, "prefs.json");
+    fs.rmSync(file, { force: true });
+    require("node:child_process").execFileSync("mkfifo", [file]);
+    const page = await prog.open();
+    try {
+      await page.waitForSelector("#about", { state: "visible" });
+      await page.check("#agree");
+      await page.click("#startBtn");
+      await page.waitForSelector("#toast.bad", { state: "visible" });
+      assert.equal(await page.textContent("#toastText"), "שמירת ההגדרות לא הצליחה");
+      assert.ok(fs.statSync(file).isFIFO());
+    } finally {
+      fs.rmSync(file);
+      await page.context().close();
+    }
+  });
+});
+
 describe("keep-alive and a failed start", () => {
   test("the keep-alive asks /alive every 5 s without token", async () => {
     // Real time: the keep-alive's timer lives in a worker, outside the page's clock.

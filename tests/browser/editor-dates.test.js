@@ -141,7 +141,7 @@ describe("the line under the date field", () => {
   });
 
   test("a setting that cannot be stored says so and still applies on the page", async () => {
-    await page.route("**/api/abroad", (route) => route.fulfill({ status: 400, contentType: "application/json", body: '{"error":"אין גישה"}' }));
+    await page.route("**/api/abroad", (route) => route.fulfill({ status: 400, headers: P.provedHeaders(prog, route), contentType: "application/json", body: '{"error":"אין גישה"}' }));
     await setDate(page, "date", "2025-10-15");
     await page.click('#calPlace [data-place="abroad"]');
     await page.waitForFunction(() => document.body.textContent.includes("השמירה לא הצליחה: אין גישה"));

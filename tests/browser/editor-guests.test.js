@@ -234,7 +234,7 @@ describe("the list with the invitation and the preview", () => {
 async function catchBatch(page) {
   const calls = { start: [], status: [], cancel: [] };
   const script = { start: [200, { ok: true, batch: "b1" }], statuses: [], cancel: [200, { ok: true }] };
-  const reply = (r, [status, obj]) => r.fulfill({ status, contentType: "application/json", body: JSON.stringify(obj) });
+  const reply = (r, [status, obj]) => r.fulfill({ status, headers: P.provedHeaders(prog, r), contentType: "application/json", body: JSON.stringify(obj) });
   for (const route of ["/api/guestpngs", "/api/guestpdf"]) {
     await page.route("**" + route, (r) => {
       calls.start.push({ route, body: JSON.parse(r.request().postData()) });

@@ -26,7 +26,7 @@ async function catchRoute(page, route, auto) {
       body: JSON.parse(r.request().postData()),
       token: r.request().headers()["x-token"],
       busy: await page.isVisible("#busy"), // while the request is under way
-      reply: (status, obj) => r.fulfill({ status, contentType: "application/json", body: JSON.stringify(obj) }),
+      reply: (status, obj) => r.fulfill({ status, headers: P.provedHeaders(prog, r), contentType: "application/json", body: JSON.stringify(obj) }),
     };
     calls.push(call);
     if (auto) await call.reply(...auto);

@@ -84,7 +84,7 @@ describe("writing the work", () => {
     await setData({ items: [], cur: null });
     const page = await prog.open({ clock: CLOCK });
     await page.route("**/api/data", (r) =>
-      r.fulfill({ status: 400, contentType: "application/json", body: JSON.stringify({ error: "השמירה לא הצליחה" }) }),
+      r.fulfill({ status: 400, headers: P.provedHeaders(prog, r), contentType: "application/json", body: JSON.stringify({ error: "השמירה לא הצליחה" }) }),
     );
     await page.fill("#sub", "ראשון");
     await page.clock.runFor(600);
@@ -368,7 +368,7 @@ describe("start-up", () => {
 
   test("a failed state call leaves a usable blank page", async () => {
     await setData({ items: [{ id: "x", type: "brit", names: "לא נטען" }], cur: null });
-    const page = await prog.open({ routes: [["**/api/state", (r) => r.fulfill({ status: 403, body: "forbidden" })]] });
+    const page = await prog.open({ routes: [["**/api/state", (r) => r.fulfill({ status: 403, headers: P.provedHeaders(prog, r), body: "forbidden" })]] });
     assert.equal(await page.inputValue("#names"), "החתן ___\nעב״ג\nהכלה ___");
     await page.fill("#names", "עובד");
     assert.match(await page.textContent("#pv .names"), /עובד/);

@@ -197,4 +197,13 @@ function useProgram(opts = {}) {
   return prog;
 }
 
-module.exports = { BIN, PORT, FOLDER_HANDLER, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn, stopAndRemove, useProgram };
+// The X-Proof that the program of these folders gives a reply to a call with this X-Nonce:
+// for stand-ins that answer in its place as it would (a reply without it is a stranger's).
+function proofFor(dirs, nonce) {
+  const crypto = require("node:crypto");
+  const secret = fs.readFileSync(path.join(dirs.config, "page-secret"), "utf8");
+  const key = crypto.createHmac("sha256", secret).update("proof").digest("hex");
+  return crypto.createHmac("sha256", key).update(nonce || "").digest("hex");
+}
+
+module.exports = { proofFor, BIN, PORT, FOLDER_HANDLER, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn, stopAndRemove, useProgram };

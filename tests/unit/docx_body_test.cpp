@@ -230,20 +230,23 @@ TEST(ParaXMLKeep, Properties) {
   } cases[] = {
       {"", "", 6, false, "<w:bidi/><w:spacing w:before=\"0\" w:after=\"120\"/>"},
       {"Heading1", "", 8, false,
-       "<w:pStyle w:val=\"Heading1\"/><w:bidi/><w:spacing w:before=\"0\" w:after=\"160\"/>"},
+       "<w:pStyle w:val=\"Heading1\"/><w:bidi/><w:spacing w:after=\"160\"/>"},
       {"", "", 12, true, "<w:keepNext/><w:bidi/><w:spacing w:before=\"0\" w:after=\"240\"/>"},
       {"Heading2", "center", 6, true,
        "<w:pStyle w:val=\"Heading2\"/><w:keepNext/><w:bidi/>"
-       "<w:spacing w:before=\"0\" w:after=\"120\"/><w:jc w:val=\"center\"/>"},
+       "<w:spacing w:after=\"120\"/><w:jc w:val=\"center\"/>"},
       {"", "Center", 0, false, "<w:bidi/><w:spacing w:before=\"0\" w:after=\"0\"/>"},
       {"", "right", 0, false, "<w:bidi/><w:spacing w:before=\"0\" w:after=\"0\"/>"},
       {"", "left", 0, false, "<w:bidi/><w:spacing w:before=\"0\" w:after=\"0\"/>"},
-      {"", "", -3, false, "<w:bidi/><w:spacing w:before=\"0\" w:after=\"-60\"/>"},
+      // the schema takes no space below zero
+      {"", "", -3, false, "<w:bidi/><w:spacing w:before=\"0\" w:after=\"0\"/>"},
+      {"Heading2", "", -5, false,
+       "<w:pStyle w:val=\"Heading2\"/><w:bidi/><w:spacing w:after=\"0\"/>"},
       // past what Word takes: 1584 points, and no overflow on the way
       {"", "", 1584, false, "<w:bidi/><w:spacing w:before=\"0\" w:after=\"31680\"/>"},
       {"", "", 1585, false, "<w:bidi/><w:spacing w:before=\"0\" w:after=\"31680\"/>"},
       {"", "", INT64_MAX, false, "<w:bidi/><w:spacing w:before=\"0\" w:after=\"31680\"/>"},
-      {"", "", INT64_MIN, false, "<w:bidi/><w:spacing w:before=\"0\" w:after=\"-31680\"/>"},
+      {"", "", INT64_MIN, false, "<w:bidi/><w:spacing w:before=\"0\" w:after=\"0\"/>"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(docx::paraXMLKeep({}, c.style, c.align, 12, c.space, c.keep),

@@ -2,6 +2,8 @@
 // whole numbers only, and a value of the wrong kind anywhere failing the whole model.
 #include "docx/model.h"
 
+#include "docx/body_xml.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -126,9 +128,30 @@ TEST(DecodeDoc, IntegersAreWholeNumbersOnly) {
   }
 }
 
+TEST(DecodeDoc, TextsReadAsEveryRouteReadsThem) {
+  // A text cut inside an emoji keeps its lone surrogate, which Word gets as U+FFFD.
+  struct Case {
+    std::string literal, text;
+  } cases[] = {
+      {R"("a\ud800")", "a\xEF\xBF\xBD"},
+      {R"("\udc00b")", "\xEF\xBF\xBD" "b"},
+      {R"("\ud83d\ude00")", "\xF0\x9F\x98\x80"},
+      {R"("\u05d0\n\"")", "\xD7\x90\n\""},
+  };
+  for (const auto& c : cases) {
+    Result<docx::Doc> got =
+        decodeDoc(R"({"title": )" + c.literal + R"(, "blocks": [{"runs": [{"text": )" + c.literal +
+                  "}]}]}");
+    ASSERT_TRUE(got.ok()) << c.literal;
+    EXPECT_EQ(got.value().title, c.text) << c.literal;
+    EXPECT_EQ(got.value().blocks[0].runs[0].text, c.text) << c.literal;
+  }
+}
+
 TEST(DecodeDoc, AValueOfTheWrongKindAnywhereFails) {
   const std::string cases[] = {
       "[]",
+      "{} {}",
       "\"doc\"",
       "5",
       "{",
@@ -175,6 +198,36 @@ TEST(DecodeDoc, DeepNestingFailsOrIsSkippedWithoutCrashing) {
   Result<docx::Doc> skipped = decodeDoc(R"({"blocks": [{"t": "p", "x": )" + deep + "}]}");
   ASSERT_TRUE(skipped.ok());
   EXPECT_EQ(skipped.value().blocks[0].t, "p");
+}
+
+// Tables read with their rows kept as text write the very XML of tables read whole, and
+// are checked as strictly: a value of the wrong kind in any row fails the decode.
+TEST(DecodeDoc, RowsKeptAsTextWriteTheSameTable) {
+  const std::string tables[] = {
+      R"({"blocks": [{"t": "table", "head": true, "widths": [30, 70], "rows": [
+          [{"paras": [[{"text": "a", "b": true}], [{"text": "b\nc"}]], "shade": "D9E2F3"}, {}],
+          null,
+          [{"paras": [[{"text": "\u05d0", "size": 14, "color": "FF0000"}]]}, null, {"paras": null}]]}]})",
+      R"({"blocks": [{"t": "table", "rows": [[], []]}]})",
+      R"({"blocks": [{"t": "table", "rows": null}]})",
+  };
+  for (const std::string& json : tables) {
+    Result<docx::Doc> whole = decodeDoc(json), kept = decodeDoc(json, true);
+    ASSERT_TRUE(whole.ok() && kept.ok()) << json;
+    const docx::DocBlock& w = whole.value().blocks[0];
+    const docx::DocBlock& k = kept.value().blocks[0];
+    EXPECT_TRUE(k.rows.empty()) << json;
+    EXPECT_EQ(k.rowTexts.size(), w.rows.size()) << json;
+    docx::Build build(false);
+    EXPECT_EQ(docx::tableXML(k), docx::tableXML(w)) << json;
+  }
+  for (const char* bad : {R"({"blocks": [{"t": "table", "rows": [[{}], [{"shade": 1}]]}]})",
+                          R"({"blocks": [{"t": "table", "rows": [[{"paras": [[{"w": 1.5}]]}]]}]})",
+                          R"({"blocks": [{"t": "table", "rows": [5]}]})",
+                          R"({"blocks": [{"t": "table", "rows": {}}]})"}) {
+    EXPECT_FALSE(decodeDoc(bad, true).ok()) << bad;
+    EXPECT_FALSE(decodeDoc(bad).ok()) << bad;
+  }
 }
 
 }  // namespace

@@ -147,11 +147,11 @@ TEST(MakeDocx, WhatEachKindOfBlockWrites) {
        "<w:jc w:val=\"center\"/></w:pPr><w:r>" +
            rPr + sz(24)},
       {heading,
-       "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:bidi/><w:spacing w:before=\"0\" "
+       "<w:p><w:pPr><w:pStyle w:val=\"Heading1\"/><w:bidi/><w:spacing "
        "w:after=\"160\"/></w:pPr><w:r>" +
            rPr + sz(44)},
       {block("h2", {text("x")}),
-       "<w:p><w:pPr><w:pStyle w:val=\"Heading2\"/><w:bidi/><w:spacing w:before=\"0\" "
+       "<w:p><w:pPr><w:pStyle w:val=\"Heading2\"/><w:bidi/><w:spacing "
        "w:after=\"120\"/></w:pPr><w:r>" +
            rPr + sz(30)},
       {block("break", {text("x")}),

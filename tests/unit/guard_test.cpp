@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "lifecycle/activity.h"
+#include "lib/hmac.h"
 #include "server/guard.h"
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 const std::string kAddress = "127.0.0.1:47924";
 const std::string kToken(48, 'a');
 
-std::unique_ptr<app::Routes> routes() {
+std::unique_ptr<app::Routes> routes(std::string proofKey = "") {
   app::RouteTable t;
   t.fallback = [](const app::Request&) { return app::plainText(404, "404 page not found"); };
   t.pages["/alive"] = [](const app::Request&) {
@@ -18,12 +19,12 @@ std::unique_ptr<app::Routes> routes() {
     return r;
   };
   t.api["/api/ping"] = [](const app::Request&) { return app::ApiResult::done(); };
-  t.api["/api/fail"] = [](const app::Request&) { return app::ApiResult::fail("לא <נמצא>"); };
+  t.api["/api/fail"] = [](const app::Request&) { return app::ApiResult::fail(app::Message("לא <נמצא>")); };
   t.api["/api/value"] = [](const app::Request&) { return app::ApiResult::json("[1]"); };
   t.pages["/gosite"] = t.pages["/alive"];
   t.ignoreBody = {"/api/ping"};
   t.ownPagesOnly = {"/gosite"};
-  return app::guard(std::move(t), kAddress, kToken);
+  return app::guard(std::move(t), kAddress, kToken, std::move(proofKey));
 }
 
 app::Request req(std::string method, std::string path, std::string host, std::string token) {
@@ -163,6 +164,45 @@ TEST(Busy, CountsUpAndDown) {
   EXPECT_TRUE(app::busy());
   app::setBusy(-1);
   EXPECT_FALSE(app::busy());
+}
+
+// Every reply proves, to a request that sent a nonce, that it comes from the holder of the
+// proof key: refusals of the token or the method, failures, values, pages and 404s.
+TEST(Guard, APIRepliesProveTheProofKey) {
+  const std::string key(64, 'k'), nonce = "0123456789abcdef0123456789abcdef";
+  auto g = routes(key);
+  auto proof = [](const app::Reply& r) {
+    for (const auto& [name, value] : r.headers)
+      if (name == "X-Proof") return value;
+    return std::string();
+  };
+  const std::string want = app::hexOf(app::hmacSha256(key, nonce));
+  struct Case {
+    app::Request r;
+    std::string nonce, proof;
+  } cases[] = {
+      {req("GET", "/api/ping", kAddress, kToken), nonce, want},
+      {req("POST", "/api/fail", kAddress, kToken), nonce, want},
+      {req("GET", "/api/value", kAddress, kToken), nonce, want},
+      {req("GET", "/api/ping", kAddress, "wrong"), nonce, want},
+      {req("DELETE", "/api/ping", kAddress, kToken), nonce, want},
+      {req("GET", "/api/ping", kAddress, kToken), "", ""},
+      {req("GET", "/api/ping", kAddress, kToken), "0123", ""},              // too short
+      {req("GET", "/api/ping", kAddress, kToken), std::string(65, 'a'), ""},  // too long
+      {req("GET", "/api/ping", kAddress, kToken), "0123456789ABCDEF", ""},    // not lower case
+      {req("GET", "/alive", kAddress, ""), nonce, want},                      // a page's too
+      {req("GET", "/nosuch", kAddress, ""), nonce, want},                     // and a 404
+  };
+  for (auto& c : cases) {
+    c.r.nonce = c.nonce;
+    std::optional<app::Reply> refused = g->screen(c.r);
+    app::Reply reply = refused ? *refused : g->serve(c.r);
+    EXPECT_EQ(proof(reply), c.proof) << c.r.method << " " << c.r.path << " " << c.nonce;
+  }
+  // Another key proves nothing.
+  app::Request other = req("GET", "/api/ping", kAddress, kToken);
+  other.nonce = nonce;
+  EXPECT_NE(proof(routes(std::string(64, 'x'))->serve(other)), want);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include "lib/json.h"
@@ -182,6 +183,49 @@ class GuestRoutes : public ::testing::Test {
   ScopedEnv env_;
   app::RouteTable table_;
 };
+
+// The count of cards handled never passes the total: a failure of the whole PDF after its
+// page counted every card ("done 2 of 1") counts no card of its own.
+TEST(BatchProgress, TheCountNeverPassesTheTotal) {
+  struct Case {
+    const char* what;
+    std::size_t total;
+    std::function<void(app::BatchProgress&)> run;
+    std::size_t done;
+  } cases[] = {
+      {"the PDF fails after its page drew every card", 1,
+       [](app::BatchProgress& p) {
+         p.setDone(1);
+         p.cardFailed(1, "", app::kPDFNotMade);
+       },
+       1},
+      {"the PDF fails before its page drew any", 3,
+       [](app::BatchProgress& p) { p.cardFailed(3, "", app::kPDFNotMade); }, 0},
+      {"cards made and failed, each once", 3,
+       [](app::BatchProgress& p) {
+         p.cardMade();
+         p.cardFailed(2, "x", app::kCardFailed);
+       },
+       2},
+      {"more cards handled than the list holds count as the total", 2,
+       [](app::BatchProgress& p) {
+         p.cardMade();
+         p.cardMade();
+         p.cardMade();
+         p.cardFailed(1, "x", app::kCardFailed);
+       },
+       2},
+      {"a page count past the list", 2, [](app::BatchProgress& p) { p.setDone(5); }, 2},
+  };
+  for (const auto& c : cases) {
+    app::BatchProgress progress(c.total);
+    c.run(progress);
+    std::optional<std::string> doneRaw, totalRaw;
+    ASSERT_TRUE(app::decodeRecord(progress.json(), {{"done", &doneRaw}, {"total", &totalRaw}}));
+    EXPECT_EQ(*doneRaw, std::to_string(c.done)) << c.what;
+    EXPECT_EQ(*totalRaw, std::to_string(c.total)) << c.what;
+  }
+}
 
 TEST_F(GuestRoutes, ABrowserThatDiesAtOnceFailsEveryCardAndLeavesNothing) {
   tool("chromium", "/bin/sleep 0.1; exit 1");

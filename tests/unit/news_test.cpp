@@ -88,9 +88,16 @@ TEST(Ad, IdAsText) {
       {"0.00001", "1e-05"},
       {"0.1", "0.1"},
       {"1.5e300", "1.5e+300"},
-      // a zero with an exponent is zero (RapidJSON's full precision reads 0e90 as garbage)
+      // zeros of every form are zero; numbers are read exactly, whatever their digits
       {"0e90", "0"},
       {"-0.000E+300", "0"},
+      {"0.00000000000000000000000", "0"},
+      {"-0", "0"},
+      {"1e-400", "0"},
+      {"0.1000000000000000055511151231257827", "0.1"},
+      {"1e99999", "1e99999"},
+      {R"([1e99999])", "[1e99999]"},
+      {R"("\ud800x")", "\xEF\xBF\xBDx"},
       {R"({"a":[0e5,"0e5"],"b":10e1})", R"({"a":[0,"0e5"],"b":100})"},
       {"12345678901234567890", "1.2345678901234567e+19"},
       {"true", "true"},

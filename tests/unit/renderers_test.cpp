@@ -248,7 +248,7 @@ TEST_F(RenderersTest, WhatCountsAsAWholeOutput) {
       EXPECT_EQ(slurp(path), *c.bytes) << c.what;
       fs::remove(path);
     } else {
-      EXPECT_EQ(outcome(made), std::string(c.pdf ? app::kPDFFailed : app::kPNGFailed)) << c.what;
+      EXPECT_EQ(outcome(made), std::string((c.pdf ? app::kPDFFailed : app::kPNGFailed).text())) << c.what;
     }
     EXPECT_TRUE(fs::is_empty(out_)) << c.what << ": nothing stays, partial file included";
   }
@@ -269,9 +269,9 @@ TEST_F(RenderersTest, NoUserFileIsRemovedOrReplaced) {
     };
     // A run that writes nothing, and one that crashes, leave the look-alike alone.
     browser("exit 0");
-    EXPECT_EQ(outcome(run()), std::string(pdf ? app::kPDFFailed : app::kPNGFailed));
+    EXPECT_EQ(outcome(run()), std::string((pdf ? app::kPDFFailed : app::kPNGFailed).text()));
     writes(bytes, 1000, "kill -SEGV $$");
-    EXPECT_EQ(outcome(run()), std::string(pdf ? app::kPDFFailed : app::kPNGFailed));
+    EXPECT_EQ(outcome(run()), std::string((pdf ? app::kPDFFailed : app::kPNGFailed).text()));
     EXPECT_EQ(slurp(lookalike), "the user's own") << ext;
     // The user makes the final file, and then a folder of the next name, while it runs:
     // the output takes the name after them.
@@ -311,7 +311,7 @@ TEST_F(RenderersTest, AHangingBrowserIsKilledWithItsHelperAtTheLimit) {
     auto start = std::chrono::steady_clock::now();
     auto err = pdf ? app::printPDF(kUrl, path, 2s) : app::shotPNG(kUrl, path, 1746, 2478, 2s);
     auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_EQ(outcome(err), std::string(pdf ? app::kPDFFailed : app::kPNGFailed));
+    EXPECT_EQ(outcome(err), std::string((pdf ? app::kPDFFailed : app::kPNGFailed).text()));
     EXPECT_GE(took, 2s);
     EXPECT_LT(took, 3s);
     EXPECT_TRUE(fs::is_empty(out_)) << "the partial file is removed";

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,7 +95,17 @@ TEST(SafeName, Cases) {
       {"a\u00A0\u2003b", "a b"},     // no-break space, em space
       {"\u00A0name\u3000", "name"},  // ideographic space at the end
       {"a\u2028b\u2029c\u0085d\u1680e\u202Ff\u205Fg", "a b c d e f g"},
-      {"a\u200Bb", "a\u200Bb"},  // zero-width space is not white space
+      // invisible formatting is dropped: no name shows another extension than its own
+      {"abc\u202Efdp.exe", "abcfdp.exe"},
+      {"\u202Aa\u202Bb\u202Cc\u202Dd\u202Ee", "abcde"},
+      {"\u2066a\u2067b\u2068c\u2069d", "abcd"},
+      {"\u200Ea\u200Fb\u061Cc", "abc"},
+      {"a\u200Bb\u2060c\uFEFFd\u00ADe", "abcde"},
+      {"a \u202E b", "a b"},
+      {"\u202E\u2066\u200F", "Velitrum"},
+      {"name.\u202E", "name"},
+      {"\U000E0001a\U000E0041", "a"},  // tag characters
+      {"\U0001F468\u200D\U0001F469", "\U0001F468\u200D\U0001F469"},  // joiners shape emoji
       {"name.", "name"},
       {"name. . ", "name"},
       {"a.\u00A0", "a"},
@@ -234,42 +245,59 @@ TEST_F(Profile, PartialFilesAreNewAndOfTheRunsOwn) {
   EXPECT_FALSE(app::makePartialFile((out / "none").string(), ".png").ok());
 }
 
-// Only partial files of runs that never ended go, and only when an hour old: never a
-// file of the user's, whatever it is named.
+// Only partial files that this program made go, once unwritten for an hour: never a file
+// of the user's, whatever it is named, nor a link put where a partial file was.
 TEST_F(Profile, StalePartialFilesAloneAreRemoved) {
   const fs::path out = root / "out";
   fs::create_directories(out);
-  const std::string id = "0123456789abcdef0123";
-  struct Case {
-    std::string name;
-    bool old, folder, stays;
-  } cases[] = {
-      {".velitrum-" + id + ".part.png", true, false, false},
-      {".velitrum-" + id + ".part.docx", true, false, false},
-      {".velitrum-" + id.substr(1) + "f.part.pdf", false, false, true},  // fresh: a run's own
-      {"Velitrum.png.part.png", true, false, true},
-      {".velitrum-" + id + ".part.png.keep", true, false, true},
-      {".velitrum-0123456789ABCDEF0123.part.png", true, false, true},
-      {"x.velitrum-" + id + ".part.png", true, false, true},
-      {".velitrum-" + id.substr(2) + "ab.part.png", true, true, true},  // a folder
+  auto age = [](const fs::path& f) {
+    fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::hours(2));
   };
-  for (const auto& c : cases) {
-    fs::path f = out / c.name;
-    if (c.folder)
-      fs::create_directories(f);
-    else
-      put(f, "x");
-    if (c.old) fs::last_write_time(f, fs::file_time_type::clock::now() - std::chrono::hours(2));
+  auto partial = [&](const std::string& ext) {
+    auto made = app::makePartialFile(out.string(), ext);
+    EXPECT_TRUE(made.ok()) << made.error();
+    return fs::path(made.value());
+  };
+  fs::path stale = partial(".png"), staleDocx = partial(".docx"), fresh = partial(".pdf");
+  age(stale);
+  age(staleDocx);
+  // A partial file of ours replaced by a link to a user's file, both old.
+  fs::path linked = partial(".png");
+  fs::remove(linked);
+  put(out / "mine.txt", "user");
+  fs::create_symlink(out / "mine.txt", linked);
+  age(out / "mine.txt");
+  // Files of the user's of the very pattern, old; a folder of it.
+  const std::string id = "0123456789abcdef0123";
+  const fs::path users[] = {out / (".velitrum-" + id + ".part.png"),
+                            out / (".velitrum-" + id + ".part.docx")};
+  for (const fs::path& f : users) {
+    put(f, "x");
+    age(f);
   }
-  auto made = app::makePartialFile(out.string(), ".png");
-  ASSERT_TRUE(made.ok()) << made.error();
-  for (const auto& c : cases) EXPECT_EQ(fs::exists(out / c.name), c.stays) << c.name;
-  fs::remove(made.value());
-  put(out / cases[0].name, "x");
-  fs::last_write_time(out / cases[0].name,
-                      fs::file_time_type::clock::now() - std::chrono::hours(2));
+  fs::create_directories(out / (".velitrum-" + id.substr(2) + "ab.part.png"));
+
+  fs::path next = partial(".png");
+  EXPECT_FALSE(fs::exists(stale));
+  EXPECT_FALSE(fs::exists(staleDocx));
+  EXPECT_TRUE(fs::exists(fresh)) << "a run's own, still being written";
+  EXPECT_TRUE(fs::is_symlink(linked));
+  EXPECT_EQ(slurp(out / "mine.txt"), "user");
+  for (const fs::path& f : users) EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_TRUE(fs::is_directory(out / (".velitrum-" + id.substr(2) + "ab.part.png")));
+
+  // A partial file that was placed is no longer noted: its final name is the user's file.
+  auto placed = app::placeNewFile(next.string(), out.string(), "card", ".png");
+  ASSERT_TRUE(placed.ok()) << placed.error();
+  put(next, "a user's file under the old partial name");
+  age(next);
+  age(placed.value());
+  age(fresh);
   ASSERT_TRUE(app::writeNewFile(out.string(), "a", ".csv", "new").ok());
-  EXPECT_FALSE(fs::exists(out / cases[0].name)) << "writeNewFile sweeps too";
+  EXPECT_FALSE(fs::exists(fresh)) << "writeNewFile sweeps too";
+  EXPECT_TRUE(fs::exists(next));
+  EXPECT_TRUE(fs::exists(placed.value()));
+  EXPECT_TRUE(fs::is_symlink(linked));
 }
 
 TEST_F(Profile, PlaceNewFileTakesTheFirstFreeNameWithoutReplacing) {
@@ -437,6 +465,35 @@ TEST_F(Profile, ReadStoredLeavesAFileItMayNotReadAsUnreadable) {
   fs::permissions(file, fs::perms::owner_all);
 }
 
+// A pipe, a device or a folder where a stored file belongs is never read, nor waited on:
+// a pipe without a writer would block the read (and the data lock) for ever, a link to
+// an endless device would fill the memory. Each is unreadable at once, and a safe write
+// whose temporary name is taken by a pipe fails at once instead of waiting for a reader.
+TEST_F(Profile, OnlyRegularFilesAreReadOrWritten) {
+  fs::create_directories(config);
+  fs::path fifo = config / "data.json";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  fs::path device = config / "draft.json";
+  fs::create_symlink("/dev/zero", device);
+  fs::path folder = config / "prefs.json";
+  fs::create_directory(folder);
+  for (const fs::path& p : {fifo, device, folder}) {
+    EXPECT_EQ(app::readStored(p.string()).state, app::Stored::Unreadable) << p;
+    EXPECT_FALSE(app::readFile(p.string())) << p;
+  }
+  fs::path regular = config / "kept.json";
+  put(regular, "{}");
+  fs::path link = config / "link.json";
+  fs::create_symlink(regular, link);
+  EXPECT_EQ(app::readStored(link.string()).bytes, "{}") << "a link to a regular file is read";
+
+  fs::path tmpFifo = config / "other.json.tmp";
+  ASSERT_EQ(mkfifo(tmpFifo.c_str(), 0600), 0);
+  Status written = app::writeFileSafe((config / "other.json").string(), "{}");
+  EXPECT_FALSE(written.ok());
+  EXPECT_FALSE(fs::exists(config / "other.json"));
+}
+
 TEST_F(Profile, SetAsideNeverReplacesAnEarlierOne) {
   app::setDayStamp([] { return std::string("2024-03-09"); });
   fs::path file = config / "data.json";
@@ -485,10 +542,12 @@ TEST_F(Profile, NewestBackupDay) {
   fs::path dir = config / "backups";
   for (const char* n : {"data-2024-01-05.json", "data-2023-12-31.json", "data-2024-01-04.json",
                         "data-2025-01-01.json.tmp", "other-2026-01-01.json", "data-.json",
-                        "data-notes.json", "data-2024-13-99x.json"}) {
+                        "data-notes.json", "data-2024-13-99x.json", "data-2024-13-01.json",
+                        "data-2024-02-30.json"}) {
     put(dir / n, "{}");
   }
   EXPECT_EQ(app::newestBackupDay().value_or("(none)"), "2024-01-05");
+  EXPECT_EQ(app::backupDays(), (std::vector<std::string>{"2023-12-31", "2024-01-04", "2024-01-05"}));
 }
 
 using testing_support::day;

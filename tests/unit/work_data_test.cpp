@@ -157,7 +157,10 @@ TEST_F(DataSave, BadBodiesChangeNothing) {
     auto r = save(body);
     EXPECT_EQ(r.error.value_or(""), app::kBadInput) << body;
   }
-  EXPECT_FALSE(fs::exists(config));
+  // Nothing but the pages' secret, which the editor page's keys come from at start.
+  if (fs::exists(config)) {
+    EXPECT_EQ(names(config), (std::vector<std::string>{"page-secret"}));
+  }
 }
 
 constexpr const char* kSavedElsewhere =

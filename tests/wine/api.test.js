@@ -122,7 +122,8 @@ describe("work in the user's folders", () => {
     assert.equal(fs.readFileSync(backup, "utf8"), doc);
     r = await p.api("/api/data", '{"items":[]}');
     assert.equal(fs.readFileSync(backup, "utf8"), doc, "the day's first save stays its backup");
-    assert.deepEqual(fs.readdirSync(config).sort(), ["backups", "data.json", "data.rev"], "no temporary file left");
+    // Beside the work, only the pages' secret that the program made at start.
+    assert.deepEqual(fs.readdirSync(config).sort(), ["backups", "data.json", "data.rev", "page-secret"], "no temporary file left");
 
     r = await p.api("/api/state", "{}");
     assert.deepEqual([r.json.data, r.json.revision], [{ items: [] }, 2]);

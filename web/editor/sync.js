@@ -85,11 +85,12 @@ var Sync = (function () {
     if (!s || !hooks) return;
     var doc = current();
     try {
-      s.setItem(PENDING + winId, JSON.stringify({
-        // A window going with its card as a draft notes so: a reload brings the card back
-        // to its screen, while a window closed for good leaves the stored card there.
+      // A window going with its card as a draft notes so: a reload brings the card back
+      // to its screen, while a window closed for good leaves the stored card there.
+      // Sealed: no page that another listener serves on the port can read it.
+      s.setItem(PENDING + winId, Base.seal(JSON.stringify({
         at: Date.now(), cur: hooks.doc().cur, closing: closing, changes: Changes.diff(itemsOf(base), itemsOf(doc))
-      }));
+      })));
     } catch (e) { /* full: the writes themselves still go */ }
   }
 
@@ -297,7 +298,11 @@ var Sync = (function () {
       var id = key.slice(PENDING.length), own = id === winId;
       // Another window's changes are its own to write while it lives.
       if (!own && (!live || live.indexOf(LOCK + id) >= 0)) continue;
-      try { entries.push({ key: key, id: id, own: own, e: JSON.parse(s.getItem(key)) }); } catch (e) { s.removeItem(key); }
+      // One that this program did not seal is none of ours: it is dropped, never laid over.
+      var kept = Base.unseal(s.getItem(key)), e = null;
+      try { e = JSON.parse(kept); } catch (err) { /* none */ }
+      if (e && typeof e === "object") entries.push({ key: key, id: id, own: own, e: e });
+      else s.removeItem(key);
     }
     entries.sort(function (a, b) { return a.e.at - b.e.at; });
     entries.forEach(function (x) {

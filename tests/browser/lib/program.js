@@ -148,4 +148,10 @@ function readData(prog) {
   }
 }
 
-module.exports = { ...program, start, launchBrowser, openPage, closePage, readData, useProgram, EDITOR, NO_WORK, BROWSER_ARGS };
+// The headers with which a route stubbed in the page answers as the program would: its
+// proof of the call's nonce. A reply without them is taken for a stranger's.
+function provedHeaders(prog, route) {
+  return { "X-Proof": program.proofFor(prog.dirs, route.request().headers()["x-nonce"]) };
+}
+
+module.exports = { ...program, provedHeaders, start, launchBrowser, openPage, closePage, readData, useProgram, EDITOR, NO_WORK, BROWSER_ARGS };
