@@ -90,7 +90,7 @@ describe("the copy of the card's image", () => {
   test("a card the program cannot draw: its message, the clipboard untouched", async () => {
     const page = await openEditor();
     await page.evaluate(() => navigator.clipboard.writeText("מה שהיה"));
-    await page.route("**/api/pngcopy", (r) => r.fulfill({ status: 400, contentType: "application/json", body: JSON.stringify({ error: "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF." }) }));
+    await page.route("**/api/pngcopy", (r) => r.fulfill({ status: 400, headers: P.provedHeaders(prog, r), contentType: "application/json", body: JSON.stringify({ error: "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF." }) }));
     await page.click("#copyBtn");
     assert.deepEqual(await toastAfterBusy(page), { text: "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.", bad: true });
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "מה שהיה");

@@ -338,7 +338,7 @@ describe("the hours where the event is", () => {
   });
 
   test("a place that cannot be stored says so and still applies on the page", async () => {
-    await page.route("**/api/place", (route) => route.fulfill({ status: 400, contentType: "application/json", body: '{"error":"אין גישה"}' }));
+    await page.route("**/api/place", (route) => route.fulfill({ status: 400, headers: P.provedHeaders(prog, route), contentType: "application/json", body: '{"error":"אין גישה"}' }));
     await page.selectOption("#hoursPlace", "london");
     await page.waitForFunction(() => document.body.textContent.includes("השמירה לא הצליחה: אין גישה"));
     const s = await hoursShown();
