@@ -42,15 +42,16 @@ test(`${TIMES} prints and ${TIMES} PNGs of a 10 MiB card leave memory near idle`
   const card = (i) => ({ inv: { type: "wedding", size: "a6", names: `זוג ${i}`, note: "ש".repeat(CARD_BYTES / 2) } });
   await p.api("/api/print", { data: { inv: { names: "small" } } });
   await waitFor(() => jobsSent(0).length === 1);
+  const from = p.calls("chromium").length;
   const idle = residentKiB(pid);
 
+  // One window at a time: each opens from a task of its own, so windows asked for at once
+  // may reach the browser in any order, and the newest job must be known.
   for (let i = 0; i < TIMES; i++) {
     assert.equal((await p.api("/api/print", { data: card(i) })).status, 200);
+    await waitFor(() => jobsSent(from).length === i + 1);
   }
-  const prints = await waitFor(() => {
-    const ids = jobsSent(1);
-    return ids.length === TIMES && ids;
-  });
+  const prints = jobsSent(from);
   assert.equal(await kitStatus(prints[0]), 404, "the oldest print job went to make room");
   assert.equal(await kitStatus(prints[TIMES - 1]), 200, "the newest print window can still load its card");
   const beforePNGs = p.calls("chromium").length;
