@@ -224,7 +224,11 @@ var Sheets = (function () {
     Core.fit(card);
     bleedBackground(card, wrap, b);
     bleedFrame(card, b);
+    // The card clips what lies past its edges twice: by its overflow and by the paint
+    // containment of contain:strict. Both give way here, so the bleed is drawn; the size and
+    // layout containment stay, and the card keeps the layout it was fitted in.
     card.style.overflow = "visible";
+    card.style.contain = "size layout style";
     return card;
   }
 
