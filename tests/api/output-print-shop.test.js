@@ -77,21 +77,26 @@ const trimArea = (b) => ({
 // The bleed and the marks: past the middle and the quarters of each edge, 1.5 mm out, the
 // colour the card has 1 mm in; 1 mm past the bleed, white; at each corner the marks on the
 // lines of both edges from 4 to 9 mm out, and white again between the bleed and them.
-function checkBleedAndMarks(pic, a, what) {
+// rows: more heights (mm from the trim's top) checked so on the left and right edges.
+function checkBleedAndMarks(pic, a, what, rows = []) {
   const d = (mm) => Math.round(mm * DPI / 25.4);
   const close = (u, v) => u.every((c, i) => Math.abs(c - v[i]) <= 40);
   const white = (x, y) => Math.min(...pic.px(x, y)) >= 250;
-  for (const f of [0.25, 0.5, 0.75]) {
+  const sides = (y) => [
+    [[a.x - d(1.5), y], [a.x + d(1), y], [a.x - d(4), y]],
+    [[a.x + a.w + d(1.5), y], [a.x + a.w - d(1), y], [a.x + a.w + d(4), y]],
+  ];
+  const points = [0.25, 0.5, 0.75].flatMap((f) => {
     const x = a.x + Math.round(a.w * f), y = a.y + Math.round(a.h * f);
-    for (const [out, inside, edge] of [
+    return [
       [[x, a.y - d(1.5)], [x, a.y + d(1)], [x, a.y - d(4)]],
       [[x, a.y + a.h + d(1.5)], [x, a.y + a.h - d(1)], [x, a.y + a.h + d(4)]],
-      [[a.x - d(1.5), y], [a.x + d(1), y], [a.x - d(4), y]],
-      [[a.x + a.w + d(1.5), y], [a.x + a.w - d(1), y], [a.x + a.w + d(4), y]],
-    ]) {
-      assert.ok(!white(...out) && close([...pic.px(...out)], [...pic.px(...inside)]), `${what}: the bleed at ${out} is the card's ${[...pic.px(...inside)]}, not ${[...pic.px(...out)]}`);
-      assert.ok(white(...edge), `${what}: white past the bleed at ${edge}`);
-    }
+      ...sides(y),
+    ];
+  }).concat(rows.flatMap((mm) => sides(a.y + d(mm))));
+  for (const [out, inside, edge] of points) {
+    assert.ok(!white(...out) && close([...pic.px(...out)], [...pic.px(...inside)]), `${what}: the bleed at ${out} is the card's ${[...pic.px(...inside)]}, not ${[...pic.px(...out)]}`);
+    assert.ok(white(...edge), `${what}: white past the bleed at ${edge}`);
   }
   // The marks are thinner than a pixel here: any pixel not white on their line is one.
   const inked = (pts) => pts.some(([x, y]) => !white(x, y));
@@ -115,9 +120,10 @@ async function pdf(body) {
 
 describe("one card for a print shop", () => {
   const cases = [
-    // the band runs off three edges, the ribbon's bars off two; the deco card has no solid part at its edges
+    // the band runs off three edges, the ribbon's bars off two (rows: the middle of each bar,
+    // 7.6 u from the top and the bottom); the deco card has no solid part at its edges
     { size: "a5", design: "band-emerald", image: false, card: { w: 148, h: 210 } },
-    { size: "a6", design: "ribbon-navy", image: false, card: { w: 105, h: 148 } },
+    { size: "a6", design: "ribbon-navy", image: false, card: { w: 105, h: 148 }, rows: [7.6 * 1.05, 148 - 7.6 * 1.05] },
     { size: "sq", design: "deco-ivory", image: true, card: { w: 285.75, h: 285.75 } },
   ];
   for (const c of cases) {
@@ -133,7 +139,7 @@ describe("one card for a print shop", () => {
       const a = trimArea(b);
       const ref = picture(plain, 1, a);
       assert.ok(differs(pic, a, ref) < SAME, `the trim area: ${differs(pic, a, ref)}`);
-      checkBleedAndMarks(pic, a, c.size);
+      checkBleedAndMarks(pic, a, c.size, c.rows);
     });
   }
 });

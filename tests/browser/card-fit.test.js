@@ -93,6 +93,28 @@ test("fit", async (t) => {
     assert.ok(r[1] > r[0] * 1.2, String(r));
   });
 
+  await t.test("a card drawn k times its output's size (a home sheet's) fits as its output and its thinnest lines scale", async () => {
+    // [size, drawn as an image, k]: the story and square cards at 90 mm, A5 two to an A4 sheet.
+    const cases = [["story", true, 90 / 285.75], ["sq", true, 60 / 285.75], ["a5", false, 0.902]];
+    const r = await page.evaluate((list) => list.map(([size, image, k]) => {
+      const fields = { type: "wedding", design: "band-emerald", size, names: "דן כהן\nעב״ג\nרות לוי" };
+      const own = Core.boxFor(size, image), unit = own.pw ? "px" : "mm";
+      const w = parseFloat(own.w) * k, h = parseFloat(own.h) * k;
+      const small = { w: w + unit, h: h + unit, unit: w / 100 + unit, px: k + "px" };
+      return [own, small].map((box) => {
+        const cd = window.draw(fields, box);
+        // The band's line beside its bar: 0.12 u, never under one pixel of the output.
+        return { k: Core.fit(cd), line: cd.querySelectorAll(".fr")[1].getBoundingClientRect().width };
+      });
+    }), cases);
+    for (const [i, [own, small]] of r.entries()) {
+      const [size, , k] = cases[i];
+      assert.equal(small.k, own.k, `${size}: the factor`);
+      // Within two of the browser's layout units (1/64 px).
+      assert.ok(Math.abs(small.line - own.line * k) <= 2 / 64, `${size}: the line ${small.line} of ${own.line}`);
+    }
+  });
+
   await t.test("a card refitted after each edit ends as a fresh card of the same text", async () => {
     // The inner area is replaced as the editor patches it; the card keeps what its last fit
     // left (its factor and how much its text grew over the next step).

@@ -500,8 +500,9 @@ var Core = (function () {
     return u(r) + " " + u(r) + " " + u(foot) + " " + u(foot) + " / " + down + " " + down + " " + u(foot) + " " + u(foot);
   }
 
-  // The thinnest line of a frame: 0.12 u, but never under one pixel.
-  var HAIR = "max(1px, " + u(0.12) + ")";
+  // The thinnest line of a frame: 0.12 u, but never under one pixel of the card's output
+  // (var(--px), see render).
+  var HAIR = "max(var(--px, 1px), " + u(0.12) + ")";
 
   var FRAMES = [
     { id: "classic", n: "קלאסי כפול", room: { pad: [8.8, 8.8, 8.8], mark: [6.6, 7] },
@@ -608,7 +609,7 @@ var Core = (function () {
     ".cd .names .lb{font-size:.55em}",
     ".cd .sub{font-size:" + u(3.8) + ";text-wrap:balance}",
     ".cd .rule{width:" + u(30) + ";height:" + u(2.4) + ";display:flex;align-items:center;gap:" + u(1.4) + ";color:var(--acc)}",
-    '.cd .rule:before,.cd .rule:after{content:"";flex:1;height:max(1px,' + u(0.12) + ');background:currentColor;opacity:.75}',
+    '.cd .rule:before,.cd .rule:after{content:"";flex:1;height:max(var(--px, 1px),' + u(0.12) + ');background:currentColor;opacity:.75}',
     ".cd .rule i{width:" + u(1.6) + ";height:" + u(1.6) + ";transform:rotate(45deg);background:currentColor;flex:none}",
     ".cd .when{font-size:" + u(3.8) + ";font-weight:700;line-height:1.35;text-wrap:balance}",
     ".cd .greg{font-size:1em;font-weight:400}",
@@ -625,7 +626,7 @@ var Core = (function () {
     ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(3) + "}",
     ".cd .col{flex:1 1 0;min-width:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + "}",
     ".cd .in .col>:first-child{margin-top:0}",
-    ".cd .col+.col{border-right:max(1px," + u(0.12) + ") solid var(--acc);padding-right:" + u(3) + "}",
+    ".cd .col+.col{border-right:max(var(--px, 1px)," + u(0.12) + ") solid var(--acc);padding-right:" + u(3) + "}",
     ".cd .col .rule{display:none}",
     ".cd .fr{position:absolute;pointer-events:none;z-index:1}",
     ".cd.plain .cv{display:none}",
@@ -811,7 +812,10 @@ var Core = (function () {
   }
 
   // The HTML of one card for an invitation in a CardBox; given a guest name (a text), the
-  // card carries that guest's line at the top of its text.
+  // card carries that guest's line at the top of its text. A box drawn k times as large as
+  // the card's output (a home sheet's) gives px, the length of one of the output's pixels
+  // ("0.9px"): the card's thinnest lines and the fit's tolerances and steps are taken in it,
+  // so that the card is drawn as its output's card scaled.
   function render(inv, box, guest) {
     var t = type(inv.type), d = design(inv.design), p = pal(d.pal), f = font(inv.font), sz = size(inv.size);
     var sc = Number(inv.scale);
@@ -821,7 +825,7 @@ var Core = (function () {
     var bg = frame.flat ? p.bg :
       "radial-gradient(120% 90% at 50% 30%," + p.bg + "," + p.bg2 + ")";
     var style = "width:" + esc(box.w) + ";height:" + esc(box.h) + ";--u:calc(" + esc(box.unit) + " * " + sc + ");--acc:" + p.acc +
-      ";--ink:" + p.ink + ";--tf:" + f.t + ";background:" + bg + ";color:" + p.ink + ";font-family:" + f.b;
+      (box.px ? ";--px:" + esc(box.px) : "") + ";--ink:" + p.ink + ";--tf:" + f.t + ";background:" + bg + ";color:" + p.ink + ";font-family:" + f.b;
 
     var when = has(inv.dateText) ? String(inv.dateText) : has(inv.date) ? hebDate(inv.date, true, inv.evening === true) : "";
     var civil = inv.greg === true && has(inv.date) ? gregDate(inv.date) : "";
@@ -863,6 +867,29 @@ var Core = (function () {
       (cols ? '<div class="in cols" style="' : '<div class="in" style="') + pad + '">' + h + "</div></div>";
   }
 
+  // The room inside an element's padding and borders (every box of a card is sized as a
+  // border box), in layout pixels to a fraction and untouched by transforms: clientWidth and
+  // offsetWidth round to whole pixels, which weighs more on a card drawn small.
+  function content(el, cs) {
+    cs = cs || getComputedStyle(el);
+    var n = function (k) { return parseFloat(cs[k]) || 0; };
+    return {
+      w: n("width") - n("paddingLeft") - n("paddingRight") - n("borderLeftWidth") - n("borderRightWidth"),
+      h: n("height") - n("paddingTop") - n("paddingBottom") - n("borderTopWidth") - n("borderBottomWidth")
+    };
+  }
+
+  // How many page pixels a layout pixel of the card takes (below 1 in a scaled thumbnail).
+  function zoomOf(card) {
+    var w = parseFloat(getComputedStyle(card).width);
+    return w > 0 ? card.getBoundingClientRect().width / w : 1;
+  }
+
+  // One pixel of the card's output in layout pixels: the --px render wrote, else 1.
+  function outPx(card) {
+    return parseFloat(card.style.getPropertyValue("--px")) || 1;
+  }
+
   // Sets a card's unit to the one render wrote (data-u times data-sc) times k.
   function shrink(card, k) {
     var sc = Number(card.getAttribute("data-sc")) || 1;
@@ -887,7 +914,7 @@ var Core = (function () {
   function curves(card) {
     var layer = card.firstElementChild, out = [];
     if (!layer || layer.classList.contains("in") || !card.offsetWidth) return out;
-    var zoom = card.getBoundingClientRect().width / card.offsetWidth;
+    var zoom = zoomOf(card);
     for (var e = layer.firstElementChild; e; e = e.nextElementSibling) {
       var cs = getComputedStyle(e), rad = cs.borderTopLeftRadius;
       if (!parseFloat(rad) || !e.offsetWidth) continue;
@@ -975,11 +1002,10 @@ var Core = (function () {
   // The height the text takes and the height it has: the blocks of the inner area, or of
   // each of its columns, from the top of the first to the bottom of the last.
   function measure(inner) {
-    var cs = getComputedStyle(inner);
-    var room = inner.clientHeight - parseFloat(cs.paddingTop) - parseFloat(cs.paddingBottom);
+    var room = content(inner).h;
     var cols = inner.querySelectorAll(":scope > .col"), flows = cols.length ? cols : [inner], used = 0;
     // Heights in layout pixels, to a fraction, also for a card drawn scaled.
-    var zoom = inner.getBoundingClientRect().height / inner.offsetHeight || 1;
+    var zoom = zoomOf(inner);
     for (var i = 0; i < flows.length; i++) {
       // Blocks that are not drawn (the divider in a column) take no room.
       var first = null, last = null;
@@ -994,13 +1020,14 @@ var Core = (function () {
   }
 
   // Whether a block is wider than the inner area's content box (a word that cannot wrap
-  // widens its paragraph past the padding).
-  function tooWide(inner) {
-    var cols = inner.querySelectorAll(":scope > .col"), flows = cols.length ? cols : [inner];
+  // widens its paragraph past the padding) by more than px, one pixel of the output.
+  function tooWide(inner, px) {
+    var cols = inner.querySelectorAll(":scope > .col"), flows = cols.length ? cols : [inner], zoom = zoomOf(inner);
     for (var i = 0; i < flows.length; i++) {
-      var cs = getComputedStyle(flows[i]);
-      var room = flows[i].clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight);
-      for (var c = flows[i].firstElementChild; c; c = c.nextElementSibling) if (c.offsetWidth > room + 1) return true;
+      var room = content(flows[i]).w;
+      for (var c = flows[i].firstElementChild; c; c = c.nextElementSibling) {
+        if (c.getBoundingClientRect().width / zoom > room + px) return true;
+      }
     }
     return false;
   }
@@ -1066,15 +1093,15 @@ var Core = (function () {
   // whole card.
   var ONE_LINE = ".names, .cd.notice .hd";
   function narrowNames(card, inner, k) {
-    var names = inner.querySelectorAll(ONE_LINE);
+    var names = inner.querySelectorAll(ONE_LINE), px = outPx(card), zoom = zoomOf(card);
     for (var i = 0; i < names.length; i++) {
-      var el = names[i], box = el.parentElement, cs = getComputedStyle(box);
+      var el = names[i];
       if (el.style.fontSize) el.style.removeProperty("font-size");
       if (!el.getAttribute("style")) el.removeAttribute("style");
-      var room = box.clientWidth - parseFloat(cs.paddingLeft) - parseFloat(cs.paddingRight);
-      if (el.offsetWidth <= room + 1) continue;
-      var unit = card.offsetWidth / 100 * (Number(card.getAttribute("data-sc")) || 1) * k;
-      var size = parseFloat(getComputedStyle(el).fontSize) * room / el.offsetWidth * 0.98;
+      var room = content(el.parentElement).w, wide = el.getBoundingClientRect().width / zoom;
+      if (wide <= room + px) continue;
+      var unit = parseFloat(getComputedStyle(card).width) / 100 * (Number(card.getAttribute("data-sc")) || 1) * k;
+      var size = parseFloat(getComputedStyle(el).fontSize) * room / wide * 0.98;
       el.style.fontSize = u((size / unit).toFixed(3));
     }
   }
@@ -1084,7 +1111,7 @@ var Core = (function () {
   function spread(card, inner) {
     var gaps = inner.querySelectorAll(".gs"), m = measure(inner);
     if (!gaps.length || !(m.used < 0.62 * m.room)) return;
-    var unit = card.offsetWidth / 100;
+    var unit = parseFloat(getComputedStyle(card).width) / 100;
     var now = parseFloat(getComputedStyle(gaps[0]).marginTop) || 0;
     var more = Math.min(20 * unit, now + (0.62 * m.room - m.used) / gaps.length);
     card.style.setProperty("--gap", more.toFixed(2) + "px");
@@ -1098,7 +1125,7 @@ var Core = (function () {
     if (cols.length !== 2) return k;
     var height = function (col) {
       var kids = [].filter.call(col.children, function (c) { return c.offsetParent; });
-      return kids.length ? kids[kids.length - 1].offsetTop + kids[kids.length - 1].offsetHeight - kids[0].offsetTop : 0;
+      return kids.length ? kids[kids.length - 1].getBoundingClientRect().bottom - kids[0].getBoundingClientRect().top : 0;
     };
     if (height(cols[1]) <= height(cols[0])) return k;
     var start = cols[1].querySelector(":scope > .closing, :scope > .parents");
@@ -1122,8 +1149,10 @@ var Core = (function () {
   // does not depend on where the search starts, so a patched preview and a fresh card end
   // alike; starting from the factor the card last had, a small edit costs two layouts.
   function search(card, inner) {
-    var cs = null, gap = 0, top = GROW * tallness(card), lo = null, bad = null, m, fill;
-    var step = card.offsetWidth < 640 ? 0.02 : 0.01;
+    var cs = null, gap = 0, top = GROW * tallness(card), lo = null, bad = null, m, fill, px = outPx(card);
+    // The output's width decides the grid, not the box the card is drawn in (a home sheet
+    // draws it smaller than its output).
+    var step = parseFloat(getComputedStyle(card).width) / px < 640 ? 0.02 : 0.01;
     var at = function (x) { return Math.min(top, Math.max(KMIN, Math.round(x / step) * step)); };
     var seen = {};
     var fits = function (x) {
@@ -1137,7 +1166,7 @@ var Core = (function () {
         cs = curves(card);
         gap = 3 * card.getBoundingClientRect().width / 100;
       }
-      return fill <= 1 + 1 / Math.max(1, m.room) && !tooWide(inner) && !offCurves(inner, cs, gap);
+      return m.room > 0 && m.used <= m.room + px && !tooWide(inner, px) && !offCurves(inner, cs, gap);
     };
     var k = at(Number(card.getAttribute("data-k")) || 1), grow = Number(card.getAttribute("data-grow"));
     var up = at(k + step);
@@ -1147,7 +1176,7 @@ var Core = (function () {
       // factor is the answer, in one layout.
       if (fits(k)) {
         lo = k;
-        if (m.used * grow > m.room * 1.01 + 2) bad = up;
+        if (m.used * grow > m.room * 1.01 + 2 * px) bad = up;
         else k = up;
       } else {
         bad = k;

@@ -58,11 +58,11 @@ var Sheets = (function () {
     return best;
   }
 
-  // A card box drawn k times as large: the card's size and its unit alike, so the card is
-  // laid out as at its own size, shrunk.
+  // A card box drawn k times as large: the card's size, its unit and the length of one of
+  // its output's pixels alike, so the card is laid out as at its own size, shrunk.
   function scaled(box, w, unit, k) {
     var h = parseFloat(box.h);
-    return { w: (w * k).toFixed(4) + unit, h: (h * k).toFixed(4) + unit, unit: (w * k / 100).toFixed(5) + unit };
+    return { w: (w * k).toFixed(4) + unit, h: (h * k).toFixed(4) + unit, unit: (w * k / 100).toFixed(5) + unit, px: k.toFixed(5) + "px" };
   }
 
   // The printed width an image card takes: the one asked for when it is offered, else the
@@ -224,7 +224,11 @@ var Sheets = (function () {
     Core.fit(card);
     bleedBackground(card, wrap, b);
     bleedFrame(card, b);
+    // The card clips what lies past its edges twice: by its overflow and by the paint
+    // containment of contain:strict. Both give way here, so the bleed is drawn; the size and
+    // layout containment stay, and the card keeps the layout it was fitted in.
     card.style.overflow = "visible";
+    card.style.contain = "size layout style";
     return card;
   }
 
