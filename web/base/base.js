@@ -163,7 +163,11 @@ var Base = (function () {
   // A write goes only to a program that proved itself this recently; otherwise a request
   // without work in it asks first, so that a listener that took the port after the program
   // ended gets at most one request, never the work itself.
-  var FRESH_MS = 3000;
+  // Five seconds, refreshed after two: a window that closes on a loaded computer, whose
+  // timers run late, still has a proof young enough for its last write, which has no time
+  // to ask first.
+  var FRESH_MS = 5000;
+  var REFRESH_MS = 2000;
   var provedAt = -Infinity; // when a reply last proved itself
   var distrusted = false; // a reply did not: nothing more is sent until one does
 
@@ -533,7 +537,7 @@ var Base = (function () {
       // While the page lives its proof is kept fresh, so that a write, the last one as the
       // window closes included, goes at once.
       setInterval(function () {
-        if (!distrusted && performance.now() - provedAt > FRESH_MS - 1000) call("/api/ping").catch(noop);
+        if (!distrusted && performance.now() - provedAt > REFRESH_MS) call("/api/ping").catch(noop);
       }, 1000);
       setTimeout(function () { checkUpdates(false); }, 1500);
       return state;
