@@ -45,7 +45,7 @@ describe("the grid", () => {
     const items = await page.$$eval("#gal > .gi", (is) =>
       is.map((i) => [i.dataset.d, i.getAttribute("role"), i.tabIndex, i.getAttribute("aria-label"), i.querySelector(":scope > span").textContent, i.classList.contains("on")]),
     );
-    const wedding = ["chuppah", "pomegranate", "papercut"];
+    const wedding = ["chuppah", "pomegranate", "papercut", "watercolour"];
     const order = [...Core.DESIGNS.filter((d) => wedding.includes(d.frame)), ...Core.DESIGNS.filter((d) => !wedding.includes(d.frame))];
     assert.deepEqual(items, order.map((d) => [d.id, "button", 0, d.n, d.n, d.id === "corners-plum"]));
   });
@@ -97,10 +97,10 @@ describe("the grid", () => {
 describe("the order by the invitation's type", () => {
   // [type, the frames drawn for it, in the catalogue's order, the first section's heading]
   const CASES = [
-    ["batmitzva", ["scroll", "pomegranate", "papercut"], "עיצובים לבת מצווה"],
-    ["brit", ["olive"], "עיצובים לברית מילה"],
-    ["mt-girl", ["olive"], "עיצובים למזל טוב: הולדת בת"],
-    ["bayit", ["pomegranate", "papercut", "wheat"], "עיצובים לחנוכת בית"],
+    ["batmitzva", ["scroll", "pomegranate", "papercut", "watercolour"], "עיצובים לבת מצווה"],
+    ["brit", ["olive", "cradle"], "עיצובים לברית מילה"],
+    ["mt-girl", ["olive", "cradle", "watercolour"], "עיצובים למזל טוב: הולדת בת"],
+    ["bayit", ["pomegranate", "papercut", "wheat", "bunting"], "עיצובים לחנוכת בית"],
   ];
   let page;
   before(async () => {
@@ -253,9 +253,9 @@ describe("where the gallery opens", () => {
     const page = await prog.open();
     await page.selectOption("#frame", "stars");
     await openGallery(page);
-    // The grid's order: the wedding's 36 designs, then the others.
+    // The grid's order: the designs of the wedding's four frames, then the others.
     const ids = await page.$$eval("#gal > .gi", (is) => is.map((i) => i.dataset.d));
-    const first = 3 * Core.PAL.length;
+    const first = 4 * Core.PAL.length;
     const start = ids.indexOf("stars-" + Core.PAL[0].id);
     await page.waitForFunction((id) => document.activeElement?.dataset.d === id, ids[start]);
     const cols = await page.$$eval("#gal > .gi", (is) => is.filter((i) => i.offsetTop === is[0].offsetTop).length);

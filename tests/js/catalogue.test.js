@@ -184,6 +184,9 @@ test('colour sets, frames, fonts and sizes', async (t) => {
       { id: 'olive', n: 'שתיל זית' },
       { id: 'papercut', n: 'חיתוך נייר' },
       { id: 'wheat', n: 'שיבולי חיטה' },
+      { id: 'cradle', n: 'עריסה' },
+      { id: 'watercolour', n: 'פרחים בצבעי מים' },
+      { id: 'bunting', n: 'דגלוני שמחה' },
     ]);
     // Every type but the general invitation has a frame drawn for it.
     const drawnFor = new Set(Core.FRAMES.flatMap((f) => f.suits || []));

@@ -823,6 +823,79 @@ var Core = (function () {
       } }
   );
 
+  // A cradle on its rockers, its hood to the right, in a 100 by 50 box.
+  function cradle(p) {
+    var c = p.acc;
+    return "<svg" + SVGNS + ' viewBox="0 0 100 50"><g fill="none" stroke="' + c + '" stroke-width="2" stroke-linecap="round">' +
+      '<path d="M14 44Q50 54 86 44"/><path d="M30 40L26 48M70 40L74 48"/></g>' +
+      '<path d="M20 22H80Q80 40 62 42H38Q20 40 20 22Z" fill="' + c + '"/>' +
+      '<path d="M56 22Q58 4 80 6Q86 14 80 22Z" fill="' + c + '" opacity=".7"/>' +
+      '<path d="M24 26H76" stroke="' + p.soft + '" stroke-width="1.2" stroke-dasharray="2 2.4"/>' +
+      '<circle cx="36" cy="18" r="5" fill="' + p.soft + '"/></svg>';
+  }
+
+  // A crescent moon between two small stars, in a 60 by 20 box.
+  function moon(p) {
+    return "<svg" + SVGNS + ' viewBox="0 0 60 20"><path d="M30 2A8 8 0 1 0 30 18A10 10 0 0 1 30 2Z" fill="' + p.acc + '"/>' +
+      '<path d="M14 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L14 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="' + p.soft + '"/>' +
+      '<path d="M46 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L46 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="' + p.soft + '"/></svg>';
+  }
+
+  // Flowers in watercolour for the top right corner of a 110 by 60 box: soft blossoms of
+  // radial gradients that fade into the paper, with leaves, overlapping like washes.
+  var BLOSSOMS = [[84, 22, 15, 0], [56, 14, 10, 20], [100, 46, 9, 40], [36, 8, 7, 10]];
+  function watercolour(p) {
+    var s = "<svg" + SVGNS + ' viewBox="0 0 110 60"><defs>' +
+      '<radialGradient id="w"><stop offset="0" stop-color="' + p.acc + '"/>' +
+      '<stop offset=".65" stop-color="' + p.acc + '" stop-opacity=".6"/><stop offset="1" stop-color="' + p.soft + '" stop-opacity=".1"/></radialGradient>' +
+      '<linearGradient id="l" x2="1"><stop offset="0" stop-color="' + p.soft + '" stop-opacity=".9"/>' +
+      '<stop offset="1" stop-color="' + p.soft + '" stop-opacity=".2"/></linearGradient></defs>' +
+      '<g fill="url(#l)"><path d="M66 30q-18 14-34 8q16-14 34-8z"/><path d="M92 38q2 16-10 22q-4-14 10-22z"/>' +
+      '<path d="M46 18q-14-2-22 6q14 4 22-6z"/></g>';
+    BLOSSOMS.forEach(function (b) {
+      var petals = "";
+      for (var i = 0; i < 5; i++) {
+        petals += '<ellipse cx="0" cy="' + (-b[2] * 0.55) + '" rx="' + (b[2] * 0.42) + '" ry="' + (b[2] * 0.6) +
+          '" transform="rotate(' + (b[3] + i * 72) + ')"/>';
+      }
+      s += '<g transform="translate(' + b[0] + " " + b[1] + ')" fill="url(#w)">' + petals +
+        '<circle r="' + (b[2] * 0.22) + '" fill="' + p.acc + '"/></g>';
+    });
+    return s + "</svg>";
+  }
+
+  // A string of pennants, a tile 40 by 16: the cord sags between two knots and holds
+  // two flags, one in each colour.
+  function bunting(p) {
+    return "<svg" + SVGNS + ' viewBox="0 0 40 16"><path d="M0 2Q20 7 40 2" fill="none" stroke="' + p.acc + '" stroke-width=".8"/>' +
+      '<path d="M6 3.6L10 15L14 4.8Z" fill="' + p.acc + '"/><path d="M26 4.8L30 15L34 3.6Z" fill="' + p.soft + '"/>' +
+      '<circle cx="20" cy="4.6" r="1" fill="' + p.acc + '"/></svg>';
+  }
+
+  FRAMES.push(
+    // A cradle at the bottom, a crescent moon with two stars at the top, a thin line around.
+    { id: "cradle", n: "עריסה", suits: BIRTHS, room: { pad: [12.5, 8, 17.5], mark: [5.6, 6.5] },
+      draw: function (p) {
+        return inset(3, HAIR, p.soft) +
+          art(moon(p), "top:" + u(4.4) + ";left:50%", 15, 5, ";transform:translateX(-50%)") +
+          art(cradle(p), "bottom:" + u(4.2) + ";left:50%", 22, 11, ";transform:translateX(-50%)");
+      } },
+    // Watercolour flowers in the top right and the bottom left corners.
+    { id: "watercolour", n: "פרחים בצבעי מים", suits: ["wedding", "vort", "henna", "batmitzva", "zeved", "birthday", "anniversary", "mt-girl", "mt-engage"],
+      room: { pad: [17, 8, 17], mark: [5.6, 32] },
+      draw: function (p) {
+        return art(watercolour(p), "top:" + u(1.4) + ";right:" + u(1.4), 27.5, 15) +
+          art(watercolour(p), "bottom:" + u(1.4) + ";left:" + u(1.4), 27.5, 15, ";transform:scale(-1,-1)");
+      } },
+    // Pennants strung across the top, a thin line along the bottom.
+    { id: "bunting", n: "דגלוני שמחה", suits: ["birthday", "chalake", "zeved", "kiddush", "bayit", "general"],
+      room: { pad: [14, 8, 8], mark: [11.5, 5.5] },
+      draw: function (p) {
+        return art(bunting(p), "top:" + u(2.4) + ";left:" + u(2) + ";right:" + u(2), null, 8) +
+          bar("left:" + u(4) + ";right:" + u(4) + ";bottom:" + u(4) + ";height:" + HAIR, p.acc);
+      } }
+  );
+
   // Every frame in every colour set, frame-major: classic-navy … medallion-plum.
   var DESIGNS = [];
   FRAMES.forEach(function (fr) {
