@@ -743,10 +743,10 @@ var Core = (function () {
 
   FRAMES.push(
     // Two poles and a canopy of swags across the top; the text stands under it.
-    { id: "chuppah", n: "חופה", suits: WEDDINGS, room: { pad: [15, 10.5, 8.5], mark: [12.4, 11] },
+    { id: "chuppah", n: "חופה", suits: WEDDINGS, room: { pad: [13.6, 10.5, 8.5], mark: [11.2, 11] },
       draw: function (p) {
         var pole = "width:" + u(0.8) + ";top:" + u(4.5) + ";bottom:" + u(3);
-        return art(canopy(p), "top:" + u(3) + ";left:" + u(4.4) + ";right:" + u(4.4), null, 8) +
+        return art(canopy(p), "top:" + u(3) + ";left:" + u(4.4) + ";right:" + u(4.4), null, 7) +
           bar(pole + ";left:" + u(4.4), p.acc) + bar(pole + ";right:" + u(4.4), p.acc) +
           art(finial(p.acc), "top:" + u(0.6) + ";left:" + u(3.3), 3, 3.6) +
           art(finial(p.acc), "top:" + u(0.6) + ";right:" + u(3.3), 3, 3.6) +
@@ -769,15 +769,15 @@ var Core = (function () {
       } },
     // A tallit's stripes across the top and the bottom, its fringes along the bottom edge.
     { id: "tallit", n: "פסי טלית", suits: ["barmitzva", "tefilin", "torah", "siyum", "mt-barmitzva"],
-      room: { pad: [12, 6.6, 14.5], mark: [9.4, 5] },
+      room: { pad: [10.6, 6.6, 11.6], mark: [9.4, 5] },
       draw: function (p) {
         var stripes = function (side, from) {
           return bar("left:0;right:0;" + side + ":" + u(from) + ";height:" + u(1.8), p.acc) +
             bar("left:0;right:0;" + side + ":" + u(from + 2.6) + ";height:" + u(0.5), p.soft) +
             bar("left:0;right:0;" + side + ":" + u(from + 3.7) + ";height:" + u(0.5), p.soft);
         };
-        return stripes("top", 2.6) + stripes("bottom", 5.2) +
-          fr("left:" + u(2) + ";right:" + u(2) + ";bottom:0;height:" + u(4.6) +
+        return stripes("top", 2.6) + stripes("bottom", 4.2) +
+          fr("left:" + u(2) + ";right:" + u(2) + ";bottom:0;height:" + u(3.6) +
             ";opacity:.8;background:repeating-linear-gradient(90deg," + p.soft + " 0 " + HAIR + ",transparent 0 " + u(2) + ")");
       } },
     // A pomegranate on a branch in each corner, lines between them.
@@ -795,23 +795,23 @@ var Core = (function () {
           fr(piece + "bottom:" + d + ";right:" + d + ";transform:scale(-1,-1)", svg, "vn");
       } },
     // A young olive shoot at the top and the bottom, inside a thin line.
-    { id: "olive", n: "שתיל זית", suits: BIRTHS, room: { pad: [14.5, 8, 14.5], mark: [5.6, 6.5] },
+    { id: "olive", n: "שתיל זית", suits: BIRTHS, room: { pad: [13, 8, 13], mark: [5.6, 6.5] },
       draw: function (p) {
         var shoot = function (side, flip) {
-          return art(olive(p), side + ":" + u(4.4) + ";left:50%", 32, 8,
+          return art(olive(p), side + ":" + u(4.2) + ";left:50%", 26, 6.5,
             ";transform:translateX(-50%)" + (flip ? " scaleY(-1)" : ""));
         };
         return inset(3, HAIR, p.acc) + shoot("top", false) + shoot("bottom", true);
       } },
     // A cut-paper border of scallops and pierced diamonds at the top and the bottom.
     { id: "papercut", n: "חיתוך נייר", suits: ["wedding", "barmitzva", "batmitzva", "zeved", "bayit", "henna", "birthday", "general"],
-      room: { pad: [13.5, 7, 13.5], mark: [11, 5.5] },
+      room: { pad: [11.5, 7, 11.5], mark: [9.2, 5.5] },
       draw: function (p) {
         var band = "left:" + u(2.5) + ";right:" + u(2.5);
-        return art(papercut(p.acc), band + ";top:" + u(2.5), null, 7) +
-          art(papercut(p.acc), band + ";bottom:" + u(2.5), null, 7, ";transform:scaleY(-1)") +
-          bar("left:" + u(2.5) + ";top:" + u(9.5) + ";bottom:" + u(9.5) + ";width:" + HAIR, p.soft) +
-          bar("right:" + u(2.5) + ";top:" + u(9.5) + ";bottom:" + u(9.5) + ";width:" + HAIR, p.soft);
+        return art(papercut(p.acc), band + ";top:" + u(2.2), null, 6) +
+          art(papercut(p.acc), band + ";bottom:" + u(2.2), null, 6, ";transform:scaleY(-1)") +
+          bar("left:" + u(2.5) + ";top:" + u(8.2) + ";bottom:" + u(8.2) + ";width:" + HAIR, p.soft) +
+          bar("right:" + u(2.5) + ";top:" + u(8.2) + ";bottom:" + u(8.2) + ";width:" + HAIR, p.soft);
       } },
     // Ears of wheat rising from the two bottom corners, a thin line around.
     { id: "wheat", n: "שיבולי חיטה", suits: HOME.concat(["siyum", "pidyon"]), room: { pad: [8, 8, 17.5] },
@@ -874,18 +874,18 @@ var Core = (function () {
 
   FRAMES.push(
     // A cradle at the bottom, a crescent moon with two stars at the top, a thin line around.
-    { id: "cradle", n: "עריסה", suits: BIRTHS, room: { pad: [12.5, 8, 17.5], mark: [5.6, 6.5] },
+    { id: "cradle", n: "עריסה", suits: BIRTHS, room: { pad: [12.5, 8, 15.5], mark: [5.6, 6.5] },
       draw: function (p) {
         return inset(3, HAIR, p.soft) +
           art(moon(p), "top:" + u(4.4) + ";left:50%", 15, 5, ";transform:translateX(-50%)") +
-          art(cradle(p), "bottom:" + u(4.2) + ";left:50%", 22, 11, ";transform:translateX(-50%)");
+          art(cradle(p), "bottom:" + u(4.2) + ";left:50%", 18, 9, ";transform:translateX(-50%)");
       } },
     // Watercolour flowers in the top right and the bottom left corners.
     { id: "watercolour", n: "פרחים בצבעי מים", suits: ["wedding", "vort", "henna", "batmitzva", "zeved", "birthday", "anniversary", "mt-girl", "mt-engage"],
-      room: { pad: [17, 8, 17], mark: [5.6, 32] },
+      room: { pad: [14.2, 8, 14.2], mark: [5.6, 27] },
       draw: function (p) {
-        return art(watercolour(p), "top:" + u(1.4) + ";right:" + u(1.4), 27.5, 15) +
-          art(watercolour(p), "bottom:" + u(1.4) + ";left:" + u(1.4), 27.5, 15, ";transform:scale(-1,-1)");
+        return art(watercolour(p), "top:" + u(1.4) + ";right:" + u(1.4), 23, 12.5) +
+          art(watercolour(p), "bottom:" + u(1.4) + ";left:" + u(1.4), 23, 12.5, ";transform:scale(-1,-1)");
       } },
     // Pennants strung across the top, a thin line along the bottom.
     { id: "bunting", n: "דגלוני שמחה", suits: ["birthday", "chalake", "zeved", "kiddush", "bayit", "general"],
