@@ -249,6 +249,10 @@ test("text stays clear of the frame lines and ornaments, on every size and when 
     cases.push([f, { type: "mt-birth", size: "sq" }]);
     cases.push([f, { type: "wedding", size: "a5", intro: Array(10).fill("הננו מתכבדים להזמינכם").join("\n") }]);
   }
+  // A frame drawn for some celebrations, with the defaults of each of them, on every size.
+  const suited = await page.evaluate(() => Core.FRAMES.filter((f) => f.suits).map((f) => [f.id, f.suits]));
+  const sizes = await page.evaluate(() => Core.SIZES.map((s) => s.id));
+  for (const [f, types] of suited) for (const type of types) for (const size of sizes) cases.push([f, { type, size, date: "2026-09-15" }]);
   const bad = await page.evaluate((cases) => {
     const out = [];
     for (const [frame, fields] of cases) {

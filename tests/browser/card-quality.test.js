@@ -186,6 +186,15 @@ test("text keeps 3 units from every straight frame line, whatever the fit did", 
         }
       }
     }
+    // A frame drawn for some celebrations, with the defaults of each of them.
+    for (const fr of Core.FRAMES.filter((x) => x.suits)) {
+      for (const type of fr.suits) {
+        for (const s of Core.SIZES) {
+          const gap = window.gapToLines(window.drawFit({ type, date: "2026-09-15" }, fr.id + "-navy", s.id));
+          if (!(gap >= 2.95)) out.push(`${fr.id} ${s.id} ${type}: ${gap.toFixed(2)} u`);
+        }
+      }
+    }
     return out;
   }, [frames, WORDINGS]);
   assert.deepEqual(bad, []);

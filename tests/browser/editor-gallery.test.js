@@ -1,5 +1,5 @@
-// The design gallery: its tabs and 120 thumbnails of the user's own text in A5
-// proportions, their fit, choosing a design by click or Enter, and a grid that follows
+// The design gallery: its tabs and thumbnails of every design with the user's own text in A5
+// proportions, the designs drawn for the invitation's type first, their fit, choosing a design by click or Enter, and a grid that follows
 // the invitation between openings.
 "use strict";
 const { describe, test, before, after } = require("node:test");
@@ -41,11 +41,13 @@ describe("the grid", () => {
     ]);
   });
 
-  test("every design an item, in the designs' order, each a labelled button with its name; the current one marked", async () => {
+  test("every design an item, the wedding's first, each a labelled button with its name; the current one marked", async () => {
     const items = await page.$$eval("#gal > .gi", (is) =>
       is.map((i) => [i.dataset.d, i.getAttribute("role"), i.tabIndex, i.getAttribute("aria-label"), i.querySelector(":scope > span").textContent, i.classList.contains("on")]),
     );
-        assert.deepEqual(items, Core.DESIGNS.map((d) => [d.id, "button", 0, d.n, d.n, d.id === "corners-plum"]));
+    const wedding = ["chuppah", "pomegranate", "papercut", "watercolour"];
+    const order = [...Core.DESIGNS.filter((d) => wedding.includes(d.frame)), ...Core.DESIGNS.filter((d) => !wedding.includes(d.frame))];
+    assert.deepEqual(items, order.map((d) => [d.id, "button", 0, d.n, d.n, d.id === "corners-plum"]));
   });
 
   test("every thumbnail is the user's text at 420 x 596, scaled into 136 x 193 from its top right", async () => {
@@ -69,9 +71,12 @@ describe("the grid", () => {
   });
 
   test("each design's colours and frame reach its thumbnail", async () => {
-    const accents = await page.$$eval("#gal .gthumb > .cd", (cs) => cs.map((c) => getComputedStyle(c).getPropertyValue("--acc").trim()));
+    const accents = await page.$$eval("#gal .gthumb > .cd", (cs) =>
+      cs.map((c) => [c.closest(".gi").dataset.d, getComputedStyle(c).getPropertyValue("--acc").trim()]));
     const pal = Object.fromEntries(Core.PAL.map((p) => [p.id, p.acc]));
-    assert.deepEqual(accents, Core.DESIGNS.map((d) => pal[d.pal]));
+    const design = Object.fromEntries(Core.DESIGNS.map((d) => [d.id, d]));
+    assert.equal(accents.length, Core.DESIGNS.length);
+    assert.deepEqual(accents.map(([id, acc]) => [id, acc]), accents.map(([id]) => [id, pal[design[id].pal]]));
   });
 
   test("a frame tab shows that frame's twelve designs; the filter stays for the next opening", async () => {
@@ -87,6 +92,38 @@ describe("the grid", () => {
     await page.click('#ftabs [data-f="all"]');
     assert.equal(await page.locator("#gal > .gi").count(), Core.DESIGNS.length);
   });
+});
+
+describe("the order by the invitation's type", () => {
+  // [type, the frames drawn for it, in the catalogue's order, the first section's heading]
+  const CASES = [
+    ["batmitzva", ["scroll", "pomegranate", "papercut", "watercolour"], "עיצובים לבת מצווה"],
+    ["brit", ["olive", "cradle"], "עיצובים לברית מילה"],
+    ["mt-girl", ["olive", "cradle", "watercolour"], "עיצובים למזל טוב: הולדת בת"],
+    ["bayit", ["pomegranate", "papercut", "wheat", "bunting"], "עיצובים לחנוכת בית"],
+  ];
+  let page;
+  before(async () => {
+    page = await prog.open();
+  });
+  after(() => closePage(page));
+
+  for (const [type, frames, head] of CASES) {
+    test(`${type}: its designs first under their heading, then the others under "כל העיצובים"`, async () => {
+      await page.click(`#types [data-t="${type}"]`);
+      await openGallery(page);
+      const grid = await page.$$eval("#gal > *", (es) => es.map((e) => (e.tagName === "H3" ? "# " + e.textContent : e.dataset.d)));
+      const mine = Core.DESIGNS.filter((d) => frames.includes(d.frame)).map((d) => d.id);
+      const rest = Core.DESIGNS.filter((d) => !frames.includes(d.frame)).map((d) => d.id);
+      assert.deepEqual(grid, [`# ${head} (${mine.length})`, ...mine, `# כל העיצובים (${rest.length})`, ...rest]);
+      // A frame's tab holds that frame alone, without headings, whatever the type.
+      await page.click(`#ftabs [data-f="${frames[0]}"]`);
+      assert.deepEqual(await page.$$eval("#gal > *", (es) => es.map((e) => e.dataset.d)),
+        Core.DESIGNS.filter((d) => d.frame === frames[0]).map((d) => d.id));
+      await page.click('#ftabs [data-f="all"]');
+      await closeGallery(page);
+    });
+  }
 });
 
 describe("the fit of the thumbnails", () => {
@@ -105,8 +142,9 @@ describe("the fit of the thumbnails", () => {
       const scratch = document.createElement("div");
       scratch.style.cssText = "position:fixed;top:0;left:-5000px";
       document.body.appendChild(scratch);
-      const out = Core.DESIGNS.map((d, i) => {
-        scratch.innerHTML = Core.render(Object.assign({}, inv, { size: "a5", design: d.id }), { w: "420px", h: "596px", unit: "4.2px" });
+      const out = cards.map((card, i) => {
+        const id = card.closest(".gi").dataset.d;
+        scratch.innerHTML = Core.render(Object.assign({}, inv, { size: "a5", design: id }), { w: "420px", h: "596px", unit: "4.2px" });
         const k = Core.fit(scratch);
         // The gallery fits one card a frame and gives the others its factor; which stars the
         // text hides is settled only on a fitted card, so star visibility is left out here.
@@ -118,14 +156,15 @@ describe("the fit of the thumbnails", () => {
           });
           return c;
         };
-        return { i, k, same: bare(cards[i]).isEqualNode(bare(scratch.firstElementChild)) };
+        return { id, k, same: bare(cards[i]).isEqualNode(bare(scratch.firstElementChild)) };
       });
       scratch.remove();
       return out;
     }, readData().cur);
     assert.ok(result.some((r) => r.k < 1), "some cards had to shrink");
     assert.ok(new Set(result.map((r) => r.k)).size > 1, "not every frame shrinks alike");
-    assert.deepEqual(result.filter((r) => !r.same).map((r) => Core.DESIGNS[r.i].id), []);
+    assert.equal(result.length, Core.DESIGNS.length);
+    assert.deepEqual(result.filter((r) => !r.same).map((r) => r.id), []);
     await closePage(page);
   });
 });
@@ -210,41 +249,48 @@ describe("where the gallery opens", () => {
     await closePage(page);
   });
 
-  test("arrow keys move the focus through the grid, right to left and by rows, without choosing", async () => {
+  test("arrow keys move the focus through the grid, right to left and by rows, across the headings, without choosing", async () => {
     const page = await prog.open();
     await page.selectOption("#frame", "stars");
     await openGallery(page);
-    const start = Core.DESIGNS.findIndex((d) => d.id === "stars-" + Core.PAL[0].id);
-    await page.waitForFunction((id) => document.activeElement?.dataset.d === id, Core.DESIGNS[start].id);
+    // The grid's order: the designs of the wedding's four frames, then the others.
+    const ids = await page.$$eval("#gal > .gi", (is) => is.map((i) => i.dataset.d));
+    const first = 4 * Core.PAL.length;
+    const start = ids.indexOf("stars-" + Core.PAL[0].id);
+    await page.waitForFunction((id) => document.activeElement?.dataset.d === id, ids[start]);
     const cols = await page.$$eval("#gal > .gi", (is) => is.filter((i) => i.offsetTop === is[0].offsetTop).length);
-    assert.ok(cols > 1 && cols < 120, `${cols} columns`);
+    assert.ok(cols > 1 && cols < first, `${cols} columns`);
+    const last = ids.length - 1;
     // [key, index of the design focused after it], each from the one before.
-    const at = (i) => Core.DESIGNS[i].id;
     const STEPS = [
       ["ArrowLeft", start + 1],
       ["ArrowRight", start],
       ["ArrowDown", start + cols],
       ["ArrowUp", start],
-      ["End", 119],
-      ["ArrowLeft", 119], // no further than the last
-      ["ArrowDown", 119],
+      ["End", last],
+      ["ArrowLeft", last], // no further than the last
+      ["ArrowDown", last],
       ["Home", 0],
       ["ArrowRight", 0],
       ["ArrowUp", 0],
     ];
+    // Down the first column until past the first heading: its last row may be short.
+    for (let i = cols; i < first; i += cols) STEPS.push(["ArrowDown", i]);
+    STEPS.push(["ArrowDown", first], ["ArrowUp", Math.floor((first - 1) / cols) * cols]);
     for (const [key, want] of STEPS) {
       await page.keyboard.press(key);
       const g = await page.evaluate(() => {
         const el = document.activeElement, r = el.getBoundingClientRect(), gal = document.getElementById("gal").getBoundingClientRect();
         return { d: el.dataset.d, inView: r.top >= gal.top - 1 && r.bottom <= gal.bottom + 1 };
       });
-      assert.deepEqual(g, { d: at(want), inView: true }, key);
+      assert.deepEqual(g, { d: ids[want], inView: true }, key);
     }
     assert.equal(await page.isVisible("#galDlg"), true, "moving chooses nothing");
-    assert.deepEqual(await page.$$eval("#gal .on", (is) => is.map((i) => i.dataset.d)), [at(start)]);
+    assert.deepEqual(await page.$$eval("#gal .on", (is) => is.map((i) => i.dataset.d)), [ids[start]]);
+    await page.keyboard.press("Home");
     await page.keyboard.press("Space");
     assert.equal(await page.isHidden("#galDlg"), true);
-    assert.equal(await page.inputValue("#frame"), Core.DESIGNS[0].frame);
+    assert.equal(await page.inputValue("#frame"), ids[0].split("-")[0]);
     await closePage(page);
   });
 

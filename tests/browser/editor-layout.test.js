@@ -45,6 +45,28 @@ function geometry(page) {
   });
 }
 
+describe("the type buttons", () => {
+  // Every type's button lies inside the form column, its name whole (not cut off), and the
+  // grid takes at most about half of the window's height.
+  for (const [width, height] of [[1366, 768], [1280, 720], [1920, 1080]]) {
+    test(`${width} x ${height}: all ${Core.TYPES.length} types whole inside the form column`, async () => {
+      const page = await prog.open({ viewport: { width, height } });
+      const r = await page.evaluate(() => {
+        const panel = document.getElementById("panel").getBoundingClientRect();
+        const grid = document.getElementById("types").getBoundingClientRect();
+        const bad = [...document.querySelectorAll("#types > .ty")].filter((b) => {
+          const r = b.getBoundingClientRect();
+          return r.left < panel.left || r.right > panel.right || b.scrollWidth > b.clientWidth + 1 || b.scrollHeight > b.clientHeight + 1;
+        }).map((b) => b.dataset.t);
+        return { count: document.querySelectorAll("#types > .ty").length, bad, share: grid.height / innerHeight };
+      });
+      assert.deepEqual([r.count, r.bad], [Core.TYPES.length, []]);
+      assert.ok(r.share <= 0.56, `the grid takes ${(r.share * 100).toFixed(0)}% of the window's height`);
+      await closePage(page);
+    });
+  }
+});
+
 describe("one scroll only, the card and the output buttons in view", () => {
   for (const [width, height] of [[1366, 768], [1280, 720], [1920, 1080]]) {
     test(`${width} x ${height}`, async () => {

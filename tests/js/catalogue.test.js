@@ -51,12 +51,14 @@ test('script frame', async (t) => {
 });
 
 test('event types', async (t) => {
-  await t.test('18 types in order, notices marked', () => {
-    assert.deepEqual(Core.TYPES.map((x) => x.id), ['wedding', 'vort', 'sheva', 'barmitzva', 'tefilin',
-      'brit', 'pidyon', 'chalake', 'siyum', 'torah', 'bayit', 'kiddush', 'mt-birth', 'mt-engage',
-      'mt-wedding', 'mt-barmitzva', 'mt-siyum', 'general']);
+  await t.test('25 types in order, notices marked', () => {
+    assert.deepEqual(Core.TYPES.map((x) => x.id), ['wedding', 'vort', 'sheva', 'barmitzva', 'batmitzva',
+      'tefilin', 'brit', 'zeved', 'pidyon', 'chalake', 'siyum', 'torah', 'bayit', 'kiddush', 'henna',
+      'birthday', 'anniversary', 'mt-birth', 'mt-girl', 'mt-engage', 'mt-wedding', 'mt-barmitzva',
+      'mt-batmitzva', 'mt-siyum', 'general']);
     assert.deepEqual(Core.TYPES.filter((x) => 'kind' in x).map((x) => [x.id, x.kind]),
-      ['mt-birth', 'mt-engage', 'mt-wedding', 'mt-barmitzva', 'mt-siyum'].map((id) => [id, 'notice']));
+      ['mt-birth', 'mt-girl', 'mt-engage', 'mt-wedding', 'mt-barmitzva', 'mt-batmitzva', 'mt-siyum']
+        .map((id) => [id, 'notice']));
   });
 
   await t.test('names and icons to the code point', () => {
@@ -65,18 +67,25 @@ test('event types', async (t) => {
       ['vort', 'אירוסין / תנאים', [0x1F91D]],
       ['sheva', 'שבע ברכות', [0x1F377]],
       ['barmitzva', 'בר מצווה', [0x1F4DC]],
+      ['batmitzva', 'בת מצווה', [0x1F338]],
       ['tefilin', 'הנחת תפילין', [0x1F54D]],
       ['brit', 'ברית מילה', [0x1F476]],
+      ['zeved', 'שמחת בת / זבד הבת', [0x1F380]],
       ['pidyon', 'פדיון הבן', [0x1FA99]],
       ['chalake', 'חלאקה (אפשערניש)', [0x2702, 0xFE0F]],
       ['siyum', 'סיום מסכת / ש״ס', [0x1F4DA]],
       ['torah', 'הכנסת ספר תורה', [0x1F54E]],
       ['bayit', 'חנוכת בית', [0x1F3E0]],
       ['kiddush', 'קידוש / שלום זכר', [0x1F370]],
+      ['henna', 'חינה', [0x1FAB7]],
+      ['birthday', 'יום הולדת', [0x1F382]],
+      ['anniversary', 'יום נישואין', [0x1F495]],
       ['mt-birth', 'מזל טוב: הולדת בן / בת', [0x1F389]],
+      ['mt-girl', 'מזל טוב: הולדת בת', [0x1F37C]],
       ['mt-engage', 'מזל טוב: אירוסין', [0x1F942]],
       ['mt-wedding', 'מזל טוב: נישואין', [0x1F490]],
       ['mt-barmitzva', 'מזל טוב: בר מצווה', [0x1F31F]],
+      ['mt-batmitzva', 'מזל טוב: בת מצווה', [0x1F337]],
       ['mt-siyum', 'מזל טוב: סיום / חיבור', [0x1F3C6]],
       ['general', 'הזמנה כללית', [0x2709, 0xFE0F]],
     ];
@@ -91,6 +100,13 @@ test('event types', async (t) => {
       'mt-birth': { top: 'מזל טוב!', intro: 'אנו מברכים בברכת מזל טוב חמה ולבבית את', names: 'ידידנו היקר ___ ומשפחתו הי״ו', sub: 'להולדת הבן / הבת', time: '', parents: 'המברכים: ___', closing: 'יהי רצון שתזכו לגדלו לתורה לחופה ולמעשים טובים' },
       'mt-siyum': { top: 'יישר כח!', intro: 'אנו מברכים מקרב לב את', names: '___ הי״ו', sub: 'לרגל סיום ___', time: '', parents: 'המברכים: ___', closing: 'יהי רצון שתזכה להגדיל תורה ולהאדירה' },
       general: { top: '', intro: 'הננו שמחים להזמינכם', names: '___', sub: '', time: 'בשעה 20:00', parents: '___', closing: 'ובבואכם תשמחונו' },
+      batmitzva: { top: '', intro: 'בשבח והודיה להשי״ת\nהננו מתכבדים להזמינכם לשמחת בת המצווה של בתנו היקרה', names: '___ תחי׳', sub: 'בהגיעה לגיל מצוות', time: 'בשעה 19:30', parents: 'ההורים המאושרים\n___ ___', closing: 'ובבואכם תשמחונו' },
+      zeved: { top: '', intro: 'בשבח והודיה להשי״ת\nהננו שמחים להזמינכם לשמחת זבד הבת ולקריאת שמה של בתנו', names: '___ תחי׳', sub: '', time: 'בשעה 19:00', parents: 'ההורים ___ ___', closing: 'ובבואכם תשמחונו' },
+      henna: { top: '', intro: 'באהבה ובשמחה רבה\nהננו מתכבדים להזמינכם לערב החינה של', names: 'החתן ___\nוהכלה ___', sub: '', time: 'בשעה 20:00', parents: 'משפחות ___ ו___', closing: 'ובבואכם תשמחונו' },
+      birthday: { top: '', intro: 'הננו שמחים להזמינכם למסיבת יום ההולדת ה־___ של', names: '___', sub: '', time: 'בשעה 20:00', parents: 'משפחת ___', closing: 'נשמח לראותכם' },
+      anniversary: { top: '', intro: 'בשבח והודיה להשי״ת\nהננו שמחים להזמינכם לחגוג איתנו ___ שנות נישואין', names: '___ ו___ ___', sub: '', time: 'בשעה 20:00', parents: 'הילדים והנכדים', closing: 'ובבואכם תשמחונו' },
+      'mt-girl': { top: 'מזל טוב!', intro: 'אנו מברכים בברכת מזל טוב חמה ולבבית את', names: 'ידידנו היקר ___ ומשפחתו הי״ו', sub: 'להולדת הבת', time: '', parents: 'המברכים: ___', closing: 'יהי רצון שתזכו לגדלה לתורה לחופה ולמעשים טובים' },
+      'mt-batmitzva': { top: 'מזל טוב!', intro: 'אנו מברכים בברכת מזל טוב את', names: '___ ומשפחתו הי״ו', sub: 'לרגל בת המצווה של בתו ___', time: '', parents: 'המברכים: ___', closing: 'יהי רצון שתגדל לתורה ולמעשים טובים' },
     };
     for (const [id, f] of Object.entries(want)) {
       assert.deepEqual(Core.type(id).f, f, id);
@@ -118,7 +134,7 @@ test('event types', async (t) => {
     const times = Core.TYPES.filter((x) => x.f.time.includes('\u00B7')).map((x) => x.id);
     assert.deepEqual(times, ['wedding', 'brit', 'torah']);
     const abbreviations = Core.TYPES.map((x) => FIELDS.map((k) => x.f[k]).join('\n')).join('\n');
-    assert.equal((abbreviations.match(/\u05F4/g) || []).length, 22);
+    assert.equal((abbreviations.match(/\u05F4/g) || []).length, 27);
     for (const x of Core.TYPES.filter((y) => y.kind === 'notice')) assert.equal(x.f.time, '', x.id);
   });
 });
@@ -143,6 +159,13 @@ test('colour sets, frames, fonts and sizes', async (t) => {
       assert.ok(f.room.pad.every((n) => n > 0), f.id);
       assert.ok(!('flat' in f) || f.flat === true, f.id);
     }
+    // A frame drawn for some celebrations names known types, each once; one without suits is for any.
+    const types = new Set(Core.TYPES.map((x) => x.id));
+    for (const f of Core.FRAMES.filter((x) => 'suits' in x)) {
+      assert.ok(f.suits.length > 0, f.id);
+      assert.deepEqual(f.suits.filter((id) => !types.has(id)), [], f.id);
+      assert.equal(new Set(f.suits).size, f.suits.length, f.id);
+    }
     assert.deepEqual(Core.FRAMES.map((f) => ({ id: f.id, n: f.n })), [
       { id: 'classic', n: 'קלאסי כפול' },
       { id: 'corners', n: 'פינות מעוטרות' },
@@ -154,7 +177,20 @@ test('colour sets, frames, fonts and sizes', async (t) => {
       { id: 'stars', n: 'שמי כוכבים' },
       { id: 'ribbon', n: 'סרט כותרת' },
       { id: 'medallion', n: 'מדליון' },
+      { id: 'chuppah', n: 'חופה' },
+      { id: 'scroll', n: 'ספר תורה' },
+      { id: 'tallit', n: 'פסי טלית' },
+      { id: 'pomegranate', n: 'רימונים' },
+      { id: 'olive', n: 'שתיל זית' },
+      { id: 'papercut', n: 'חיתוך נייר' },
+      { id: 'wheat', n: 'שיבולי חיטה' },
+      { id: 'cradle', n: 'עריסה' },
+      { id: 'watercolour', n: 'פרחים בצבעי מים' },
+      { id: 'bunting', n: 'דגלוני שמחה' },
     ]);
+    // Every type but the general invitation has a frame drawn for it.
+    const drawnFor = new Set(Core.FRAMES.flatMap((f) => f.suits || []));
+    assert.deepEqual(Core.TYPES.map((x) => x.id).filter((id) => !drawnFor.has(id)), []);
   });
 
   await t.test('fonts, their lists as they stand', () => {
@@ -187,8 +223,8 @@ test('colour sets, frames, fonts and sizes', async (t) => {
 test('designs', async (t) => {
   const D = Core.DESIGNS;
 
-  await t.test('120 designs, frame-major', () => {
-    assert.equal(D.length, 120);
+  await t.test('designs frame-major, the first 120 ids as they were', () => {
+    assert.equal(D.length, Core.FRAMES.length * Core.PAL.length);
     assert.equal(D[0].id, 'classic-navy');
     assert.equal(D[11].id, 'classic-plum');
     assert.equal(D[12].id, 'corners-navy');
@@ -196,7 +232,7 @@ test('designs', async (t) => {
     const want = [];
     for (const f of Core.FRAMES) for (const p of Core.PAL) want.push(`${f.id}-${p.id}`);
     assert.deepEqual(D.map((d) => d.id), want);
-    assert.equal(new Set(D.map((d) => d.id)).size, 120);
+    assert.equal(new Set(D.map((d) => d.id)).size, D.length);
   });
 
   await t.test('every id splits into a known frame and colour set', () => {

@@ -301,6 +301,22 @@
 
   // ---- the gallery ----
 
+  // The designs the grid shows, in sections. Under a frame's tab, that frame's designs;
+  // under the tab of all, first the designs of the frames drawn for the invitation's type,
+  // then the others under "כל העיצובים" (one section without a heading when no frame is
+  // drawn for the type).
+  function gallerySections(filter, typeId) {
+    if (filter !== "all") return [{ list: Core.DESIGNS.filter(function (d) { return d.frame === filter; }) }];
+    var drawn = {};
+    Core.FRAMES.forEach(function (f) {
+      if (f.suits && f.suits.indexOf(typeId) >= 0) drawn[f.id] = true;
+    });
+    var mine = Core.DESIGNS.filter(function (d) { return drawn[d.frame]; });
+    var rest = Core.DESIGNS.filter(function (d) { return !drawn[d.frame]; });
+    if (!mine.length) return [{ list: rest }];
+    return [{ head: "עיצובים ל" + Core.type(typeId).n, list: mine }, { head: "כל העיצובים", list: rest }];
+  }
+
   // What the grid was last drawn from: the sample's texts and settings and the filter.
   var galDrawn = "";
 
@@ -311,18 +327,20 @@
     var key = galFilter + "\n" + JSON.stringify(sample);
     var gal = $("gal");
     if (key === galDrawn) {
-      [].forEach.call(gal.children, function (it) {
+      [].forEach.call(gal.querySelectorAll(".gi"), function (it) {
         it.classList.toggle("on", it.getAttribute("data-d") === inv.design);
       });
       return;
     }
     var h = "";
-    Core.DESIGNS.forEach(function (d) {
-      if (galFilter !== "all" && d.frame !== galFilter) return;
-      sample.design = d.id;
-      h += '<div class="gi' + (d.id === inv.design ? " on" : "") + '" data-d="' + esc(d.id) +
-        '" role="button" tabindex="0" aria-label="' + esc(d.n) + '"><div class="gthumb">' +
-        Core.render(sample, THUMB) + "</div><span>" + esc(d.n) + "</span></div>";
+    gallerySections(galFilter, inv.type).forEach(function (sec) {
+      if (sec.head) h += '<h3 class="ghead">' + esc(sec.head) + " (" + sec.list.length + ")</h3>";
+      sec.list.forEach(function (d) {
+        sample.design = d.id;
+        h += '<div class="gi' + (d.id === inv.design ? " on" : "") + '" data-d="' + esc(d.id) +
+          '" role="button" tabindex="0" aria-label="' + esc(d.n) + '"><div class="gthumb">' +
+          Core.render(sample, THUMB) + "</div><span>" + esc(d.n) + "</span></div>";
+      });
     });
     gal.innerHTML = h;
     galDrawn = key;
@@ -331,7 +349,7 @@
     // text in the frame before fits at about the same size: its factor is where the next
     // frame's fit starts.
     var fitted = {}, last = null;
-    [].forEach.call(gal.children, function (it) {
+    [].forEach.call(gal.querySelectorAll(".gi"), function (it) {
       var frame = designOf(it.getAttribute("data-d")).frame, cd = it.querySelector(".cd");
       if (fitted[frame]) Core.fit(cd, fitted[frame]);
       else {
@@ -355,7 +373,7 @@
   // The current design, scrolled into the middle of the grid, takes the focus; under a
   // frame tab that does not hold it, the first design does.
   function galleryFocus() {
-    var gal = $("gal"), it = gal.querySelector(".gi.on") || gal.firstElementChild;
+    var gal = $("gal"), it = gal.querySelector(".gi.on") || gal.querySelector(".gi");
     if (!it) return null;
     gal.scrollTop = it.offsetTop - gal.offsetTop - (gal.clientHeight - it.offsetHeight) / 2;
     return it;
@@ -381,14 +399,28 @@
   // next design (the page reads right to left), the right arrow to the one before, down
   // and up a row; Home and End to the ends. Enter or Space chooses.
   function galleryStep(items, i, key) {
-    var cols = 0;
-    while (cols < items.length && items[cols].offsetTop === items[0].offsetTop) cols++;
     var rtl = getComputedStyle($("gal")).direction === "rtl";
-    var by = { ArrowLeft: rtl ? 1 : -1, ArrowRight: rtl ? -1 : 1, ArrowDown: cols, ArrowUp: -cols }[key];
+    var by = { ArrowLeft: rtl ? 1 : -1, ArrowRight: rtl ? -1 : 1 }[key];
     if (key === "Home") return 0;
     if (key === "End") return items.length - 1;
-    if (!by) return -1;
-    return Math.min(items.length - 1, Math.max(0, i + by));
+    if (by) return Math.min(items.length - 1, Math.max(0, i + by));
+    if (key !== "ArrowDown" && key !== "ArrowUp") return -1;
+    // Up and down: the nearest item across in the row above or below, which may lie past
+    // a section's heading and hold fewer items.
+    var down = key === "ArrowDown", top = items[i].offsetTop, row = null, best = i;
+    items.forEach(function (it) {
+      var t = it.offsetTop;
+      if (down ? t > top && (row === null || t < row) : t < top && (row === null || t > row)) row = t;
+    });
+    if (row === null) return i;
+    var x = items[i].offsetLeft, gap = Infinity;
+    items.forEach(function (it, k) {
+      if (it.offsetTop === row && Math.abs(it.offsetLeft - x) < gap) {
+        gap = Math.abs(it.offsetLeft - x);
+        best = k;
+      }
+    });
+    return best;
   }
 
   $("gal").addEventListener("keydown", function (e) {
@@ -399,7 +431,7 @@
       choose(it.getAttribute("data-d"));
       return;
     }
-    var items = [].slice.call($("gal").children), to = galleryStep(items, items.indexOf(it), e.key);
+    var items = [].slice.call($("gal").querySelectorAll(".gi")), to = galleryStep(items, items.indexOf(it), e.key);
     if (to < 0) return;
     e.preventDefault();
     items[to].focus();

@@ -136,6 +136,15 @@ var Core = (function () {
       parents: "ההורים המאושרים\n___ ___",
       closing: "ובבואכם תשמחונו"
     } },
+    { id: "batmitzva", n: "בת מצווה", ic: "\u{1F338}", f: {
+      top: "",
+      intro: "בשבח והודיה להשי״ת\nהננו מתכבדים להזמינכם לשמחת בת המצווה של בתנו היקרה",
+      names: "___ תחי׳",
+      sub: "בהגיעה לגיל מצוות",
+      time: "בשעה 19:30",
+      parents: "ההורים המאושרים\n___ ___",
+      closing: "ובבואכם תשמחונו"
+    } },
     { id: "tefilin", n: "הנחת תפילין", ic: "\u{1F54D}", f: {
       top: "",
       intro: "בשבח והודיה להשי״ת\nהננו מתכבדים להזמינכם להשתתף בשמחת הנחת תפילין של בננו",
@@ -151,6 +160,15 @@ var Core = (function () {
       names: "בבריתו של אברהם אבינו",
       sub: "",
       time: "תפילת שחרית בשעה 07:00 · הברית בשעה 08:00",
+      parents: "ההורים ___ ___",
+      closing: "ובבואכם תשמחונו"
+    } },
+    { id: "zeved", n: "שמחת בת / זבד הבת", ic: "\u{1F380}", f: {
+      top: "",
+      intro: "בשבח והודיה להשי״ת\nהננו שמחים להזמינכם לשמחת זבד הבת ולקריאת שמה של בתנו",
+      names: "___ תחי׳",
+      sub: "",
+      time: "בשעה 19:00",
       parents: "ההורים ___ ___",
       closing: "ובבואכם תשמחונו"
     } },
@@ -208,6 +226,33 @@ var Core = (function () {
       parents: "משפחת ___",
       closing: "ובבואכם תשמחונו"
     } },
+    { id: "henna", n: "חינה", ic: "\u{1FAB7}", f: {
+      top: "",
+      intro: "באהבה ובשמחה רבה\nהננו מתכבדים להזמינכם לערב החינה של",
+      names: "החתן ___\nוהכלה ___",
+      sub: "",
+      time: "בשעה 20:00",
+      parents: "משפחות ___ ו___",
+      closing: "ובבואכם תשמחונו"
+    } },
+    { id: "birthday", n: "יום הולדת", ic: "\u{1F382}", f: {
+      top: "",
+      intro: "הננו שמחים להזמינכם למסיבת יום ההולדת ה־___ של",
+      names: "___",
+      sub: "",
+      time: "בשעה 20:00",
+      parents: "משפחת ___",
+      closing: "נשמח לראותכם"
+    } },
+    { id: "anniversary", n: "יום נישואין", ic: "\u{1F495}", f: {
+      top: "",
+      intro: "בשבח והודיה להשי״ת\nהננו שמחים להזמינכם לחגוג איתנו ___ שנות נישואין",
+      names: "___ ו___ ___",
+      sub: "",
+      time: "בשעה 20:00",
+      parents: "הילדים והנכדים",
+      closing: "ובבואכם תשמחונו"
+    } },
     { id: "mt-birth", n: "מזל טוב: הולדת בן / בת", ic: "\u{1F389}", kind: "notice", f: {
       top: "מזל טוב!",
       intro: "אנו מברכים בברכת מזל טוב חמה ולבבית את",
@@ -216,6 +261,15 @@ var Core = (function () {
       time: "",
       parents: "המברכים: ___",
       closing: "יהי רצון שתזכו לגדלו לתורה לחופה ולמעשים טובים"
+    } },
+    { id: "mt-girl", n: "מזל טוב: הולדת בת", ic: "\u{1F37C}", kind: "notice", f: {
+      top: "מזל טוב!",
+      intro: "אנו מברכים בברכת מזל טוב חמה ולבבית את",
+      names: "ידידנו היקר ___ ומשפחתו הי״ו",
+      sub: "להולדת הבת",
+      time: "",
+      parents: "המברכים: ___",
+      closing: "יהי רצון שתזכו לגדלה לתורה לחופה ולמעשים טובים"
     } },
     { id: "mt-engage", n: "מזל טוב: אירוסין", ic: "\u{1F942}", kind: "notice", f: {
       top: "מזל טוב!",
@@ -243,6 +297,15 @@ var Core = (function () {
       time: "",
       parents: "המברכים: ___",
       closing: "יהי רצון שיגדל לתורה ולמעשים טובים"
+    } },
+    { id: "mt-batmitzva", n: "מזל טוב: בת מצווה", ic: "\u{1F337}", kind: "notice", f: {
+      top: "מזל טוב!",
+      intro: "אנו מברכים בברכת מזל טוב את",
+      names: "___ ומשפחתו הי״ו",
+      sub: "לרגל בת המצווה של בתו ___",
+      time: "",
+      parents: "המברכים: ___",
+      closing: "יהי רצון שתגדל לתורה ולמעשים טובים"
     } },
     { id: "mt-siyum", n: "מזל טוב: סיום / חיבור", ic: "\u{1F3C6}", kind: "notice", f: {
       top: "יישר כח!",
@@ -570,6 +633,269 @@ var Core = (function () {
           fr("inset:" + u(10) + ";border-radius:50%;border:" + HAIR + " dashed " + p.acc + ";opacity:.5", "", "cv");
       } }
   ];
+
+  // --- frames drawn for occasions ---
+  // Each draws a thing of its celebration; suits lists the event types it is drawn for
+  // (a frame without suits is for any celebration). Their art is only SVG and CSS drawn
+  // here, sized in card units and never stretched: bands repeat whole tiles along an edge.
+
+  // An SVG image as a background of size w by h u (h alone: a band of whole tiles along x).
+  function art(svg, place, w, h, extra) {
+    return fr(place + ";width:" + (w === null ? "auto" : u(w)) + ";height:" + u(h) + ";background:" + svgURL(svg) +
+      (w === null ? " left top/auto 100% round" : " center/contain no-repeat") + (extra || ""));
+  }
+
+  // A straight bar of the frame's line colour c, t u thick, where place says.
+  function bar(place, c) {
+    return fr(place + ";background:" + c);
+  }
+
+  // The chuppah's canopy: one swag of cloth between two tassels, a tile 40 by 16.
+  function canopy(p) {
+    return "<svg" + SVGNS + ' viewBox="0 0 40 16"><path d="M0 1.2H40" stroke="' + p.acc + '" stroke-width="1.6"/>' +
+      '<path d="M0 2Q20 15 40 2Z" fill="' + p.acc + '" opacity=".28"/>' +
+      '<path d="M0 2Q20 15 40 2" fill="none" stroke="' + p.acc + '" stroke-width="1"/>' +
+      '<path d="M0 2V9M40 2V9" stroke="' + p.acc + '" stroke-width=".8"/>' +
+      '<circle cx="0" cy="10.5" r="1.6" fill="' + p.acc + '"/><circle cx="40" cy="10.5" r="1.6" fill="' + p.acc + '"/>' +
+      '<circle cx="20" cy="6" r=".9" fill="' + p.soft + '"/></svg>';
+  }
+
+  // A pole's finial: a ball on a small cup.
+  function finial(c) {
+    return "<svg" + SVGNS + ' viewBox="0 0 10 12"><circle cx="5" cy="3.4" r="3" fill="' + c + '"/>' +
+      '<path d="M1.5 7h7L6.5 12h-3z" fill="' + c + '"/></svg>';
+  }
+
+  // A Torah scroll's handle, top end: a crowned knob and a disc, the roller below it.
+  function scrollEnd(c, s) {
+    return "<svg" + SVGNS + ' viewBox="0 0 20 24"><path d="M6 8L4 2l3 2.5L10 0l3 4.5L16 2l-2 6z" fill="' + c + '"/>' +
+      '<rect x="8.5" y="8" width="3" height="7" fill="' + c + '"/>' +
+      '<ellipse cx="10" cy="17" rx="9" ry="2.6" fill="' + c + '"/>' +
+      '<ellipse cx="10" cy="16.4" rx="6" ry="1.1" fill="' + s + '" opacity=".6"/>' +
+      '<rect x="8.5" y="19" width="3" height="5" fill="' + c + '"/></svg>';
+  }
+
+  // A pomegranate for the top left corner of a 60 by 60 box, its crown pointing to the
+  // corner, a leaf along each edge line; the piece keeps to the corner, clear of the text.
+  function pomegranate(p) {
+    var c = p.acc;
+    return "<svg" + SVGNS + ' viewBox="0 0 60 60"><g fill="none" stroke="' + c + '" stroke-width="1.6" stroke-linecap="round">' +
+      '<path d="M4 56V14q0-10 10-10h42"/><path d="M34 16q3-1 5-3M16 34q-1 3-3 5"/></g>' +
+      '<path d="M38 12q8-8 18-4q-8 8-18 4z" fill="' + c + '" opacity=".8"/>' +
+      '<path d="M12 38q-8 8-4 18q8-8 4-18z" fill="' + c + '" opacity=".6"/>' +
+      '<circle cx="25" cy="25" r="11" fill="' + c + '"/>' +
+      '<path d="M18 19.5L10 14l5-1-1.8-6 5 3.6 1.8-5 2.3 6z" fill="' + c + '"/>' +
+      '<g fill="' + p.soft + '" opacity=".7"><circle cx="23" cy="27" r="1.4"/><circle cx="27" cy="23" r="1.4"/>' +
+      '<circle cx="28" cy="29" r="1.4"/><circle cx="23" cy="32" r="1.2"/><circle cx="32" cy="25" r="1.2"/></g></svg>';
+  }
+
+  // A young olive shoot across the middle of a 120 by 30 box: a bowed stem, paired leaves
+  // and three olives.
+  var OLIVE_LEAVES = [[18, 17, -150], [18, 17, 160], [36, 13, -165], [36, 13, 140], [60, 11, -180], [60, 11, 170],
+    [84, 13, 15], [84, 13, 40], [102, 17, 30], [102, 17, -20]];
+  function olive(p) {
+    var s = "<svg" + SVGNS + ' viewBox="0 0 120 30"><path d="M6 20Q60 2 114 20" fill="none" stroke="' + p.acc + '" stroke-width="1.4"/>';
+    OLIVE_LEAVES.forEach(function (l) {
+      s += '<path d="M0 0q8-5 16 0q-8 5-16 0z" fill="' + p.acc + '" opacity=".85" transform="translate(' +
+        l[0] + " " + l[1] + ") rotate(" + l[2] + ')"/>';
+    });
+    return s + '<path d="M48 11.4V15M72 11.4V15M60 11V17" stroke="' + p.acc + '" stroke-width="1"/>' +
+      '<g fill="' + p.soft + '"><ellipse cx="48" cy="18" rx="2.6" ry="3.4"/><ellipse cx="72" cy="18" rx="2.6" ry="3.4"/>' +
+      '<ellipse cx="60" cy="20" rx="2.4" ry="3.2"/></g></svg>';
+  }
+
+  // A cut-paper band, a tile 40 by 14: a solid strip pierced with diamonds, scallops
+  // under it, and a drop cut through each scallop.
+  function papercut(c) {
+    return "<svg" + SVGNS + ' viewBox="0 0 40 14"><path fill="' + c + '" fill-rule="evenodd" d="M0 0H40V6Q30 14 20 6Q10 14 0 6Z' +
+      'M10 1.5L12 3.5L10 5.5L8 3.5ZM30 1.5L32 3.5L30 5.5L28 3.5ZM20 2L21.3 3.5L20 5L18.7 3.5Z' +
+      'M10 7.2Q11.6 9 10 10.6Q8.4 9 10 7.2ZM30 7.2Q31.6 9 30 10.6Q28.4 9 30 7.2Z"/>' +
+      '<circle cx="20" cy="9.6" r="1.3" fill="' + c + '"/><circle cx="0" cy="9.6" r="1.3" fill="' + c + '"/>' +
+      '<circle cx="40" cy="9.6" r="1.3" fill="' + c + '"/></svg>';
+  }
+
+  // Three ears of wheat fanning low from the bottom left corner of a 100 by 42 box, with a
+  // leaf at their foot: low, so that the text keeps above them on every card.
+  var WHEAT_EARS = [[34, 6], [62, 14], [92, 24]];
+  function wheat(p) {
+    var c = p.acc, s = "<svg" + SVGNS + ' viewBox="0 0 100 42"><g stroke="' + c + '" stroke-width="1.4" stroke-linecap="round">';
+    WHEAT_EARS.forEach(function (e) {
+      s += '<path d="M4 40L' + e[0] + " " + e[1] + '"/>';
+    });
+    s += "</g>";
+    // Grains in pairs back down each stem from its top, and an awn beyond it.
+    WHEAT_EARS.forEach(function (e) {
+      var turn = (Math.atan2(e[1] - 40, e[0] - 4) * 180 / Math.PI).toFixed(1);
+      var at = '<g transform="translate(' + e[0] + " " + e[1] + ") rotate(" + turn + ')">';
+      s += at + '<path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="' + c + '" stroke-width=".7"/>';
+      for (var i = 0; i < 5; i++) {
+        s += '<g transform="translate(' + (-4 - i * 5.4) + ' 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="' + c + '"/>' +
+          '<path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="' + c + '"/></g>';
+      }
+      s += "</g>";
+    });
+    return s + '<path d="M6 39q20-4 34-16q-20 2-34 16z" fill="' + p.soft + '" opacity=".8"/></svg>';
+  }
+
+  var WEDDINGS = ["wedding", "vort", "sheva", "henna", "anniversary", "mt-wedding", "mt-engage"];
+  var TORAH = ["barmitzva", "batmitzva", "tefilin", "siyum", "torah", "mt-barmitzva", "mt-batmitzva", "mt-siyum"];
+  var BIRTHS = ["brit", "zeved", "pidyon", "chalake", "kiddush", "mt-birth", "mt-girl"];
+  var HOME = ["bayit", "kiddush", "birthday", "anniversary", "general"];
+
+  FRAMES.push(
+    // Two poles and a canopy of swags across the top; the text stands under it.
+    { id: "chuppah", n: "חופה", suits: WEDDINGS, room: { pad: [13.6, 10.5, 8.5], mark: [11.2, 11] },
+      draw: function (p) {
+        var pole = "width:" + u(0.8) + ";top:" + u(4.5) + ";bottom:" + u(3);
+        return art(canopy(p), "top:" + u(3) + ";left:" + u(4.4) + ";right:" + u(4.4), null, 7) +
+          bar(pole + ";left:" + u(4.4), p.acc) + bar(pole + ";right:" + u(4.4), p.acc) +
+          art(finial(p.acc), "top:" + u(0.6) + ";left:" + u(3.3), 3, 3.6) +
+          art(finial(p.acc), "top:" + u(0.6) + ";right:" + u(3.3), 3, 3.6) +
+          bar("left:" + u(8) + ";right:" + u(8) + ";bottom:" + u(4) + ";height:" + HAIR, p.soft);
+      } },
+    // An open scroll: a roller at each side with its crowned handles, the parchment's
+    // edges running between them.
+    { id: "scroll", n: "ספר תורה", suits: TORAH, room: { pad: [10, 13, 10], mark: [7, 14] },
+      draw: function (p) {
+        var roll = "top:" + u(6.5) + ";bottom:" + u(6.5) + ";width:" + u(4.4) + ";border-radius:" + u(1.2) +
+          ";background:linear-gradient(90deg," + p.acc + "," + p.soft + " 45%," + p.acc + ")";
+        var end = function (side, flip) {
+          return art(scrollEnd(p.acc, p.soft), (flip ? "bottom:" : "top:") + u(0.8) + ";" + side + ":" + u(3.2), 6.4, 7.4,
+            flip ? ";transform:scaleY(-1)" : "");
+        };
+        var edge = "left:" + u(9.4) + ";right:" + u(9.4) + ";height:" + HAIR;
+        return fr(roll + ";left:" + u(4.2)) + fr(roll + ";right:" + u(4.2)) +
+          end("left", false) + end("right", false) + end("left", true) + end("right", true) +
+          bar(edge + ";top:" + u(5.6), p.acc) + bar(edge + ";bottom:" + u(5.6), p.acc);
+      } },
+    // A tallit's stripes across the top and the bottom, its fringes along the bottom edge.
+    { id: "tallit", n: "פסי טלית", suits: ["barmitzva", "tefilin", "torah", "siyum", "mt-barmitzva"],
+      room: { pad: [10.6, 6.6, 11.6], mark: [9.4, 5] },
+      draw: function (p) {
+        var stripes = function (side, from) {
+          return bar("left:0;right:0;" + side + ":" + u(from) + ";height:" + u(1.8), p.acc) +
+            bar("left:0;right:0;" + side + ":" + u(from + 2.6) + ";height:" + u(0.5), p.soft) +
+            bar("left:0;right:0;" + side + ":" + u(from + 3.7) + ";height:" + u(0.5), p.soft);
+        };
+        return stripes("top", 2.6) + stripes("bottom", 4.2) +
+          fr("left:" + u(2) + ";right:" + u(2) + ";bottom:0;height:" + u(3.6) +
+            ";opacity:.8;background:repeating-linear-gradient(90deg," + p.soft + " 0 " + HAIR + ",transparent 0 " + u(2) + ")");
+      } },
+    // A pomegranate on a branch in each corner, lines between them.
+    { id: "pomegranate", n: "רימונים", suits: ["wedding", "sheva", "anniversary", "batmitzva", "bayit", "henna", "general"],
+      room: { pad: [8, 15.5, 8], mark: [5.6, 17] },
+      draw: function (p) {
+        var piece = "width:" + u(12) + ";height:" + u(12) + ";", d = u(2.4), svg = pomegranate(p);
+        var along = "left:" + u(15.4) + ";right:" + u(15.4) + ";height:" + HAIR;
+        var down = "top:" + u(15.4) + ";bottom:" + u(15.4) + ";width:" + HAIR;
+        return bar(along + ";top:" + u(3.4), p.soft) + bar(along + ";bottom:" + u(3.4), p.soft) +
+          bar(down + ";left:" + u(3.4), p.soft) + bar(down + ";right:" + u(3.4), p.soft) +
+          fr(piece + "top:" + d + ";left:" + d, svg, "vn") +
+          fr(piece + "top:" + d + ";right:" + d + ";transform:scaleX(-1)", svg, "vn") +
+          fr(piece + "bottom:" + d + ";left:" + d + ";transform:scaleY(-1)", svg, "vn") +
+          fr(piece + "bottom:" + d + ";right:" + d + ";transform:scale(-1,-1)", svg, "vn");
+      } },
+    // A young olive shoot at the top and the bottom, inside a thin line.
+    { id: "olive", n: "שתיל זית", suits: BIRTHS, room: { pad: [13, 8, 13], mark: [5.6, 6.5] },
+      draw: function (p) {
+        var shoot = function (side, flip) {
+          return art(olive(p), side + ":" + u(4.2) + ";left:50%", 26, 6.5,
+            ";transform:translateX(-50%)" + (flip ? " scaleY(-1)" : ""));
+        };
+        return inset(3, HAIR, p.acc) + shoot("top", false) + shoot("bottom", true);
+      } },
+    // A cut-paper border of scallops and pierced diamonds at the top and the bottom.
+    { id: "papercut", n: "חיתוך נייר", suits: ["wedding", "barmitzva", "batmitzva", "zeved", "bayit", "henna", "birthday", "general"],
+      room: { pad: [11.5, 7, 11.5], mark: [9.2, 5.5] },
+      draw: function (p) {
+        var band = "left:" + u(2.5) + ";right:" + u(2.5);
+        return art(papercut(p.acc), band + ";top:" + u(2.2), null, 6) +
+          art(papercut(p.acc), band + ";bottom:" + u(2.2), null, 6, ";transform:scaleY(-1)") +
+          bar("left:" + u(2.5) + ";top:" + u(8.2) + ";bottom:" + u(8.2) + ";width:" + HAIR, p.soft) +
+          bar("right:" + u(2.5) + ";top:" + u(8.2) + ";bottom:" + u(8.2) + ";width:" + HAIR, p.soft);
+      } },
+    // Ears of wheat rising from the two bottom corners, a thin line around.
+    { id: "wheat", n: "שיבולי חיטה", suits: HOME.concat(["siyum", "pidyon"]), room: { pad: [8, 8, 17.5] },
+      draw: function (p) {
+        var ears = "width:" + u(26) + ";height:" + u(10.9) + ";bottom:" + u(3.6);
+        return inset(3, HAIR, p.soft) +
+          fr(ears + ";left:" + u(2.2), wheat(p), "vn") +
+          fr(ears + ";right:" + u(2.2) + ";transform:scaleX(-1)", wheat(p), "vn");
+      } }
+  );
+
+  // A cradle on its rockers, its hood to the right, in a 100 by 50 box.
+  function cradle(p) {
+    var c = p.acc;
+    return "<svg" + SVGNS + ' viewBox="0 0 100 50"><g fill="none" stroke="' + c + '" stroke-width="2" stroke-linecap="round">' +
+      '<path d="M14 44Q50 54 86 44"/><path d="M30 40L26 48M70 40L74 48"/></g>' +
+      '<path d="M20 22H80Q80 40 62 42H38Q20 40 20 22Z" fill="' + c + '"/>' +
+      '<path d="M56 22Q58 4 80 6Q86 14 80 22Z" fill="' + c + '" opacity=".7"/>' +
+      '<path d="M24 26H76" stroke="' + p.soft + '" stroke-width="1.2" stroke-dasharray="2 2.4"/>' +
+      '<circle cx="36" cy="18" r="5" fill="' + p.soft + '"/></svg>';
+  }
+
+  // A crescent moon between two small stars, in a 60 by 20 box.
+  function moon(p) {
+    return "<svg" + SVGNS + ' viewBox="0 0 60 20"><path d="M30 2A8 8 0 1 0 30 18A10 10 0 0 1 30 2Z" fill="' + p.acc + '"/>' +
+      '<path d="M14 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L14 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="' + p.soft + '"/>' +
+      '<path d="M46 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L46 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="' + p.soft + '"/></svg>';
+  }
+
+  // Flowers in watercolour for the top right corner of a 110 by 60 box: soft blossoms of
+  // radial gradients that fade into the paper, with leaves, overlapping like washes.
+  var BLOSSOMS = [[84, 22, 15, 0], [56, 14, 10, 20], [100, 46, 9, 40], [36, 8, 7, 10]];
+  function watercolour(p) {
+    var s = "<svg" + SVGNS + ' viewBox="0 0 110 60"><defs>' +
+      '<radialGradient id="w"><stop offset="0" stop-color="' + p.acc + '"/>' +
+      '<stop offset=".65" stop-color="' + p.acc + '" stop-opacity=".6"/><stop offset="1" stop-color="' + p.soft + '" stop-opacity=".1"/></radialGradient>' +
+      '<linearGradient id="l" x2="1"><stop offset="0" stop-color="' + p.soft + '" stop-opacity=".9"/>' +
+      '<stop offset="1" stop-color="' + p.soft + '" stop-opacity=".2"/></linearGradient></defs>' +
+      '<g fill="url(#l)"><path d="M66 30q-18 14-34 8q16-14 34-8z"/><path d="M92 38q2 16-10 22q-4-14 10-22z"/>' +
+      '<path d="M46 18q-14-2-22 6q14 4 22-6z"/></g>';
+    BLOSSOMS.forEach(function (b) {
+      var petals = "";
+      for (var i = 0; i < 5; i++) {
+        petals += '<ellipse cx="0" cy="' + (-b[2] * 0.55) + '" rx="' + (b[2] * 0.42) + '" ry="' + (b[2] * 0.6) +
+          '" transform="rotate(' + (b[3] + i * 72) + ')"/>';
+      }
+      s += '<g transform="translate(' + b[0] + " " + b[1] + ')" fill="url(#w)">' + petals +
+        '<circle r="' + (b[2] * 0.22) + '" fill="' + p.acc + '"/></g>';
+    });
+    return s + "</svg>";
+  }
+
+  // A string of pennants, a tile 40 by 16: the cord sags between two knots and holds
+  // two flags, one in each colour.
+  function bunting(p) {
+    return "<svg" + SVGNS + ' viewBox="0 0 40 16"><path d="M0 2Q20 7 40 2" fill="none" stroke="' + p.acc + '" stroke-width=".8"/>' +
+      '<path d="M6 3.6L10 15L14 4.8Z" fill="' + p.acc + '"/><path d="M26 4.8L30 15L34 3.6Z" fill="' + p.soft + '"/>' +
+      '<circle cx="20" cy="4.6" r="1" fill="' + p.acc + '"/></svg>';
+  }
+
+  FRAMES.push(
+    // A cradle at the bottom, a crescent moon with two stars at the top, a thin line around.
+    { id: "cradle", n: "עריסה", suits: BIRTHS, room: { pad: [12.5, 8, 15.5], mark: [5.6, 6.5] },
+      draw: function (p) {
+        return inset(3, HAIR, p.soft) +
+          art(moon(p), "top:" + u(4.4) + ";left:50%", 15, 5, ";transform:translateX(-50%)") +
+          art(cradle(p), "bottom:" + u(4.2) + ";left:50%", 18, 9, ";transform:translateX(-50%)");
+      } },
+    // Watercolour flowers in the top right and the bottom left corners.
+    { id: "watercolour", n: "פרחים בצבעי מים", suits: ["wedding", "vort", "henna", "batmitzva", "zeved", "birthday", "anniversary", "mt-girl", "mt-engage"],
+      room: { pad: [14.2, 8, 14.2], mark: [5.6, 27] },
+      draw: function (p) {
+        return art(watercolour(p), "top:" + u(1.4) + ";right:" + u(1.4), 23, 12.5) +
+          art(watercolour(p), "bottom:" + u(1.4) + ";left:" + u(1.4), 23, 12.5, ";transform:scale(-1,-1)");
+      } },
+    // Pennants strung across the top, a thin line along the bottom.
+    { id: "bunting", n: "דגלוני שמחה", suits: ["birthday", "chalake", "zeved", "kiddush", "bayit", "general"],
+      room: { pad: [14, 8, 8], mark: [11.5, 5.5] },
+      draw: function (p) {
+        return art(bunting(p), "top:" + u(2.4) + ";left:" + u(2) + ";right:" + u(2), null, 8) +
+          bar("left:" + u(4) + ";right:" + u(4) + ";bottom:" + u(4) + ";height:" + HAIR, p.acc);
+      } }
+  );
 
   // Every frame in every colour set, frame-major: classic-navy … medallion-plum.
   var DESIGNS = [];
