@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "lib/base64.h"
@@ -21,19 +22,25 @@ namespace fs = std::filesystem;
 using std::chrono::milliseconds;
 using Clock = std::chrono::steady_clock;
 
-// The kit page has drawn its card: loaded, laid out, its fonts in, a sheet's cards placed,
-// and two frames painted, as the one-shot command's time budget lets it settle.
-const char* kKitSettled =
-    "document.readyState === 'complete' && (!/[?&]sheet=/.test(location.search) || "
-    "!!window.kitDrawn) && (document.body.offsetHeight, document.fonts.ready).then(function () {"
-    " return new Promise(function (done) { requestAnimationFrame(function () {"
-    " requestAnimationFrame(function () { done(true); }); }); }); })";
+// The kit page at url has drawn its card: loaded (the new page, not the one before it),
+// laid out, its fonts in, a sheet's cards placed, and two frames painted, as the one-shot
+// command's time budget lets it settle.
+std::string kitSettled(const std::string& url) {
+  std::string expression = "location.href === ";
+  expression += json::quote(url);
+  return expression +
+         " && document.readyState === 'complete' && (!/[?&]sheet=/.test(location.search) || "
+         "!!window.kitDrawn) && (document.body.offsetHeight, document.fonts.ready).then("
+         "function () { return new Promise(function (done) { requestAnimationFrame(function () {"
+         " requestAnimationFrame(function () { done(true); }); }); }); })";
+}
 
 struct Warm {
   std::mutex use;   // held by the one output using the browser
   std::mutex lock;  // guards the members below
   std::condition_variable wake;
   std::shared_ptr<DevTools> browser;
+  std::optional<Tab> tab;  // the browser's one page, kept between outputs (under `use`)
   Clock::time_point lastUse;
   milliseconds idle = kWarmIdle;
   bool watching = false;
@@ -65,6 +72,7 @@ void watchIdle() {
       continue;
     }
     std::shared_ptr<DevTools> ending = std::move(w.browser);
+    w.tab.reset();
     hold.unlock();
     ending.reset();  // stops the browser and reaps it
     idle.unlock();
@@ -103,6 +111,7 @@ Status withWarm(milliseconds limit, const Work& work) {
       gone = std::move(w.browser);
     }
     gone.reset();
+    w.tab.reset();
     browser = startBrowser();
     if (!browser) return Status::failed("the warm browser did not start");
     std::lock_guard<std::mutex> hold(w.lock);
@@ -117,6 +126,7 @@ Status withWarm(milliseconds limit, const Work& work) {
   {
     std::lock_guard<std::mutex> hold(w.lock);
     if (!made.ok() && w.browser == browser) ending = std::move(w.browser);
+    if (!made.ok()) w.tab.reset();
     w.lastUse = Clock::now();
   }
   w.wake.notify_all();
@@ -138,16 +148,17 @@ Status writeData(const DevTools::Reply& reply, const std::string& partial) {
   return out ? Status::done() : Status::failed("not written");
 }
 
-// A fresh tab (a browser context of its own, as the one-shot command's fresh profile) for
-// one output, closed after it.
+// The browser's page, opened in a browser context of its own on the first output and kept
+// for the next ones: each output loads a new kit page into it. Callers hold `use`.
 template <typename Draw>
 Status inTab(const std::shared_ptr<DevTools>& browser, Clock::time_point until, const Draw& draw) {
-  auto tab = newTab(browser, left(until));
-  if (!tab.ok()) return Status::failed(tab.error());
-  std::optional<Tab> open = tab.value();
-  Status made = draw(*open);
-  closeTab(open, left(until));
-  return made;
+  Warm& w = warm();
+  if (!w.tab || w.tab->browser != browser) {
+    auto tab = newTab(browser, left(until));
+    if (!tab.ok()) return Status::failed(tab.error());
+    w.tab = tab.value();
+  }
+  return draw(*w.tab);
 }
 
 }  // namespace
@@ -164,7 +175,7 @@ Status warmShot(const std::string& url, const std::string& partial, int width, i
                                                {"mobile", "false"}}),
                                  left(until));
       if (!sized.ok()) return Status::failed(sized.error());
-      Status loaded = loadTab(tab, url, kKitSettled, left(until));
+      Status loaded = loadTab(tab, url, kitSettled(url), left(until));
       if (!loaded.ok()) return loaded;
       // Today's encoding, as the one-shot command's: the same file.
       auto shot = browser->call(tab.session, "Page.captureScreenshot",
@@ -178,7 +189,11 @@ Status warmShot(const std::string& url, const std::string& partial, int width, i
 Status warmPrint(const std::string& url, const std::string& partial, milliseconds limit) {
   return withWarm(limit, [&](const std::shared_ptr<DevTools>& browser, Clock::time_point until) {
     return inTab(browser, until, [&](const Tab& tab) {
-      Status loaded = loadTab(tab, url, kKitSettled, left(until));
+      // The page at the window's own size, as the one-shot command prints it.
+      auto unsized =
+          browser->call(tab.session, "Emulation.clearDeviceMetricsOverride", "{}", left(until));
+      if (!unsized.ok()) return Status::failed(unsized.error());
+      Status loaded = loadTab(tab, url, kitSettled(url), left(until));
       if (!loaded.ok()) return loaded;
       // The one-shot command's print: backgrounds, the page's own size and margins, no
       // header or footer.
