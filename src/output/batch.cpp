@@ -86,9 +86,11 @@ constexpr auto kCallLimit = seconds(60);  // one card drawn, one picture taken
 constexpr int kBrowserStarts = 4;         // starts in a row with no card made in between
 constexpr int kTriesPerCard = 2;          // a card whose browser died is tried once more
 
-// The batch's one browser, on a profile folder of its own, started again when it has died.
+// One of the batch's browsers, on a profile folder of its own, started again when it has died.
 class Browser {
  public:
+  explicit Browser(std::string profileName = "batch") : profileName_(std::move(profileName)) {}
+
   // The live browser, started when there is none; nothing when it cannot be started (any
   // more: a browser that keeps dying before it makes a card is given up).
   std::shared_ptr<DevTools> get() {
@@ -97,9 +99,9 @@ class Browser {
     current_.reset();
     if (starts_ >= kBrowserStarts) return nullptr;
     ++starts_;
-    std::string profile = platform::joinPath(platform::localDir(), "batch");
+    std::string profile = platform::joinPath(platform::localDir(), profileName_);
     // A browser killed before leaves its profile's singleton lock behind; batches run one
-    // at a time, so no live browser of ours owns it now.
+    // at a time, each browser on its own profile, so no live browser of ours owns it now.
     std::error_code ec;
     for (const char* name : {"SingletonLock", "SingletonSocket", "SingletonCookie"}) {
       fs::remove(fsPath(profile) / name, ec);
@@ -116,10 +118,13 @@ class Browser {
   }
 
  private:
+  std::string profileName_;
   std::mutex lock_;
   std::shared_ptr<DevTools> current_;
   int starts_ = 0;
 };
+
+int browsersForced = 0;  // setBatchBrowsersForTests
 
 // The work of the PNG workers: indexes still to draw, each with the tries it has had.
 class Queue {
@@ -246,18 +251,29 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
 
 }  // namespace
 
+void setBatchBrowsersForTests(int browsers) { browsersForced = browsers; }
+
 void makeGuestPNGs(const GuestList& list, const std::vector<std::size_t>& which,
                    BatchProgress& progress,
                    const std::function<Status(std::size_t, const std::string&)>& keep) {
-  Browser browser;
   Queue queue(which);
-  // Several cards at once up to the cores, each a picture or two in memory at most.
+  // A browser's main process draws for all its pages and is what holds a batch back: on a
+  // machine of 8 cores or more two browsers share the list ("batch", "batch-2"). Each has
+  // pages up to its share of the cores, at most four, each page a picture or two in memory.
   std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  std::size_t workers = std::clamp<std::size_t>(std::min<std::size_t>(cores, 4), 1,
-                                                std::max<std::size_t>(which.size(), 1));
+  std::size_t count = browsersForced > 0 ? static_cast<std::size_t>(browsersForced)
+                                         : cores >= kTwoBrowsersFrom ? 2 : 1;
+  std::vector<std::unique_ptr<Browser>> browsers;
+  for (std::size_t b = 0; b < count; ++b) {
+    browsers.push_back(std::make_unique<Browser>(b ? "batch-" + std::to_string(b + 1) : "batch"));
+  }
+  std::size_t pages = std::clamp<std::size_t>(cores / count, 1, 4);
+  std::size_t workers = std::clamp<std::size_t>(pages * count, 1, std::max<std::size_t>(which.size(), 1));
+  // Every worker takes the next guest of the one queue, so the list is shared in its order.
   std::vector<std::thread> threads;
   for (std::size_t w = 0; w < workers; ++w) {
-    threads.emplace_back([&] { pngWorker(browser, queue, list, progress, keep); });
+    Browser* browser = browsers[w % count].get();
+    threads.emplace_back([&, browser] { pngWorker(*browser, queue, list, progress, keep); });
   }
   for (auto& t : threads) t.join();
 }
