@@ -1,6 +1,7 @@
 #include "lib/json.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace app::json {
 namespace {
@@ -68,6 +69,17 @@ std::size_t skipSpace(std::string_view t, std::size_t i) {
 // One past the closing quote of the string whose opening quote is at i, or npos.
 std::size_t stringEnd(std::string_view t, std::size_t i) {
   for (++i; i < t.size(); ++i) {
+    // Eight plain bytes at a time: none a quote, a backslash or a control character (a
+    // word with one of them, or now and then another, goes on byte by byte).
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    while (i + 8 <= t.size()) {
+      std::uint64_t w;
+      std::memcpy(&w, t.data() + i, 8);
+      auto zeroIn = [&](std::uint64_t v) { return (v - ones) & ~v & highs; };
+      if (zeroIn(w ^ (ones * '"')) | zeroIn(w ^ (ones * '\\')) | ((w - ones * 0x20) & ~w & highs)) break;
+      i += 8;
+    }
+    if (i >= t.size()) break;
     unsigned char c = static_cast<unsigned char>(t[i]);
     if (c == '"') return i + 1;
     if (c < 0x20) return std::string_view::npos;  // control characters must be escaped

@@ -4,6 +4,7 @@
 #include <mutex>
 #include <thread>
 
+#include "output/warm_browser.h"
 #include "platform/platform.h"
 
 namespace app {
@@ -90,6 +91,9 @@ void watchWindows() {
   quitNow();
 }
 
-void quitNow() { std::_Exit(0); }
+void quitNow() {
+  endWarmBrowser();  // a process group of its own: it would outlive the program
+  std::_Exit(0);
+}
 
 }  // namespace app

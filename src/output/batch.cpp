@@ -12,6 +12,7 @@
 #include "lib/json.h"
 #include "lib/utf8.h"
 #include "output/browser_commands.h"
+#include "output/devtools_pages.h"
 #include "output/devtools_pipe.h"
 #include "output/whole_file.h"
 #include "platform/platform.h"
@@ -84,28 +85,11 @@ constexpr auto kCallLimit = seconds(60);  // one card drawn, one picture taken
 constexpr int kBrowserStarts = 4;         // starts in a row with no card made in between
 constexpr int kTriesPerCard = 2;          // a card whose browser died is tried once more
 
-// The member at a path of names inside a reply's "result", or nothing.
-const rapidjson::Value* member(const Reply& reply, std::initializer_list<const char*> path) {
-  auto r = reply->FindMember("result");
-  if (r == reply->MemberEnd()) return nullptr;
-  const rapidjson::Value* v = &r->value;
-  for (const char* name : path) {
-    if (!v->IsObject()) return nullptr;
-    auto m = v->FindMember(name);
-    if (m == v->MemberEnd()) return nullptr;
-    v = &m->value;
-  }
-  return v;
-}
-
-std::string text(const Reply& reply, std::initializer_list<const char*> path) {
-  const rapidjson::Value* v = member(reply, path);
-  return v && v->IsString() ? std::string(v->GetString(), v->GetStringLength()) : std::string();
-}
-
-// The batch's one browser, on a profile folder of its own, started again when it has died.
+// One of the batch's browsers, on a profile folder of its own, started again when it has died.
 class Browser {
  public:
+  explicit Browser(std::string profileName = "batch") : profileName_(std::move(profileName)) {}
+
   // The live browser, started when there is none; nothing when it cannot be started (any
   // more: a browser that keeps dying before it makes a card is given up).
   std::shared_ptr<DevTools> get() {
@@ -114,9 +98,9 @@ class Browser {
     current_.reset();
     if (starts_ >= kBrowserStarts) return nullptr;
     ++starts_;
-    std::string profile = platform::joinPath(platform::localDir(), "batch");
+    std::string profile = platform::joinPath(platform::localDir(), profileName_);
     // A browser killed before leaves its profile's singleton lock behind; batches run one
-    // at a time, so no live browser of ours owns it now.
+    // at a time, each browser on its own profile, so no live browser of ours owns it now.
     std::error_code ec;
     for (const char* name : {"SingletonLock", "SingletonSocket", "SingletonCookie"}) {
       fs::remove(fsPath(profile) / name, ec);
@@ -133,73 +117,13 @@ class Browser {
   }
 
  private:
+  std::string profileName_;
   std::mutex lock_;
   std::shared_ptr<DevTools> current_;
   int starts_ = 0;
 };
 
-// A page of its own (in a browser context of its own, so on a renderer process of its own)
-// with the kit page loaded.
-struct Tab {
-  std::shared_ptr<DevTools> browser;
-  std::string session;
-  std::string context;
-};
-
-// Closes a tab's browser context, and so its page and renderer, while the browser lives.
-void closeTab(std::optional<Tab>& tab) {
-  if (tab && tab->browser->alive()) {
-    (void)tab->browser->call("", "Target.disposeBrowserContext",
-                             json::object({{"browserContextId", json::quote(tab->context)}}),
-                             kCallLimit);
-  }
-  tab.reset();
-}
-
-Result<Reply> evaluate(const Tab& tab, const std::string& expression, milliseconds limit) {
-  auto r = tab.browser->call(tab.session, "Runtime.evaluate",
-                             json::object({{"expression", json::quote(expression)},
-                                           {"awaitPromise", "true"},
-                                           {"returnByValue", "true"}}),
-                             limit);
-  if (!r.ok()) return r;
-  if (member(r.value(), {"exceptionDetails"})) return Result<Reply>::failed("the page failed");
-  return r;
-}
-
-// Opens a tab on url and waits until the page says ready (the expression gives true).
-Result<Tab> openTab(const std::shared_ptr<DevTools>& browser, const std::string& url,
-                    const std::string& ready) {
-  Tab tab{browser, "", ""};
-  auto context = browser->call("", "Target.createBrowserContext", "{}", kCallLimit);
-  if (!context.ok()) return Result<Tab>::failed(context.error());
-  tab.context = text(context.value(), {"browserContextId"});
-  auto target = browser->call("", "Target.createTarget",
-                              json::object({{"url", json::quote("about:blank")},
-                                            {"browserContextId", json::quote(tab.context)}}),
-                              kCallLimit);
-  if (!target.ok()) return Result<Tab>::failed(target.error());
-  auto attached =
-      browser->call("", "Target.attachToTarget",
-                    json::object({{"targetId", json::quote(text(target.value(), {"targetId"}))},
-                                  {"flatten", "true"}}),
-                    kCallLimit);
-  if (!attached.ok()) return Result<Tab>::failed(attached.error());
-  tab.session = text(attached.value(), {"sessionId"});
-  auto went = browser->call(tab.session, "Page.navigate", json::object({{"url", json::quote(url)}}),
-                            kCallLimit);
-  if (!went.ok()) return Result<Tab>::failed(went.error());
-  // The answer to the navigation comes before the page has run its script.
-  auto until = std::chrono::steady_clock::now() + kCallLimit;
-  while (std::chrono::steady_clock::now() < until) {
-    auto r = evaluate(tab, ready, kCallLimit);
-    if (!r.ok() && !browser->alive()) return Result<Tab>::failed(r.error());
-    const rapidjson::Value* v = r.ok() ? member(r.value(), {"result", "value"}) : nullptr;
-    if (v && v->IsBool() && v->GetBool()) return tab;
-    std::this_thread::sleep_for(milliseconds(20));
-  }
-  return Result<Tab>::failed("the kit page did not load");
-}
+int browsersForced = 0;  // setBatchBrowsersForTests
 
 // The work of the PNG workers: indexes still to draw, each with the tries it has had.
 class Queue {
@@ -254,7 +178,7 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
         progress.cardFailed(index, guest, kCardFailed);
         continue;
       }
-      auto opened = openTab(live, list.kitUrl + "&guest=" + std::to_string(index), kGuestReady);
+      auto opened = openTab(live, list.kitUrl + "&guest=" + std::to_string(index), kGuestReady, kCallLimit);
       if (!opened.ok()) {
         live->stop();  // dead already, or of no more use when it cannot open a page
         retry();
@@ -266,10 +190,10 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
                           "kitReady.then(function () { var c = document.querySelector('.cd');"
                           " return c ? [c.offsetWidth, c.offsetHeight] : null; })",
                           kCallLimit);
-      const rapidjson::Value* wh = box.ok() ? member(box.value(), {"result", "value"}) : nullptr;
+      const rapidjson::Value* wh = box.ok() ? replyMember(box.value(), {"result", "value"}) : nullptr;
       if (!wh || !wh->IsArray() || wh->Size() != 2 || !(*wh)[0].IsInt() || !(*wh)[1].IsInt()) {
         // The page could draw no card for this guest.
-        closeTab(tab);
+        closeTab(tab, kCallLimit);
         if (live->alive()) {
           progress.cardFailed(index, guest, kCardFailed);
         } else {
@@ -290,7 +214,7 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
     }
     auto drawn = evaluate(*tab, "kitGuest(" + std::to_string(index) + ")", kCallLimit);
     if (!drawn.ok()) {
-      if (tab->browser->alive() && drawn.error() == "the page failed") {
+      if (tab->browser->alive() && drawn.error() == kPageFailed) {
         progress.cardFailed(index, guest, kCardFailed);
       } else {
         tab->browser->stop();  // dead or hung: the next card starts a new one
@@ -307,7 +231,7 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
       retry();
       continue;
     }
-    auto png = base64::decode(text(shot.value(), {"data"}));
+    auto png = base64::decode(replyText(shot.value(), {"data"}));
     shot = Result<Reply>::failed("");  // the base64 text goes before the file is written
     if (!png.ok() || !wholePNG(png.value())) {
       progress.cardFailed(index, guest, kCardFailed);
@@ -321,23 +245,34 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
       progress.cardFailed(index, guest, kCardFailed);  // the system's reason is not the user's
     }
   }
-  closeTab(tab);
+  closeTab(tab, kCallLimit);
 }
 
 }  // namespace
 
+void setBatchBrowsersForTests(int browsers) { browsersForced = browsers; }
+
 void makeGuestPNGs(const GuestList& list, const std::vector<std::size_t>& which,
                    BatchProgress& progress,
                    const std::function<Status(std::size_t, const std::string&)>& keep) {
-  Browser browser;
   Queue queue(which);
-  // Several cards at once up to the cores, each a picture or two in memory at most.
+  // A browser's main process draws for all its pages and is what holds a batch back: on a
+  // machine of 8 cores or more two browsers share the list ("batch", "batch-2"). Each has
+  // pages up to its share of the cores, at most four, each page a picture or two in memory.
   std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  std::size_t workers = std::clamp<std::size_t>(std::min<std::size_t>(cores, 4), 1,
-                                                std::max<std::size_t>(which.size(), 1));
+  std::size_t count = browsersForced > 0 ? static_cast<std::size_t>(browsersForced)
+                                         : cores >= kTwoBrowsersFrom ? 2 : 1;
+  std::vector<std::unique_ptr<Browser>> browsers;
+  for (std::size_t b = 0; b < count; ++b) {
+    browsers.push_back(std::make_unique<Browser>(b ? "batch-" + std::to_string(b + 1) : "batch"));
+  }
+  std::size_t pages = std::clamp<std::size_t>(cores / count, 1, 4);
+  std::size_t workers = std::clamp<std::size_t>(pages * count, 1, std::max<std::size_t>(which.size(), 1));
+  // Every worker takes the next guest of the one queue, so the list is shared in its order.
   std::vector<std::thread> threads;
   for (std::size_t w = 0; w < workers; ++w) {
-    threads.emplace_back([&] { pngWorker(browser, queue, list, progress, keep); });
+    Browser* browser = browsers[w % count].get();
+    threads.emplace_back([&, browser] { pngWorker(*browser, queue, list, progress, keep); });
   }
   for (auto& t : threads) t.join();
 }
@@ -349,7 +284,7 @@ Status makeGuestPDF(const GuestList& list, BatchProgress& progress, const std::s
     fs::remove(fsPath(partial), ec);
     auto live = browser.get();
     if (!live) break;
-    auto opened = openTab(live, list.kitUrl + "&guests=all", "!!window.kitProgress");
+    auto opened = openTab(live, list.kitUrl + "&guests=all", "!!window.kitProgress", kCallLimit);
     if (!opened.ok()) {
       live->stop();
       continue;
@@ -360,7 +295,7 @@ Status makeGuestPDF(const GuestList& list, BatchProgress& progress, const std::s
     std::vector<std::size_t> failed;
     while (live->alive() && !progress.cancelRequested()) {
       auto r = evaluate(tab, "kitProgress", kCallLimit);
-      const rapidjson::Value* v = r.ok() ? member(r.value(), {"result", "value"}) : nullptr;
+      const rapidjson::Value* v = r.ok() ? replyMember(r.value(), {"result", "value"}) : nullptr;
       if (!v || !v->IsObject()) break;
       auto at = v->FindMember("drawn");
       if (at != v->MemberEnd() && at->value.IsUint()) progress.setDone(at->value.GetUint());
@@ -395,7 +330,7 @@ Status makeGuestPDF(const GuestList& list, BatchProgress& progress, const std::s
       continue;
     }
     // The PDF comes in pieces and goes to the partial file piece by piece.
-    std::string stream = text(printed.value(), {"stream"});
+    std::string stream = replyText(printed.value(), {"stream"});
     std::ofstream out(fsPath(partial), std::ios::binary | std::ios::trunc);
     std::string tail;
     std::uintmax_t size = 0;
@@ -405,8 +340,8 @@ Status makeGuestPDF(const GuestList& list, BatchProgress& progress, const std::s
                               json::object({{"handle", json::quote(stream)}, {"size", "1048576"}}),
                               kCallLimit);
       if (!piece.ok()) break;
-      const rapidjson::Value* b64 = member(piece.value(), {"base64Encoded"});
-      std::string data = text(piece.value(), {"data"});
+      const rapidjson::Value* b64 = replyMember(piece.value(), {"base64Encoded"});
+      std::string data = replyText(piece.value(), {"data"});
       if (b64 && b64->IsBool() && b64->GetBool()) {
         auto bytes = base64::decode(data);
         if (!bytes.ok()) break;
@@ -416,7 +351,7 @@ Status makeGuestPDF(const GuestList& list, BatchProgress& progress, const std::s
       size += data.size();
       tail =
           (tail + data).substr(tail.size() + data.size() > 64 ? tail.size() + data.size() - 64 : 0);
-      const rapidjson::Value* eof = member(piece.value(), {"eof"});
+      const rapidjson::Value* eof = replyMember(piece.value(), {"eof"});
       if (eof && eof->IsBool() && eof->GetBool()) {
         whole = true;
         break;

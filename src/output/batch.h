@@ -1,6 +1,7 @@
 // Guest batches: the same card for every guest of a list, one PNG each or one PDF of all,
-// drawn by one headless browser kept for the whole batch (output/devtools_pipe.h), several
-// cards at once up to the machine's cores. A browser that dies is started again for the
+// drawn by a headless browser kept for the whole batch (output/devtools_pipe.h; two for the
+// PNGs on a machine of kTwoBrowsersFrom cores or more), several cards at once up to the
+// machine's cores. A browser that dies is started again for the
 // cards still to come; a card that fails is named and the others go on.
 #pragma once
 #include <atomic>
@@ -62,12 +63,19 @@ struct GuestList {
 };
 
 
+// The cores from which a batch of PNGs has two browsers.
+inline constexpr unsigned kTwoBrowsersFrom = 8;
+
 // Draws guest after guest (every index in `which`) at the card's image size and hands each
-// whole PNG to keep, which stores it. Returns when every card is handled or the batch is
+// whole PNG to keep, which stores it; with kTwoBrowsersFrom cores or more, on two browsers
+// that share the list in its order. Returns when every card is handled or the batch is
 // cancelled.
 void makeGuestPNGs(const GuestList& list, const std::vector<std::size_t>& which,
                    BatchProgress& progress,
                    const std::function<Status(std::size_t index, const std::string& png)>& keep);
+
+// For tests: this many browsers for the PNGs whatever the cores (0: by the cores).
+void setBatchBrowsersForTests(int browsers);
 
 // Prints every guest's card, one page each, into one PDF written at partial (streamed, not
 // held in memory). Fails, leaving no partial file, when the PDF could not be made whole or

@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "output/profile_slots.h"
+#include "output/warm_browser.h"
 #include "output/whole_file.h"
 #include "platform/platform.h"
 #include "storage/storage.h"
@@ -43,12 +44,15 @@ void clearStaleLock(const std::string& profile) {
 
 using Arguments =
     std::function<std::vector<std::string>(const std::string& profile, const std::string& partial)>;
+// The warm browser's way to the same file (output/warm_browser.h).
+using Warm = std::function<Status(const std::string& partial, std::chrono::milliseconds limit)>;
 
-// Runs the browser on a partial file of the run's own beside path, and moves that file to
-// path (or the next free name) only when the browser ended normally and the file is whole.
+// Tries the warm browser first, then the one-shot command, on a partial file of the run's
+// own beside path, and moves that file to path (or the next free name) only when the
+// browser ended normally and the file is whole.
 Result<std::string> render(const Kind& kind, const std::string& path,
                            std::chrono::milliseconds limit, const Arguments& args,
-                           const std::function<bool(const std::string&)>& whole,
+                           const std::function<bool(const std::string&)>& whole, const Warm& warm,
                            const Finish& finish = nullptr) {
   using R = Result<std::string>;
   std::string browser = platform::edgePath();
@@ -66,17 +70,28 @@ Result<std::string> render(const Kind& kind, const std::string& path,
   Result<std::string> partial = makePartialFile(folder, kind.ext);
   if (!partial.ok()) return R::failed(kind.failed);  // the folder takes no new file
   const std::string& part = partial.value();
-  platform::RunEnd end;
-  {
-    ProfileSlots::Held slot(slotsFor(kind));
-    std::string profile = platform::joinPath(platform::localDir(), slot.name());
-    clearStaleLock(profile);
-    end = platform::runBounded(browser, args(profile, part), limit);
-  }
   std::error_code ec;
-  auto size = fs::file_size(fsPath(part), ec);
-  if (end != platform::RunEnd::Exited || ec || size < kind.smallest || !whole(part) ||
-      (finish && (!finish(part).ok() || !whole(part)))) {
+  auto wholeNow = [&] {
+    auto size = fs::file_size(fsPath(part), ec);
+    return !ec && size >= kind.smallest && whole(part);
+  };
+  bool drawn = false;
+  if (warm(part, std::min<std::chrono::milliseconds>(limit, kWarmLimit)).ok()) {
+    drawn = wholeNow();
+    if (!drawn) endWarmBrowser();  // it answered with a broken file: misbehaving
+  }
+  if (!drawn) {
+    fs::resize_file(fsPath(part), 0, ec);  // nothing of the warm try is left in the file
+    platform::RunEnd end;
+    {
+      ProfileSlots::Held slot(slotsFor(kind));
+      std::string profile = platform::joinPath(platform::localDir(), slot.name());
+      clearStaleLock(profile);
+      end = platform::runBounded(browser, args(profile, part), limit);
+    }
+    drawn = end == platform::RunEnd::Exited && wholeNow();
+  }
+  if (!drawn || (finish && (!finish(part).ok() || !whole(part)))) {
     fs::remove(fsPath(part), ec);  // the run's own file, never a user's
     return R::failed(kind.failed);
   }
@@ -92,7 +107,11 @@ Result<std::string> printPDF(const std::string& url, const std::string& path,
       [&](const std::string& profile, const std::string& partial) {
         return pdfArguments(profile, partial, url);
       },
-      wholePDF, finish);
+      wholePDF,
+      [&](const std::string& partial, std::chrono::milliseconds warmLimit) {
+        return warmPrint(url, partial, warmLimit);
+      },
+      finish);
 }
 
 Result<std::string> shotPNG(const std::string& url, const std::string& path, int width, int height,
@@ -102,7 +121,10 @@ Result<std::string> shotPNG(const std::string& url, const std::string& path, int
       [&](const std::string& profile, const std::string& partial) {
         return pngArguments(profile, partial, url, width, height);
       },
-      [&](const std::string& partial) { return wholePNG(partial, width, height); });
+      [&](const std::string& partial) { return wholePNG(partial, width, height); },
+      [&](const std::string& partial, std::chrono::milliseconds warmLimit) {
+        return warmShot(url, partial, width, height, warmLimit);
+      });
 }
 
 }  // namespace app

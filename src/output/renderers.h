@@ -21,6 +21,9 @@ inline constexpr auto kRenderLimit = std::chrono::seconds(120);
 // and the next request takes another.
 inline constexpr int kProfileSlots = 3;
 
+// Both try the warm browser first (output/warm_browser.h) and run the one-shot command when
+// it cannot make the file; both roads give the same file.
+//
 // Prints the page at url to a PDF and leaves it at path, or at the next free name beside
 // it when a file takes path meanwhile (no file is ever replaced). Returns the path the
 // file got. The browser writes into a partial file of the run's own, which becomes the

@@ -182,6 +182,17 @@ Status writeFileDurable(const std::string& path, const std::string& bytes);
 // existing file.
 Status writeFileNew(const std::string& path, const std::string& bytes);
 
+// What tells one version of a file from another without reading it: the file's identity
+// (device and file number), size and last write time. Nothing when path cannot be looked at.
+struct FileStamp {
+  std::uint64_t device = 0, file = 0, size = 0;
+  std::int64_t written = 0;  // the system's own units
+  bool operator==(const FileStamp& o) const {
+    return device == o.device && file == o.file && size == o.size && written == o.written;
+  }
+};
+std::optional<FileStamp> fileStamp(const std::string& path);
+
 // Flushes a folder's entries (a rename inside it) to stable storage where the OS allows it.
 void syncFolder(const std::string& path);
 

@@ -109,7 +109,7 @@ class SpawnSetup {
   SpawnSetup& operator=(const SpawnSetup&) = delete;
 
   // flags: POSIX_SPAWN_SETSID or POSIX_SPAWN_SETPGROUP. The child starts with no blocked
-  // and no ignored signals (the server ignores SIGPIPE), stdin and stdout on /dev/null
+  // and no ignored signals (this process ignores SIGPIPE), stdin and stdout on /dev/null
   // (stdout on outFd instead when one is given), stderr on /dev/null when quiet, and no
   // descriptor above 2: the server's listening socket and connections stay with the server.
   bool prepare(short flags, bool quiet, int outFd = -1) {
@@ -733,6 +733,14 @@ Status writeFileNew(const std::string& path, const std::string& bytes) {
   return Status::done();
 }
 
+std::optional<FileStamp> fileStamp(const std::string& path) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return std::nullopt;
+  return FileStamp{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+                   static_cast<std::uint64_t>(st.st_size),
+                   static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+}
+
 void syncFolder(const std::string& path) {
   int fd = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -874,7 +882,7 @@ class PosixPipedChild : public PipedChild {
     while (!bytes.empty()) {
       ssize_t n = write(to_, bytes.data(), bytes.size());
       if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;  // EPIPE: the child is gone (the server ignores SIGPIPE)
+      if (n <= 0) return false;  // EPIPE: the child is gone (SIGPIPE is ignored: startPiped)
       bytes.remove_prefix(static_cast<std::size_t>(n));
     }
     return true;
@@ -906,6 +914,10 @@ class PosixPipedChild : public PipedChild {
 
 std::unique_ptr<PipedChild> startPiped(const std::string& program,
                                        const std::vector<std::string>& args) {
+  // A write to a child gone from its pipe must fail with EPIPE (send), not end the process
+  // with the signal; the sockets ask for the same with MSG_NOSIGNAL.
+  static const bool pipesQuiet = std::signal(SIGPIPE, SIG_IGN) != SIG_ERR;
+  (void)pipesQuiet;
   std::string path = findOnPath(program);
   if (path.empty()) return nullptr;
   int down[2], up[2];  // down: program to child; up: child to program

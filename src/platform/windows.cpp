@@ -508,6 +508,25 @@ Status writeFileNew(const std::string& path, const std::string& bytes) {
   return Status::done();
 }
 
+std::optional<FileStamp> fileStamp(const std::string& path) {
+  // No access asked for: only the file's information is read, and no one is kept out.
+  HANDLE file = CreateFileW(widen(path).c_str(), 0,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+  BY_HANDLE_FILE_INFORMATION info{};
+  BOOL got = GetFileInformationByHandle(file, &info);
+  CloseHandle(file);
+  if (!got) return std::nullopt;
+  auto wide = [](DWORD high, DWORD low) {
+    return (static_cast<std::uint64_t>(high) << 32) | static_cast<std::uint64_t>(low);
+  };
+  return FileStamp{info.dwVolumeSerialNumber, wide(info.nFileIndexHigh, info.nFileIndexLow),
+                   wide(info.nFileSizeHigh, info.nFileSizeLow),
+                   static_cast<std::int64_t>(
+                       wide(info.ftLastWriteTime.dwHighDateTime, info.ftLastWriteTime.dwLowDateTime))};
+}
+
 void syncFolder(const std::string& path) {
   // Windows offers no flush of a folder's entries to ordinary programs; renameReplace asks
   // for a write-through move instead.

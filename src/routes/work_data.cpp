@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <map>
 #include <optional>
 #include <vector>
@@ -44,7 +46,7 @@ std::string storedValue(const StoredFile& file, const std::string& path, const c
 // --- revisions ---------------------------------------------------------------------
 //
 // "data.rev" beside "data.json" holds "N SUM": the revision of the last save and the
-// FNV-1a sum of the bytes it wrote. The file is written after "data.json", so when the two
+// sum of the bytes it wrote (documentSum). The file is written after "data.json", so when the two
 // disagree (a stop between the writes, a document put back by hand, a file set aside) the
 // document changed after revision N was counted: its revision is N + 1. A missing or
 // unreadable counter counts as 0 with no document.
@@ -54,9 +56,26 @@ std::string revisionPath() { return platform::joinPath(configDir(), "data.rev");
 // The sum of an absent document, which no 16-digit sum equals.
 constexpr const char* kNoDocument = "-";
 
+// Eight bytes at a time, so that summing a large document costs little beside writing it:
+// each word is mixed in with a multiply and a shift, the last bytes and the
+// length after them.
 std::string documentSum(const std::string& bytes) {
   std::uint64_t h = 14695981039346656037ull;
-  for (unsigned char c : bytes) h = (h ^ c) * 1099511628211ull;
+  auto mix = [&h](std::uint64_t w) {
+    h = (h ^ w) * 0x9e3779b97f4a7c15ull;
+    h ^= h >> 29;
+  };
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  std::size_t n = bytes.size(), i = 0;
+  for (; i + 8 <= n; i += 8) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);  // the machine's byte order: the sum stays on this machine
+    mix(w);
+  }
+  std::uint64_t tail = 0;
+  for (std::size_t b = n; b > i; --b) tail = (tail << 8) | p[b - 1];
+  mix(tail);
+  mix(n);
   char text[17];
   std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(h));
   return text;
@@ -94,6 +113,44 @@ std::uint64_t revisionOf(const StoredFile& data) {
     }
   }
   return sumOf(data) == sum ? counted : counted + 1;
+}
+
+// What the last save left on disk: the stamps of "data.json" and "data.rev" and the
+// revision they stand for. While both files still have these stamps, nothing changed them
+// since, and the next save needs neither read; any other stamp (a document put back, set
+// aside or removed, a counter lost) counts them again from disk. Callers hold the data lock.
+struct Saved {
+  std::string path;  // of "data.json", whose folder may change (tests)
+  platform::FileStamp data, counter;
+  std::uint64_t revision = 0;
+};
+std::optional<Saved>& lastSave() {
+  static std::optional<Saved> saved;
+  return saved;
+}
+
+// The revision of the document on disk when the last save's stamps still hold.
+std::optional<std::uint64_t> revisionAsSaved() {
+  const std::optional<Saved>& saved = lastSave();
+  if (!saved || saved->path != dataPath()) return std::nullopt;
+  std::optional<platform::FileStamp> data = platform::fileStamp(dataPath());
+  std::optional<platform::FileStamp> counter = platform::fileStamp(revisionPath());
+  if (!data || !counter || !(*data == saved->data) || !(*counter == saved->counter))
+    return std::nullopt;
+  return saved->revision;
+}
+
+// Writes the counter through a temporary file and a rename, flushing neither: a counter
+// lost in a power cut only makes the document read as one revision newer.
+Status writeCounter(const std::string& text) {
+  std::string tmp = revisionPath() + ".tmp";
+  {
+    std::ofstream out(fsPath(tmp), std::ios::binary | std::ios::trunc);
+    out << text;
+    out.close();
+    if (!out) return Status::failed("the counter was not written");
+  }
+  return platform::renameReplace(tmp, revisionPath());
 }
 
 // The saved invitations still whole in a damaged work document, as a JSON array: each
@@ -213,16 +270,26 @@ ApiResult dataRoute(const Request& req) {
     if (!base) return ApiResult::fail(kBadInput);
   }
   std::lock_guard<std::mutex> hold(dataLock());
-  StoredFile current = readStored(dataPath());
-  if (!makeWay(current, dataPath()).ok()) return ApiResult::fail(kSaveFailed);
-  if (current.state == Stored::Broken) current = readStored(dataPath());
-  std::uint64_t revision = revisionOf(current);
+  std::optional<std::uint64_t> known = revisionAsSaved();
+  std::uint64_t revision;
+  if (known) {
+    revision = *known;  // the document this program saved last, valid JSON
+  } else {
+    StoredFile current = readStored(dataPath());
+    if (!makeWay(current, dataPath()).ok()) return ApiResult::fail(kSaveFailed);
+    if (current.state == Stored::Broken) current = readStored(dataPath());
+    revision = revisionOf(current);
+  }
   if (base && *base != revision) return ApiResult::fail(kSavedElsewhere);
+  lastSave().reset();
   if (!writeFileSafe(dataPath(), *value).ok()) return ApiResult::fail(kSaveFailed);
   // A counter that fails to be written still disagrees with the new document's sum, so the
   // document reads as revision + 1 all the same.
-  static_cast<void>(
-      writeFileSafe(revisionPath(), std::to_string(revision + 1) + " " + documentSum(*value)));
+  if (writeCounter(std::to_string(revision + 1) + " " + documentSum(*value)).ok()) {
+    std::optional<platform::FileStamp> data = platform::fileStamp(dataPath());
+    std::optional<platform::FileStamp> counter = platform::fileStamp(revisionPath());
+    if (data && counter) lastSave() = Saved{dataPath(), *data, *counter, revision + 1};
+  }
   // The day's first save is also its backup; only a clear "nothing there" makes one.
   std::string backup = platform::joinPath(backupDir(), "data-" + today() + ".json");
   if (pathAbsent(backup)) {

@@ -271,7 +271,8 @@ child.on("exit", () => process.exit(0));
     const names = Array.from({ length: 12 }, (_, i) => `Guest ${i + 1} אורח`);
     const result = await runBatch("/api/guestpngs", { name: "דפדפן נופל", data: { inv: invitation("sq", names), image: true } });
     assert.ok(fs.existsSync(path.join(dirs.root, "died")), "the browser did die");
-    assert.equal(started(), "start\nstart\n");
+    // The PNGs have two browsers from 8 cores: the one that died was started again.
+    assert.equal(started(), "start\n".repeat(require("node:os").cpus().length >= 8 ? 3 : 2));
     assert.deepEqual(result.failed, []);
     assert.deepEqual(fs.readdirSync(result.path).sort(), names.map((n) => n + ".png").sort());
     for (const f of fs.readdirSync(result.path)) {

@@ -66,6 +66,7 @@ function writeBrowser() {
 const fs = require("fs");
 const path = require("path");
 const args = process.argv.slice(2);
+if (args.some((a) => a.endsWith("/ParvexVelitrum/warm"))) process.exit(1); // no warm browser: one-shot runs only
 fs.appendFileSync(${JSON.stringify(path.join(dirs.calls, "chromium"))}, JSON.stringify(args) + "\\n");
 const mode = JSON.parse(fs.readFileSync(${JSON.stringify(modeFile)}, "utf8"));
 const out = args.find((a) => a.startsWith("--print-to-pdf=") || a.startsWith("--screenshot="));

@@ -12,7 +12,7 @@ const crypto = require("node:crypto");
 const fs = require("node:fs");
 const path = require("node:path");
 const Core = require("../../web/engine/core.js");
-const { BIN, makeDirs, start, writeStandIn } = require("../lib/program");
+const { BIN, makeDirs, start, writeStandIn, NO_WARM } = require("../lib/program");
 
 const PNG_FAILED = "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.";
 const PDF_FAILED = 'שמירת ה-PDF לא הצליחה. אפשר להשתמש ב"הדפסה" ולבחור שם "Microsoft Print to PDF".';
@@ -37,7 +37,7 @@ let p, dirs, seen, fullSize;
 before(async () => {
   if (noDisk) return;
   dirs = makeDirs();
-  writeStandIn(dirs.bin, dirs.calls, "chromium", 'case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac');
+  writeStandIn(dirs.bin, dirs.calls, "chromium", 'case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac', NO_WARM);
   // The program in a mount namespace of its own, its output folder a 64 KiB tmpfs.
   const wrapper = path.join(dirs.bin, "velitrum-on-a-small-disk");
   fs.writeFileSync(

@@ -9,7 +9,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const Core = require("../../web/engine/core.js");
-const { start, makeDirs, writeStandIn, waitFor } = require("../lib/program");
+const { start, makeDirs, writeStandIn, NO_WARM, waitFor } = require("../lib/program");
 
 const { DPI, SAME, pdfInfo, picture, differs } = require("../lib/pdf-pictures");
 
@@ -20,7 +20,7 @@ let dirs;
 
 before(async () => {
   dirs = makeDirs();
-  writeStandIn(dirs.bin, dirs.calls, "chromium", 'case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac');
+  writeStandIn(dirs.bin, dirs.calls, "chromium", 'case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac', NO_WARM);
   p = await start({ dirs });
 });
 after(async () => {

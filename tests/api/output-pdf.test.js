@@ -9,7 +9,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const Core = require("../../web/engine/core.js");
-const { start, makeDirs, writeStandIn, waitFor } = require("../lib/program");
+const { start, makeDirs, writeStandIn, NO_WARM, waitFor } = require("../lib/program");
 
 const ROOT = process.getuid && process.getuid() === 0;
 const MM = 25.4 / 72;
@@ -80,7 +80,7 @@ async function makePDF(body, wantName) {
 
 before(async () => {
   dirs = makeDirs();
-  writeStandIn(dirs.bin, dirs.calls, "chromium", 'case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac');
+  writeStandIn(dirs.bin, dirs.calls, "chromium", 'case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac', NO_WARM);
   p = await start({ dirs });
 });
 after(async () => {

@@ -9,7 +9,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const Core = require("../../web/engine/core.js");
-const { start, makeDirs, writeStandIn, waitFor, sleep } = require("../lib/program");
+const { start, makeDirs, writeStandIn, waitFor, sleep, NO_WARM } = require("../lib/program");
 const { decodePNG } = require("../lib/png");
 
 const PNG_FAILED = "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.";
@@ -37,6 +37,7 @@ function passThrough() {
     dirs.calls,
     "chromium",
     `case " $* " in *" --headless=new "*) echo $$ >> "${path.join(dirs.root, "pids")}"; exec /usr/bin/chromium "$@";; esac`,
+    NO_WARM,
   );
 }
 

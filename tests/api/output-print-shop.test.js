@@ -9,7 +9,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const { execFileSync, spawnSync } = require("node:child_process");
 const Core = require("../../web/engine/core.js");
-const { start, makeDirs, writeStandIn, waitFor } = require("../lib/program");
+const { start, makeDirs, writeStandIn, NO_WARM, waitFor } = require("../lib/program");
 const { DPI, SAME, picture, differs } = require("../lib/pdf-pictures");
 
 const PT = 72 / 25.4; // points a millimetre
@@ -20,7 +20,7 @@ let dirs;
 
 before(async () => {
   dirs = makeDirs();
-  writeStandIn(dirs.bin, dirs.calls, "chromium", 'case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac');
+  writeStandIn(dirs.bin, dirs.calls, "chromium", 'case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac', NO_WARM);
   p = await start({ dirs });
 });
 after(async () => {

@@ -309,6 +309,64 @@ describe("the pictures of the saved list", () => {
   });
 });
 
+describe("a long saved list", () => {
+  test("draws the pictures of the rows in view, fits them as the short list does, keeps them between openings and draws a changed card again", async () => {
+    const long = Array.from({ length: 14 }, (_, i) => "משפחת בן־דוד הרחבה " + i).join("\n");
+    const items = Array.from({ length: 500 }, (_, i) => ({
+      id: "l" + i, type: "wedding", design: "corners-plum", size: "a5", saved: "2025-01-01T00:00:00.000Z",
+      names: i === 499 ? long : "כרטיס " + i,
+    }));
+    await setData({ items, cur: { ...items[0] } });
+    const page = await prog.open(); // the real clock: the pictures come with the next frame
+    const drawn = () => page.$$eval("#savedList .svthumb", (ts) => ts.map((t) => !!t.querySelector(".cd")));
+    const open = async () => {
+      await page.click("#savedBtn");
+      await page.waitForSelector("#savedList .svthumb .cd");
+    };
+    await open();
+    let now = await drawn();
+    assert.equal(now.length, 500, "every row is listed");
+    const first = now.filter(Boolean).length;
+    assert.ok(first > 0 && first < 60, `${first} pictures drawn at the top of the list`);
+    assert.equal(now[0], true);
+    assert.equal(now[499], false);
+    await page.evaluate(() => { window.firstPicture = document.querySelector("#savedList .svcard"); });
+
+    // Scrolled to its end, the last rows get their pictures, fitted as in a short list.
+    await page.$eval("#savedList", (l) => { l.scrollTop = l.scrollHeight; });
+    await page.waitForFunction(() => !!document.querySelectorAll("#savedList .svthumb")[499].querySelector(".cd"));
+    const last = await page.$eval("#savedList .sv:last-child .cd", (cd) => {
+      const inner = cd.querySelector(".in");
+      return {
+        names: [...cd.querySelectorAll(".names")].map((n) => n.textContent).join(""),
+        shrunk: Number((/\*\s*([\d.]+)\)/.exec(cd.style.getPropertyValue("--u")) || [])[1]) < 1,
+        overflow: inner.scrollHeight - inner.clientHeight > 1,
+      };
+    });
+    assert.equal(last.names.replace(/\s/g, ""), long.replace(/\s/g, ""));
+    assert.equal(last.shrunk, true, "the long list of names was shrunk to fit");
+    assert.equal(last.overflow, false, "the text fits its card");
+
+    // Opened again at its top: the same pictures, not drawn again.
+    await page.$eval("#savedList", (l) => { l.scrollTop = 0; });
+    await page.click('#savedDlg [data-close="savedDlg"]');
+    await open();
+    assert.equal(await page.evaluate(() => document.querySelector("#savedList .sv:first-child .svcard") === window.firstPicture), true);
+
+    // The card on screen (the first saved card) changed and saved: its picture is drawn anew.
+    await page.click('#savedDlg [data-close="savedDlg"]');
+    await page.fill("#names", "שם חדש");
+    await page.click("#saveBtn");
+    await open();
+    const again = await page.$eval("#savedList .sv:first-child .svcard", (c) => ({
+      same: c === window.firstPicture,
+      names: [...c.querySelectorAll(".names")].map((n) => n.textContent).join(""),
+    }));
+    assert.deepEqual(again, { same: false, names: "שם חדש" });
+    await closePage(page);
+  });
+});
+
 describe("start-up", () => {
   test("a stored cur is laid over the blank of its type; one without scale draws at 100%", async () => {
     const item = { id: "k1", type: "brit", names: "פריט שמור", saved: "2025-01-02T03:04:05.000Z" };

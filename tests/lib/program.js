@@ -10,14 +10,19 @@ const BIN = process.env.VELITRUM_BIN || path.join(__dirname, "..", "..", "build"
 const PORT = 47924;
 
 // A stand-in program: appends its arguments, one JSON array per line, to calls/<name>.
-function writeStandIn(binDir, callsDir, name, extra = "") {
+function writeStandIn(binDir, callsDir, name, extra = "", first = "") {
   const file = path.join(binDir, name);
   fs.writeFileSync(
     file,
-    `#!/bin/sh\nnode -e 'process.stdout.write(JSON.stringify(process.argv.slice(1))+"\\n")' -- "$@" >> "${path.join(callsDir, name)}"\n${extra}\n`,
+    `#!/bin/sh\n${first}${first && "\n"}node -e 'process.stdout.write(JSON.stringify(process.argv.slice(1))+"\\n")' -- "$@" >> "${path.join(callsDir, name)}"\n${extra}\n`,
   );
   fs.chmodSync(file, 0o755);
 }
+
+// A browser stand-in's first line (writeStandIn's first) for suites about the one-shot
+// command: the warm output browser (the pipe's browser on the "warm" profile) does not
+// start, so every single output takes the one-shot road; the guest batches' browser does.
+const NO_WARM = 'case " $* " in *"/ParvexVelitrum/warm "*) exit 1;; esac';
 
 // What the xdg-mime stand-in names as the program for folders.
 const FOLDER_HANDLER = "velitrum-test-files.desktop";
@@ -170,8 +175,22 @@ async function attach(child, dirs, url) {
   async function stop() {
     if (child.exitCode === null && child.signalCode === null) child.kill("SIGKILL");
     await child.exited;
+    // A warm output browser ends itself once its pipe has closed with the program; its
+    // folders are removed after it.
+    await waitFor(() => !browsersOf(dirs.root), 10000).catch(() => {});
   }
   return { url, token, dirs, child, page, api, stop, calls: (name) => calls(dirs, name) };
+}
+
+// Whether a live process's command line names root (a browser on the run's profiles).
+function browsersOf(root) {
+  for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
+    try {
+      const state = fs.readFileSync(`/proc/${pid}/stat`, "latin1").replace(/^.*\) /, "")[0];
+      if (state !== "Z" && fs.readFileSync(`/proc/${pid}/cmdline`, "latin1").includes(root + "/")) return true;
+    } catch {}
+  }
+  return false;
 }
 
 // Stops a program and removes its folders. prog may be a useProgram handle whose start
@@ -206,4 +225,4 @@ function proofFor(dirs, nonce) {
   return crypto.createHmac("sha256", key).update(nonce || "").digest("hex");
 }
 
-module.exports = { proofFor, BIN, PORT, FOLDER_HANDLER, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn, stopAndRemove, useProgram };
+module.exports = { proofFor, BIN, PORT, FOLDER_HANDLER, NO_WARM, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn, stopAndRemove, useProgram };

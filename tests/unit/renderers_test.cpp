@@ -56,10 +56,13 @@ class RenderersTest : public ::testing::Test {
 
   // A stand-in browser named chromium running body with $out set to the partial file
   // (the value of --print-to-pdf= or --screenshot=); its arguments go to args.txt, one a line.
+  // As the warm browser it does not start, so every run here is the one-shot command's
+  // (the warm browser has tests of its own).
   void browser(const std::string& body) {
     fs::path p = bin_ / "chromium";
     std::ofstream(p)
         << "#!/bin/sh\n"
+        << "case \" $* \" in *\"/ParvexVelitrum/warm \"*) exit 1;; esac\n"
         << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done > '" << (root_ / "args.txt").string()
         << "'\n"
         << "out=\n"

@@ -1,7 +1,8 @@
 // The work-document save: the first save of each day is that day's backup, backups are
 // trimmed to forty, a failed backup check or write leaves the save good, a failed save
 // keeps the old document, and bad bodies change nothing. Broken stored files are set aside
-// before anything can replace them, and a save based on an older revision is refused.
+// before anything can replace them, and a save based on an older revision is refused, a
+// document changed on disk after the last save included.
 #include "routes/work_data.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <string>
@@ -316,6 +318,48 @@ TEST_F(DataSave, RevisionFollowsTheDocumentOnDisk) {
   fs::remove(config / "data.rev");
   EXPECT_EQ(stateRevision(), 1) << "a lost counter starts again, refusing the old numbers";
   EXPECT_EQ(save("[]", "5").error.value_or(""), kSavedElsewhere);
+}
+
+// A save counts on what it left on disk without reading it again; a document changed behind
+// its back after it, even one of the same size, is still noticed: the next save based on
+// the old revision is refused and the changed document stays.
+TEST_F(DataSave, AChangeOnDiskAfterASaveIsNoticedByTheNext) {
+  const std::string saved = "{\"n\": 1}", other = "{\"m\": 2}";  // the same size
+  struct Case {
+    const char* what;
+    std::function<void(const fs::path&)> change;
+  };
+  const std::vector<Case> cases = {
+      {"another file renamed over it",
+       [&](const fs::path& f) {
+         put(f.string() + ".new", other);
+         fs::rename(f.string() + ".new", f);
+       }},
+      {"rewritten in place, later",
+       [&](const fs::path& f) {
+         auto was = fs::last_write_time(f);
+         std::ofstream(f, std::ios::binary | std::ios::in | std::ios::out) << other;
+         fs::last_write_time(f, was + std::chrono::seconds(2));
+       }},
+      {"grown in place at the same time",
+       [&](const fs::path& f) {
+         auto was = fs::last_write_time(f);
+         std::ofstream(f, std::ios::binary | std::ios::app) << " ";
+         fs::last_write_time(f, was);
+       }},
+  };
+  for (const Case& c : cases) {
+    fs::path f = config / "data.json";
+    auto first = save(saved, "");
+    ASSERT_FALSE(first.error) << c.what;
+    std::string revision = std::to_string(revisionIn(first.value.value_or("")));
+    c.change(f);
+    std::string changed = slurp(f);
+    ASSERT_NE(changed, saved) << c.what;
+    EXPECT_EQ(save("{}", revision).error.value_or(""), kSavedElsewhere) << c.what;
+    EXPECT_EQ(slurp(f), changed) << c.what;
+    EXPECT_EQ(stateRevision(), std::stoll(revision) + 1) << c.what;
+  }
 }
 
 }  // namespace

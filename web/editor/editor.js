@@ -454,15 +454,72 @@
   }
 
   // A small picture of a saved card in its own proportions, drawn as the gallery draws:
-  // at 420 px wide, scaled into at most 60 by 84 px.
-  function savedThumb(item) {
-    var x = Object.assign(Core.blank(item.type), item); // an older item's missing members take their defaults
+  // at 420 px wide, scaled into at most 60 by 84 px. The row gets an empty box of the
+  // picture's size; the picture itself is drawn only when its row comes into view.
+  function thumbBox(x) {
     var s = Core.size(x.size), W = 420, H = Math.round(W * s.h / s.w);
     var k = Math.min(60 / W, 84 / H);
-    return '<div class="svthumb" aria-hidden="true" style="width:' + Math.round(W * k) + "px;height:" + Math.round(H * k) +
-      'px"><div class="svcard" data-k="' + k + '">' +
-      Core.render(x, { w: W + "px", h: H + "px", unit: W / 100 + "px" }) + "</div></div>";
+    return { W: W, H: H, k: k, w: Math.round(W * k), h: Math.round(H * k) };
   }
+  // The item as the card engine sees it: an older item's missing members take their defaults.
+  function cardOf(item) {
+    return Object.assign(Core.blank(item.type), item);
+  }
+  // What a picture shows: the card without the members it never draws.
+  function pictureKey(x) {
+    var rest = Object.assign({}, x);
+    delete rest.saved;
+    delete rest.id;
+    return JSON.stringify(rest);
+  }
+  // The pictures drawn and fitted, by pictureKey, kept between openings of the list: a card
+  // unchanged is never drawn or fitted again. Only the keys of cards still saved are kept.
+  var pictures = new Map();
+  var shownRows = []; // the rows' cards, in the list's order
+  function savedThumb(x, i) {
+    var b = thumbBox(x);
+    return '<div class="svthumb" aria-hidden="true" data-row="' + i + '" style="width:' + b.w + "px;height:" + b.h + 'px"></div>';
+  }
+  function picture(x) {
+    var key = pictureKey(x), el = pictures.get(key);
+    if (el) return { el: el, fresh: false };
+    var b = thumbBox(x);
+    el = document.createElement("div");
+    el.className = "svcard";
+    el.innerHTML = Core.render(x, { w: b.W + "px", h: b.H + "px", unit: b.W / 100 + "px" });
+    el.setAttribute("data-k", b.k);
+    pictures.set(key, el);
+    return { el: el, fresh: true };
+  }
+  // Puts its picture into every empty box of a row in view; the others get theirs as the
+  // list is scrolled to them. New
+  // pictures are fitted once laid out, that is with the dialog shown, and at their full size:
+  // scaled this far down, the measures of their lines are too coarse.
+  function fillThumbs() {
+    var list = $("savedList");
+    var top = list.scrollTop, bottom = list.scrollTop + list.clientHeight;
+    var fresh = [];
+    [].forEach.call(list.querySelectorAll(".svthumb:empty"), function (box) {
+      var row = box.parentNode, at = row.offsetTop - list.offsetTop;
+      if (at + row.offsetHeight < top || at > bottom) return;
+      var p = picture(shownRows[Number(box.getAttribute("data-row"))]);
+      box.appendChild(p.el);
+      if (p.fresh) fresh.push(p.el);
+    });
+    fresh.forEach(function (el) {
+      Core.fit(el);
+      el.style.transform = "scale(" + el.getAttribute("data-k") + ")";
+    });
+  }
+  var fillQueued = false;
+  $("savedList").addEventListener("scroll", function () {
+    if (fillQueued) return;
+    fillQueued = true;
+    requestAnimationFrame(function () {
+      fillQueued = false;
+      fillThumbs();
+    });
+  }, { passive: true });
 
   var DRAFT_NOTE = "לא נשמרה, נשארה מחלון שנסגר";
   var DRAFT_KEPT = "הזמנה שלא נשמרה בחלון אחר נשמרה כ\"טיוטה\" ב\"השמורות שלי\".";
@@ -470,24 +527,26 @@
   function drawSaved() {
     var list = $("savedList");
     var rows = D.items.filter(function (x) { return x && typeof x === "object"; });
+    shownRows = rows.map(cardOf);
+    var kept = new Map();
+    shownRows.forEach(function (x) {
+      var key = pictureKey(x);
+      if (pictures.has(key)) kept.set(key, pictures.get(key));
+    });
+    pictures = kept;
     if (!rows.length) {
       list.innerHTML = "<p>עוד לא נשמרו הזמנות. לוחצים \"💾 שמירה\" כדי לשמור את ההזמנה שעל המסך.</p>";
       return;
     }
-    list.innerHTML = rows.map(function (x) {
+    list.innerHTML = rows.map(function (x, i) {
       var id = esc(x.id);
       var mark = Drafts.isDraft(x) ? '<span class="draftMark">טיוטה</span> ' + esc(DRAFT_NOTE) + " · " : "";
-      return '<div class="sv">' + savedThumb(x) + "<div><b>" + esc(titleOf(x)) + "</b><small>" + mark + esc(savedTime(x.saved)) + "</small></div>" +
+      return '<div class="sv">' + savedThumb(shownRows[i], i) + "<div><b>" + esc(titleOf(x)) + "</b><small>" + mark + esc(savedTime(x.saved)) + "</small></div>" +
         '<button type="button" class="btn btn--gold" data-o="' + id + '">פתיחה</button>' +
         '<button type="button" class="btn" data-c="' + id + '">שכפול</button>' +
         '<button type="button" class="x" data-del="' + id + '" aria-label="מחיקה" title="מחיקה">🗑</button></div>';
     }).join("");
-    // The pictures are fitted once laid out, that is with the dialog shown, and at their
-    // full size: scaled this far down, the measures of their lines are too coarse.
-    [].forEach.call(list.querySelectorAll(".svcard"), function (box) {
-      Core.fit(box);
-      box.style.transform = "scale(" + box.getAttribute("data-k") + ")";
-    });
+    fillThumbs();
   }
 
   function save(asNew) {
