@@ -227,7 +227,7 @@ describe("cancelling in the middle", () => {
 describe("a browser that dies in the middle", () => {
   // Between the program and the real browser, in the browser's process group: passes every
   // message on, and in its first run, once it has passed on the count-th reply to method,
-  // kills the browser and itself.
+  // kills the browser and itself; with two batch browsers, only the first to get there.
   function dyingBrowser(method, count) {
     for (const f of ["died", "starts"]) fs.rmSync(path.join(dirs.root, f), { force: true });
     const proxy = path.join(dirs.root, "dying-browser.js");
@@ -235,7 +235,8 @@ describe("a browser that dies in the middle", () => {
       proxy,
       `const { spawn } = require("node:child_process");
 const fs = require("node:fs");
-const first = !fs.existsSync(${JSON.stringify(path.join(dirs.root, "died"))});
+// Only one browser dies: the first to reach the count while none has died yet.
+const first = () => !fs.existsSync(${JSON.stringify(path.join(dirs.root, "died"))});
 fs.appendFileSync(${JSON.stringify(path.join(dirs.root, "starts"))}, "start\\n");
 const child = spawn("/usr/bin/chromium", process.argv.slice(2), { stdio: ["ignore", "ignore", "ignore", "pipe", "pipe"] });
 const toProgram = fs.createWriteStream(null, { fd: 4 });
@@ -252,7 +253,7 @@ fs.createReadStream(null, { fd: 3 }).on("data", split((m) => {
 child.stdio[4].on("data", split((m) => {
   const msg = JSON.parse(m);
   toProgram.write(Buffer.concat([m, Buffer.from([0])]));
-  if (first && watched.has(msg.id) && ++seen === ${count}) {
+  if (watched.has(msg.id) && ++seen === ${count} && first()) {
     fs.writeFileSync(${JSON.stringify(path.join(dirs.root, "died"))}, "");
     // The process group the program made for its browser: the browser, its helpers, this.
     toProgram.end(() => process.kill(0, "SIGKILL"));

@@ -229,7 +229,8 @@ describe("outputs with a stand-in Edge", () => {
     assert.equal(made.length, 3000);
     assert.ok(made.startsWith("%PDF-") && made.trimEnd().endsWith("%%EOF"));
     assert.deepEqual(fs.readdirSync(output).filter((f) => f.includes(".part.")), []);
-    const [args] = p.calls("msedge");
+    // The warm browser is tried first; the stand-in is none, so the one-shot run makes it.
+    const [args] = p.calls("msedge").filter((a) => !a.some((x) => x.startsWith("--remote-debugging")));
     assert.deepEqual(args.slice(0, -2), [
       "--headless=new", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
       `--user-data-dir=${local()}\\print`, "--run-all-compositor-stages-before-draw",
