@@ -13,7 +13,7 @@ const { parse, elements, all, hasClass, style, styleList } = require('./lib/mark
 const A5 = Core.boxFor('a5', false);
 const NAVY = { acc: '#e9bd52', soft: '#c3cde6' };
 const u = (n) => `calc(var(--u) * ${n})`;
-const H = `max(1px, ${u(0.12)})`; // the thinnest frame line
+const H = `max(var(--px, 1px), ${u(0.12)})`; // the thinnest frame line: one pixel of the output at least
 
 // The frame elements of a design, each with its parsed style.
 function frame(design, inv = {}, box = A5) {
