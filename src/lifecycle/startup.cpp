@@ -5,6 +5,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -36,33 +37,37 @@ std::string firstGroup(const std::string& text, const std::regex& re) {
   return std::regex_search(text, m, re) ? m[1].str() : std::string();
 }
 
+// A connection to the loopback port, made within the call limit; nothing when no one
+// accepts it there.
+std::optional<unsigned short> connectedFrom(boost::asio::io_context& io,
+                                            boost::asio::ip::tcp::socket& socket, int port) {
+  namespace asio = boost::asio;
+  bool connected = false;
+  socket.async_connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)},
+                       [&](const boost::system::error_code& ec) { connected = !ec; });
+  io.run_for(kCallLimit);
+  if (!connected) return std::nullopt;
+  boost::system::error_code ec;
+  auto local = socket.local_endpoint(ec);
+  if (ec) return std::nullopt;
+  return local.port();
+}
+
 // True when the listener on the loopback port belongs to this process's user: a connection
 // is made to it and the system is asked who owns its far end. A listener of another account
 // on the same computer is a stranger, however much it looks like this program.
 bool listenerOfOurUser(int port) {
-  namespace asio = boost::asio;
-  asio::io_context io;
-  asio::ip::tcp::socket socket(io);
-  bool connected = false;
-  socket.async_connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)},
-                       [&](const boost::system::error_code& ec) { connected = !ec; });
-  io.run_for(kCallLimit);
-  if (!connected) return false;
-  boost::system::error_code ec;
-  auto local = socket.local_endpoint(ec);
-  return !ec && platform::peerIsSameUser(local.port(), port);
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket(io);
+  std::optional<unsigned short> local = connectedFrom(io, socket, port);
+  return local && platform::peerIsSameUser(*local, port);
 }
 
 // True while something accepts connections on the loopback port.
 bool listenerAnswers(int port) {
-  namespace asio = boost::asio;
-  asio::io_context io;
-  asio::ip::tcp::socket socket(io);
-  bool connected = false;
-  socket.async_connect({asio::ip::make_address_v4("127.0.0.1"), static_cast<unsigned short>(port)},
-                       [&](const boost::system::error_code& ec) { connected = !ec; });
-  io.run_for(kCallLimit);
-  return connected;
+  boost::asio::io_context io;
+  boost::asio::ip::tcp::socket socket(io);
+  return connectedFrom(io, socket, port).has_value();
 }
 
 void openWindow(const std::string& address) {
