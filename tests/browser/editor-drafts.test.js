@@ -45,7 +45,17 @@ async function twoCards() {
   await b.click('[data-t="barmitzva"]');
   await b.fill("#names", BAR);
   await P.waitFor(() => readData()?.cur?.names === BAR, 5000);
-  return { a, b };
+  // The file is written before b's page hears its reply: a window closed in between would
+  // not yet know whose card is stored, so the user's next step waits until both do.
+  const bId = await b.evaluate(() => sessionStorage.getItem("velitrum-window"));
+  await P.waitFor(async () => (await a.evaluate(() => localStorage.getItem("velitrum-writer"))) === bId, 5000);
+  return { a, b, bId };
+}
+
+// Waits until the page no longer sees the window's lock: the browser lets it go a moment
+// after the window has closed.
+function lockGone(page, id) {
+  return P.waitFor(() => page.evaluate((name) => navigator.locks.query().then((q) => !(q.held || []).some((l) => l.name === name)), "velitrum-window:" + id), 5000);
 }
 
 describe("a window's unsaved card outlives it", () => {
@@ -75,9 +85,10 @@ describe("a window's unsaved card outlives it", () => {
   });
 
   test("the window whose card is stored closes first: the other window keeps it as a draft at its next write", async () => {
-    const { a, b } = await twoCards();
+    const { a, b, bId } = await twoCards();
     assert.deepEqual(b.errors, []);
     await b.close();
+    await lockGone(a, bId);
     await a.bringToFront();
     await a.fill("#sub", "עוד מילה");
     await P.waitFor(() => readData()?.cur?.sub === "עוד מילה", 5000);
