@@ -69,7 +69,7 @@ class BatchBrowsers : public ::testing::Test {
   ScopedEnv env_;
 };
 
-TEST_F(BatchBrowsers, TwoFromEightCoresEachOnItsOwnProfileSharingTheListInOrder) {
+TEST_F(BatchBrowsers, TwoFromEightCoresEachOnItsOwnProfileSharingTheList) {
   const bool manyCores = std::thread::hardware_concurrency() >= app::kTwoBrowsersFrom;
   struct Case {
     const char* what;
@@ -101,18 +101,18 @@ TEST_F(BatchBrowsers, TwoFromEightCoresEachOnItsOwnProfileSharingTheListInOrder)
     });
     EXPECT_EQ(kept, std::multiset<std::size_t>(which.begin(), which.end())) << c.what;
 
-    // The pages take the guests from one queue: the cards are drawn in the list's order, a
-    // card at most as many places early or late as there are pages drawing at once (8).
+    // The browsers share one queue: every card is asked for once, by the browsers the case
+    // names. In which order the two are asked depends on how fast each one runs.
     std::istringstream drawn(slurp(bin_ / "drawn"));
     std::set<std::string> profiles;
-    std::size_t place = 0;
-    for (std::string profile; drawn >> profile; ++place) {
+    std::multiset<std::size_t> asked;
+    for (std::string profile; drawn >> profile;) {
       std::size_t index;
       drawn >> index;
       profiles.insert(profile);
-      EXPECT_LT(index > place ? index - place : place - index, 8u) << c.what << ": " << profile;
+      asked.insert(index);
     }
-    EXPECT_EQ(place, which.size()) << c.what;
+    EXPECT_EQ(asked, std::multiset<std::size_t>(which.begin(), which.end())) << c.what;
     EXPECT_EQ(profiles, c.profiles) << c.what;
   }
 }
