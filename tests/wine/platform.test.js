@@ -22,7 +22,18 @@ test("the platform layer's tests pass under Wine", async () => {
       fs.copyFileSync(path.join(WINDOWS_DIR, "stand_in.exe"), path.join(dir, `${name}.exe`));
     }
     shellStandIns(prefix);
-    const r = await wineRun(prefix, path.join(dir, "platform_tests.exe"), ["--gtest_color=no"]);
+    // Wine's loader errors are kept: a run that ends before the first line of the tests
+    // failed to start (seen once on a loaded machine, with nothing printed), and is tried
+    // once more; its errors are shown either way.
+    const run = () =>
+      wineRun(prefix, path.join(dir, "platform_tests.exe"), ["--gtest_color=no"], {
+        WINEDEBUG: "-all,err+module,err+process,err+loaddll",
+      });
+    let r = await run();
+    if (r.code !== 0 && !r.stdout.includes("[==========]")) {
+      process.stderr.write(`the tests did not start (${r.code}, ${r.signal}): ${r.stderr}\n`);
+      r = await run();
+    }
     process.stdout.write(r.stdout);
     assert.equal(r.code, 0, `platform tests failed:\n${r.stdout}\n${r.stderr}`);
     assert.match(r.stdout, /\[  PASSED  \] \d+ tests?\./);
