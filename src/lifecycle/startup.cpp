@@ -141,7 +141,7 @@ void run(StartWindow window) {
       openWindow(address);
       // Without a Chromium-family browser the window opens in the default browser, but no
       // card can be saved as an image or a PDF: the user is told once what to install.
-      if (platform::edgePath().empty()) platform::messageBox(kNoBrowserAtStart.text());
+      if (!platform::browserPath()) platform::messageBox(kNoBrowserAtStart.text());
     }).detach();
   }
 

@@ -105,8 +105,9 @@ class Browser {
     for (const char* name : {"SingletonLock", "SingletonSocket", "SingletonCookie"}) {
       fs::remove(fsPath(profile) / name, ec);
     }
-    current_ =
-        std::shared_ptr<DevTools>(DevTools::start(platform::edgePath(), pipeArguments(profile)));
+    std::optional<std::string> browser = platform::browserPath();
+    current_ = browser ? std::shared_ptr<DevTools>(DevTools::start(*browser, pipeArguments(profile)))
+                       : nullptr;
     return current_;
   }
 

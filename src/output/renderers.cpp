@@ -55,8 +55,9 @@ Result<std::string> render(const Kind& kind, const std::string& path,
                            const std::function<bool(const std::string&)>& whole, const Warm& warm,
                            const Finish& finish = nullptr) {
   using R = Result<std::string>;
-  std::string browser = platform::edgePath();
-  if (browser.empty()) return R::failed(kind.noBrowser);
+  std::optional<std::string> found = platform::browserPath();
+  if (!found) return R::failed(kind.noBrowser);
+  const std::string& browser = *found;
   fs::path target = fsPath(path);
   std::string folder = pathText(target.parent_path());
   std::string name = pathText(target.filename());

@@ -88,9 +88,9 @@ std::shared_ptr<DevTools> startBrowser() {
   for (const char* name : {"SingletonLock", "SingletonSocket", "SingletonCookie"}) {
     fs::remove(fsPath(profile) / name, ec);
   }
-  std::string browser = platform::edgePath();
-  if (browser.empty()) return nullptr;
-  return std::shared_ptr<DevTools>(DevTools::start(browser, pipeArguments(profile)));
+  std::optional<std::string> browser = platform::browserPath();
+  if (!browser) return nullptr;
+  return std::shared_ptr<DevTools>(DevTools::start(*browser, pipeArguments(profile)));
 }
 
 // Runs work on the warm browser, starting it when none lives; a failure ends the browser.

@@ -1,6 +1,7 @@
 // Every contact with the operating system: desktop hand-offs, folders, environment,
-// processes, random bytes, durable file writes and the one HTTPS read of the maker's site. One
-// implementation per OS (posix.cpp, windows.cpp), chosen by the build. All texts are UTF-8.
+// processes, random bytes, durable file writes and the one HTTPS read of the maker's site.
+// Each section below has one source per system, posix/<section>.cpp and
+// windows/<section>.cpp, chosen by the build. All texts are UTF-8.
 #pragma once
 
 #include <chrono>
@@ -16,7 +17,7 @@
 
 namespace platform {
 
-// --- environment and folders -------------------------------------------------
+// --- folders: environment and folders (folders.cpp) ----------------------------
 
 // The value of an environment variable, or empty text when it is unset.
 std::string getEnv(const std::string& name);
@@ -39,7 +40,7 @@ std::string localDir();
 // Joins two path pieces with the platform's separator.
 std::string joinPath(const std::string& a, const std::string& b);
 
-// --- the browser and the desktop ---------------------------------------------
+// --- desktop: the browser, the desktop and its user (desktop.cpp) -----------------
 
 // The part of the main screen that windows may use (without the taskbar or panels), in
 // the units the browser's window switches take; nothing when it cannot be told.
@@ -48,9 +49,10 @@ struct ScreenArea {
 };
 std::optional<ScreenArea> workArea();
 
-// The Chromium-family browser to drive, or empty text when none is found (Windows: Edge,
-// else Chrome, Brave or Chromium, each below the Program Files and per-user folders).
-std::string edgePath();
+// The Chromium-family browser to drive, or nothing when none is found (Linux: Edge, Chromium
+// or Chrome on PATH; Windows: Edge, else Chrome, Brave or Chromium, each below the Program
+// Files and per-user folders).
+std::optional<std::string> browserPath();
 
 // Starts an app window (a browser window without tabs) on url, at most width by height
 // pixels and fitted to the work area (app::fitWindow), with the shared "window" profile. Returns true when the browser was started; when it
@@ -72,6 +74,22 @@ void selectInFolder(const std::string& path);
 // Shows a modal information box with the product title as caption; returns when closed.
 void messageBox(const std::string& text);
 
+// This process beside the desktop's shell (Explorer), which runs as the user at the screen.
+enum class DesktopUser {
+  Same,        // the same user, with no more rights than the shell
+  MoreRights,  // the same user, but this process is elevated and the shell is not
+  Other,       // another user: an administrator's password typed for this user's account
+  Unknown,     // no shell to compare with (Linux; Wine without a display)
+};
+DesktopUser desktopUser();
+
+// Starts program with args, detached, as the shell's user and with the shell's rights
+// where this process has more (MoreRights), so an elevated installer never starts the
+// program elevated; a plain start otherwise. False when it was not started.
+bool startAsDesktopUser(const std::string& program, const std::vector<std::string>& args);
+
+// --- process: this process and the children it starts (process.cpp) -------------
+
 // Makes the memory allocator hand every large block (a request body, a card's data) back
 // to the system as soon as it is freed, so that what a job or a request held does not stay
 // with the process after it. Called once, at start.
@@ -89,36 +107,10 @@ bool runsAsRoot();
 // read from the wide command line, so a Hebrew path comes through whatever the code page).
 std::vector<std::string> programArguments(int argc, char** argv);
 
-// --- the desktop's user -----------------------------------------------------------
-
-// This process beside the desktop's shell (Explorer), which runs as the user at the screen.
-enum class DesktopUser {
-  Same,        // the same user, with no more rights than the shell
-  MoreRights,  // the same user, but this process is elevated and the shell is not
-  Other,       // another user: an administrator's password typed for this user's account
-  Unknown,     // no shell to compare with (Linux; Wine without a display)
-};
-DesktopUser desktopUser();
-
-// Starts program with args, detached, as the shell's user and with the shell's rights
-// where this process has more (MoreRights), so an elevated installer never starts the
-// program elevated; a plain start otherwise. False when it was not started.
-bool startAsDesktopUser(const std::string& program, const std::vector<std::string>& args);
-
-// --- processes ----------------------------------------------------------------
-
 // Starts program with args (argument vector, never a shell), detached: not waited for,
 // outliving this process. hidden asks for no window where the OS has that notion.
 // Returns false when the program could not be started.
 bool spawnDetached(const std::string& program, const std::vector<std::string>& args, bool hidden);
-
-// --- the other end of a loopback connection ------------------------------------
-
-// True when the other end of a TCP connection on the loopback interface, the socket whose
-// own port is peerPort and whose far port is ourPort, belongs to this process's user
-// (Linux: that socket's owner in the kernel's socket tables; Windows: the user of the process
-// that owns it). False when it belongs to another user or cannot be found.
-bool peerIsSameUser(int ourPort, int peerPort);
 
 // How a run with a time limit ended.
 enum class RunEnd {
@@ -161,7 +153,7 @@ class PipedChild {
 std::unique_ptr<PipedChild> startPiped(const std::string& program,
                                        const std::vector<std::string>& args);
 
-// --- randomness and files -----------------------------------------------------
+// --- files: random bytes and files (files.cpp) ----------------------------------
 
 // Fills out with bytes from the system's cryptographic random source. False on failure.
 bool randomBytes(std::uint8_t* out, std::size_t count);
@@ -206,7 +198,15 @@ Status renameReplace(const std::string& from, const std::string& to);
 // the failure is that the name is in use. Fails with the system's description of the error.
 Status renameNoReplace(const std::string& from, const std::string& to, bool& taken);
 
-// --- the maker's site ----------------------------------------------------------
+// --- network: the other end of a loopback connection (network.cpp) ---------------
+
+// True when the other end of a TCP connection on the loopback interface, the socket whose
+// own port is peerPort and whose far port is ourPort, belongs to this process's user
+// (Linux: that socket's owner in the kernel's socket tables; Windows: the user of the process
+// that owns it). False when it belongs to another user or cannot be found.
+bool peerIsSameUser(int ourPort, int peerPort);
+
+// --- site: the maker's site (site.cpp) --------------------------------------------
 
 // GETs an https address with a client of its own: the one extra header "Cache-Control:
 // no-cache", no redirect followed, the server's certificate always verified against the

@@ -93,7 +93,7 @@ Result<BatchRequest> decodeBatch(const Request& req) {
   }
   if (!names || names->empty()) return Result<BatchRequest>::failed(kNoGuests.text());
   if (names->size() > kMaxGuests) return Result<BatchRequest>::failed(kTooMany.text());
-  if (platform::edgePath().empty()) return Result<BatchRequest>::failed(kBatchNoBrowser.text());
+  if (!platform::browserPath()) return Result<BatchRequest>::failed(kBatchNoBrowser.text());
   r.names = std::move(*names);
   return r;
 }

@@ -226,15 +226,16 @@ TEST_F(PlatformTest, EdgePathOrderAndPathSearch) {
     for (const auto& f : c.files)
       writeFile(root_ / f.dir / f.name, "#!/bin/sh\n",
                 f.executable ? kExec : fs::perms::owner_read);
-    std::string want = c.want.empty() ? "" : (root_ / c.want).string();
-    EXPECT_EQ(platform::edgePath(), want) << c.what;
+    std::optional<std::string> want;
+    if (!c.want.empty()) want = (root_ / c.want).string();
+    EXPECT_EQ(platform::browserPath(), want) << c.what;
   }
   // A folder with the name is no program.
   fs::remove_all(root_ / "a");
   fs::remove_all(root_ / "b");
   fs::create_directories(root_ / "a" / "msedge");
   writeFile(root_ / "b" / "chromium", "#!/bin/sh\n", kExec);
-  EXPECT_EQ(platform::edgePath(), (root_ / "b" / "chromium").string());
+  EXPECT_EQ(platform::browserPath(), (root_ / "b" / "chromium").string());
 }
 
 TEST_F(PlatformTest, AppArgumentsInOrder) {

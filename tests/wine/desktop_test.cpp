@@ -73,7 +73,9 @@ TEST_F(Desktop, EdgeIsLookedForBelowTheThreeRootsInOrder) {
           unsetEnv(kRoots[i]);
       }
     }
-    EXPECT_EQ(platform::edgePath(), c.found < 0 ? "" : edgeBelow(dirs[c.found])) << c.name;
+    std::optional<std::string> want;
+    if (c.found >= 0) want = edgeBelow(dirs[c.found]);
+    EXPECT_EQ(platform::browserPath(), want) << c.name;
   }
 }
 
@@ -105,9 +107,9 @@ TEST_F(Desktop, WithoutEdgeChromeBraveOrChromiumIsFoundInTheirUsualFolders) {
       setEnv(kRoots[i], dirs.back());
     }
     for (const Placed& at : c.placed) placeStandIn(dirs[at.root] + "\\" + at.path);
-    std::string want =
-        c.found < 0 ? "" : dirs[c.placed[c.found].root] + "\\" + c.placed[c.found].path;
-    EXPECT_EQ(platform::edgePath(), want) << c.name;
+    std::optional<std::string> want;
+    if (c.found >= 0) want = dirs[c.placed[c.found].root] + "\\" + c.placed[c.found].path;
+    EXPECT_EQ(platform::browserPath(), want) << c.name;
   }
 }
 
