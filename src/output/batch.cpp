@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <deque>
 #include <filesystem>
-#include <fstream>
-#include <map>
 #include <memory>
 #include <thread>
 
@@ -19,60 +17,6 @@
 #include "storage/storage.h"
 
 namespace app {
-
-// --- progress -------------------------------------------------------------------
-
-void BatchProgress::cardMade() {
-  std::lock_guard<std::mutex> hold(lock_);
-  done_ = std::min(done_ + 1, total_);
-}
-
-void BatchProgress::cardFailed(std::size_t index, const std::string& guest, Message message) {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (index < total_) done_ = std::min(done_ + 1, total_);
-  // In the order of the list, whichever worker failed first.
-  auto at = std::upper_bound(failed_.begin(), failed_.end(), index,
-                             [](std::size_t i, const Failure& f) { return i < f.index; });
-  failed_.insert(at, Failure{index, guest, message.text()});
-}
-
-void BatchProgress::setDone(std::size_t done) {
-  std::lock_guard<std::mutex> hold(lock_);
-  done_ = std::min(done, total_);
-}
-
-void BatchProgress::cancel() {
-  std::lock_guard<std::mutex> hold(lock_);
-  if (!finished_) cancel_ = true;
-}
-
-void BatchProgress::finish(const std::string& path) {
-  std::lock_guard<std::mutex> hold(lock_);
-  finished_ = true;
-  path_ = path;
-}
-
-bool BatchProgress::finished() {
-  std::lock_guard<std::mutex> hold(lock_);
-  return finished_;
-}
-
-std::string BatchProgress::json() {
-  std::lock_guard<std::mutex> hold(lock_);
-  std::vector<std::string> failed;
-  for (const auto& f : failed_) {
-    failed.push_back(
-        json::object({{"guest", json::quote(f.guest)}, {"message", json::quote(f.message)}}));
-  }
-  std::map<std::string, std::string> members = {{"ok", "true"},
-                                                {"done", std::to_string(done_)},
-                                                {"total", std::to_string(total_)},
-                                                {"failed", json::array(failed)},
-                                                {"finished", finished_ ? "true" : "false"},
-                                                {"cancelled", cancel_ ? "true" : "false"}};
-  if (finished_) members["path"] = json::quote(path_);
-  return json::object(members);
-}
 
 namespace {
 
@@ -155,95 +99,101 @@ const char* kGuestReady =
     "!!window.kitReady && kitReady.then(function () { return true; }, function () { return true; "
     "})";
 
+// How one card of a PNG worker ended.
+enum class CardEnd {
+  Made,         // its PNG was kept
+  CardFailed,   // this card could not be made; its browser works on
+  BrowserLost,  // the browser died, hung or gave up: the card may be tried on a new one
+};
+
+using KeepPNG = std::function<Status(std::size_t, const std::string&)>;
+
+// Readies the worker's tab on a live browser: the guest page loaded and the page sized to
+// the card's image box, read from the drawn card itself. Nothing when it is ready, else how
+// the card ends.
+std::optional<CardEnd> openCardTab(Browser& browser, std::optional<Tab>& tab, const GuestList& list,
+                    std::size_t index) {
+  tab.reset();
+  auto live = browser.get();
+  if (!live) return CardEnd::CardFailed;  // no browser starts any more
+  auto opened = openTab(live, list.kitUrl + "&guest=" + std::to_string(index), kGuestReady, kCallLimit);
+  if (!opened.ok()) {
+    live->stop();  // dead already, or of no more use when it cannot open a page
+    return CardEnd::BrowserLost;
+  }
+  tab = opened.value();
+  ScriptReply box = evaluate(*tab,
+                             "kitReady.then(function () { var c = document.querySelector('.cd');"
+                             " return c ? [c.offsetWidth, c.offsetHeight] : null; })",
+                             kCallLimit);
+  const rapidjson::Value* wh = box.value();
+  if (!wh || !wh->IsArray() || wh->Size() != 2 || !(*wh)[0].IsInt() || !(*wh)[1].IsInt()) {
+    // The page could draw no card for this guest.
+    closeTab(tab, kCallLimit);
+    return live->alive() ? CardEnd::CardFailed : CardEnd::BrowserLost;
+  }
+  auto sized = tab->browser->call(tab->session, "Emulation.setDeviceMetricsOverride",
+                                  json::object({{"width", std::to_string((*wh)[0].GetInt())},
+                                                {"height", std::to_string((*wh)[1].GetInt())},
+                                                {"deviceScaleFactor", "1"},
+                                                {"mobile", "false"}}),
+                                  kCallLimit);
+  if (!sized.ok()) return CardEnd::BrowserLost;
+  return std::nullopt;
+}
+
+// Draws guest index in the worker's tab (readied first when it has none or its browser
+// died), takes the picture and hands the whole PNG to keep.
+CardEnd makeCard(Browser& browser, std::optional<Tab>& tab, const GuestList& list,
+                 std::size_t index, const KeepPNG& keep) {
+  if (!tab || !tab->browser->alive()) {
+    if (std::optional<CardEnd> failed = openCardTab(browser, tab, list, index)) return *failed;
+  }
+  ScriptReply drawn = evaluate(*tab, "kitGuest(" + std::to_string(index) + ")", kCallLimit);
+  if (drawn.end == ScriptEnd::Threw && tab->browser->alive()) return CardEnd::CardFailed;
+  if (!drawn.answered()) {
+    tab->browser->stop();  // dead or hung: the next card starts a new one
+    return CardEnd::BrowserLost;
+  }
+  // A faster PNG encoding; the file is about half again as large.
+  auto shot = tab->browser->call(
+      tab->session, "Page.captureScreenshot",
+      "{\"format\":\"png\",\"fromSurface\":true,\"optimizeForSpeed\":true}", kCallLimit);
+  if (!shot.ok()) {
+    tab->browser->stop();
+    return CardEnd::BrowserLost;
+  }
+  auto png = base64::decode(replyText(shot.value(), {"data"}));
+  shot = Result<Reply>::failed("");  // the base64 text goes before the file is written
+  if (!png.ok() || !wholePNG(png.value())) return CardEnd::CardFailed;
+  // A failure to keep it is the system's, whose reason is not the user's: the card failed.
+  return keep(index, png.value()).ok() ? CardEnd::Made : CardEnd::CardFailed;
+}
+
 // One PNG worker: its own tab, guest after guest, until the queue is empty or the batch is
-// cancelled. A browser that dies takes the card in hand back to the queue.
+// cancelled. A browser lost with a card in hand gives the card back to the queue, once.
 void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgress& progress,
-               const std::function<Status(std::size_t, const std::string&)>& keep) {
+               const KeepPNG& keep) {
   std::optional<Tab> tab;
   std::size_t index;
   int tries;
   while (!progress.cancelRequested() && queue.take(index, tries)) {
-    const std::string& guest = list.names[index];
-    auto retry = [&] {
-      tab.reset();
-      if (tries + 1 < kTriesPerCard) {
-        queue.again(index, tries + 1);
-      } else {
-        progress.cardFailed(index, guest, kCardFailed);
-      }
-    };
-    if (!tab || !tab->browser->alive()) {
-      tab.reset();
-      auto live = browser.get();
-      if (!live) {
-        progress.cardFailed(index, guest, kCardFailed);
-        continue;
-      }
-      auto opened = openTab(live, list.kitUrl + "&guest=" + std::to_string(index), kGuestReady, kCallLimit);
-      if (!opened.ok()) {
-        live->stop();  // dead already, or of no more use when it cannot open a page
-        retry();
-        continue;
-      }
-      tab = opened.value();
-      // The picture is the card's image box, read from the drawn card itself.
-      auto box = evaluate(*tab,
-                          "kitReady.then(function () { var c = document.querySelector('.cd');"
-                          " return c ? [c.offsetWidth, c.offsetHeight] : null; })",
-                          kCallLimit);
-      const rapidjson::Value* wh = box.ok() ? replyMember(box.value(), {"result", "value"}) : nullptr;
-      if (!wh || !wh->IsArray() || wh->Size() != 2 || !(*wh)[0].IsInt() || !(*wh)[1].IsInt()) {
-        // The page could draw no card for this guest.
-        closeTab(tab, kCallLimit);
-        if (live->alive()) {
-          progress.cardFailed(index, guest, kCardFailed);
+    switch (makeCard(browser, tab, list, index, keep)) {
+      case CardEnd::Made:
+        browser.cardMade();
+        progress.cardMade();
+        break;
+      case CardEnd::CardFailed:
+        progress.cardFailed(index, list.names[index], kCardFailed);
+        break;
+      case CardEnd::BrowserLost:
+        tab.reset();
+        if (tries + 1 < kTriesPerCard) {
+          queue.again(index, tries + 1);
         } else {
-          retry();
+          progress.cardFailed(index, list.names[index], kCardFailed);
         }
-        continue;
-      }
-      auto sized = tab->browser->call(tab->session, "Emulation.setDeviceMetricsOverride",
-                                      json::object({{"width", std::to_string((*wh)[0].GetInt())},
-                                                    {"height", std::to_string((*wh)[1].GetInt())},
-                                                    {"deviceScaleFactor", "1"},
-                                                    {"mobile", "false"}}),
-                                      kCallLimit);
-      if (!sized.ok()) {
-        retry();
-        continue;
-      }
-    }
-    auto drawn = evaluate(*tab, "kitGuest(" + std::to_string(index) + ")", kCallLimit);
-    if (!drawn.ok()) {
-      if (tab->browser->alive() && drawn.error() == kPageFailed) {
-        progress.cardFailed(index, guest, kCardFailed);
-      } else {
-        tab->browser->stop();  // dead or hung: the next card starts a new one
-        retry();
-      }
-      continue;
-    }
-    // A faster PNG encoding; the file is about half again as large.
-    auto shot = tab->browser->call(
-        tab->session, "Page.captureScreenshot",
-        "{\"format\":\"png\",\"fromSurface\":true,\"optimizeForSpeed\":true}", kCallLimit);
-    if (!shot.ok()) {
-      tab->browser->stop();
-      retry();
-      continue;
-    }
-    auto png = base64::decode(replyText(shot.value(), {"data"}));
-    shot = Result<Reply>::failed("");  // the base64 text goes before the file is written
-    if (!png.ok() || !wholePNG(png.value())) {
-      progress.cardFailed(index, guest, kCardFailed);
-      continue;
-    }
-    Status kept = keep(index, png.value());
-    if (kept.ok()) {
-      browser.cardMade();
-      progress.cardMade();
-    } else {
-      progress.cardFailed(index, guest, kCardFailed);  // the system's reason is not the user's
+        break;
     }
   }
   closeTab(tab, kCallLimit);
@@ -254,8 +204,7 @@ void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgr
 void setBatchBrowsersForTests(int browsers) { browsersForced = browsers; }
 
 void makeGuestPNGs(const GuestList& list, const std::vector<std::size_t>& which,
-                   BatchProgress& progress,
-                   const std::function<Status(std::size_t, const std::string&)>& keep) {
+                   BatchProgress& progress, const KeepPNG& keep) {
   Queue queue(which);
   // A browser's main process draws for all its pages and is what holds a batch back: on a
   // machine of 8 cores or more two browsers share the list ("batch", "batch-2"). Each has
@@ -295,8 +244,8 @@ Status makeGuestPDF(const GuestList& list, BatchProgress& progress, const std::s
     bool drawn = false;
     std::vector<std::size_t> failed;
     while (live->alive() && !progress.cancelRequested()) {
-      auto r = evaluate(tab, "kitProgress", kCallLimit);
-      const rapidjson::Value* v = r.ok() ? replyMember(r.value(), {"result", "value"}) : nullptr;
+      ScriptReply r = evaluate(tab, "kitProgress", kCallLimit);
+      const rapidjson::Value* v = r.value();
       if (!v || !v->IsObject()) break;
       auto at = v->FindMember("drawn");
       if (at != v->MemberEnd() && at->value.IsUint()) progress.setDone(at->value.GetUint());
@@ -331,42 +280,14 @@ Status makeGuestPDF(const GuestList& list, BatchProgress& progress, const std::s
       continue;
     }
     // The PDF comes in pieces and goes to the partial file piece by piece.
-    std::string stream = replyText(printed.value(), {"stream"});
-    std::ofstream out(fsPath(partial), std::ios::binary | std::ios::trunc);
-    std::string tail;
-    std::uintmax_t size = 0;
-    bool whole = false;
-    while (out) {
-      auto piece = live->call(tab.session, "IO.read",
-                              json::object({{"handle", json::quote(stream)}, {"size", "1048576"}}),
-                              kCallLimit);
-      if (!piece.ok()) break;
-      const rapidjson::Value* b64 = replyMember(piece.value(), {"base64Encoded"});
-      std::string data = replyText(piece.value(), {"data"});
-      if (b64 && b64->IsBool() && b64->GetBool()) {
-        auto bytes = base64::decode(data);
-        if (!bytes.ok()) break;
-        data = std::move(bytes.value());
-      }
-      out.write(data.data(), static_cast<std::streamsize>(data.size()));
-      size += data.size();
-      tail =
-          (tail + data).substr(tail.size() + data.size() > 64 ? tail.size() + data.size() - 64 : 0);
-      const rapidjson::Value* eof = replyMember(piece.value(), {"eof"});
-      if (eof && eof->IsBool() && eof->GetBool()) {
-        whole = true;
-        break;
-      }
-      if (progress.cancelRequested()) break;
-    }
-    (void)live->call(tab.session, "IO.close", json::object({{"handle", json::quote(stream)}}),
-                     kCallLimit);
-    out.close();
+    StreamCopy copy =
+        copyStream(tab, replyText(printed.value(), {"stream"}), partial,
+                   [&] { return progress.cancelRequested(); }, kCallLimit);
     if (progress.cancelRequested()) {
       fs::remove(fsPath(partial), ec);
       return Status::failed("");
     }
-    if (whole && out && size >= 500 && wholePDFTail(tail)) {
+    if (copy.whole && copy.size >= 500 && wholePDFTail(copy.tail)) {
       for (std::size_t i : failed) {
         const std::string& name = list.names[i];
         progress.cardFailed(i, name, utf8::trimSpace(name).empty() ? kNoName : kCardFailed);

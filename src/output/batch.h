@@ -4,56 +4,15 @@
 // machine's cores. A browser that dies is started again for the
 // cards still to come; a card that fails is named and the others go on.
 #pragma once
-#include <atomic>
 #include <cstddef>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "lib/result.h"
-#include "program/messages.h"
+#include "output/batch_progress.h"
 
 namespace app {
-
-// Where a batch stands; written by its run, read by the progress route.
-class BatchProgress {
- public:
-  explicit BatchProgress(std::size_t total) : total_(total) {}
-
-  // One more card handled, made or failed; the count never passes the total.
-  void cardMade();
-  // A failure is listed by the guest's place in the list; a failure of the whole batch
-  // (the PDF) has the place after the last guest and an empty name, and counts no card.
-  void cardFailed(std::size_t index, const std::string& guest, Message message);
-  // For the PDF, whose cards are counted as its page draws them.
-  void setDone(std::size_t done);
-
-  // Asks the run to stop before its next card; what was made is kept. A batch that has
-  // finished stays as it ended.
-  void cancel();
-  bool cancelRequested() const { return cancel_; }
-
-  // The run has ended; path is the folder or the PDF (empty when nothing was made).
-  void finish(const std::string& path);
-  bool finished();
-
-  // The reply of the progress route: {"ok":true,"done","total","failed":[{guest,message}],
-  // "finished","cancelled","path" (once finished)}.
-  std::string json();
-
- private:
-  std::mutex lock_;
-  std::size_t total_, done_ = 0;
-  struct Failure {
-    std::size_t index;
-    std::string guest, message;
-  };
-  std::vector<Failure> failed_;
-  bool finished_ = false;
-  std::string path_;
-  std::atomic<bool> cancel_{false};
-};
 
 // What a batch draws: the kit page of its job, "http://…/kit?job=ID", and the guests'
 // names as the job's invitation lists them.
@@ -61,7 +20,6 @@ struct GuestList {
   std::string kitUrl;
   std::vector<std::string> names;
 };
-
 
 // The cores from which a batch of PNGs has two browsers.
 inline constexpr unsigned kTwoBrowsersFrom = 8;

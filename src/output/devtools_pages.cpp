@@ -1,8 +1,11 @@
 #include "output/devtools_pages.h"
 
+#include <fstream>
 #include <thread>
 
+#include "lib/base64.h"
 #include "lib/json.h"
+#include "storage/storage.h"
 
 namespace app {
 
@@ -56,9 +59,9 @@ Status loadTab(const Tab& tab, const std::string& url, const std::string& ready,
   // The answer to the navigation comes before the page has run its script.
   while (std::chrono::steady_clock::now() < until) {
     auto left = std::chrono::duration_cast<milliseconds>(until - std::chrono::steady_clock::now());
-    auto r = evaluate(tab, ready, std::max(left, milliseconds(1)));
-    if (!r.ok() && !tab.browser->alive()) return Status::failed(r.error());
-    const rapidjson::Value* v = r.ok() ? replyMember(r.value(), {"result", "value"}) : nullptr;
+    ScriptReply r = evaluate(tab, ready, std::max(left, milliseconds(1)));
+    if (!r.answered() && !tab.browser->alive()) return Status::failed(r.error);
+    const rapidjson::Value* v = r.value();
     if (v && v->IsBool() && v->GetBool()) return Status::done();
     std::this_thread::sleep_for(milliseconds(20));
   }
@@ -83,15 +86,55 @@ void closeTab(std::optional<Tab>& tab, milliseconds limit) {
   tab.reset();
 }
 
-Result<Reply> evaluate(const Tab& tab, const std::string& expression, milliseconds limit) {
+const rapidjson::Value* ScriptReply::value() const {
+  return answered() ? replyMember(reply, {"result", "value"}) : nullptr;
+}
+
+ScriptReply evaluate(const Tab& tab, const std::string& expression, milliseconds limit) {
   auto r = tab.browser->call(tab.session, "Runtime.evaluate",
                              json::object({{"expression", json::quote(expression)},
                                            {"awaitPromise", "true"},
                                            {"returnByValue", "true"}}),
                              limit);
-  if (!r.ok()) return r;
-  if (replyMember(r.value(), {"exceptionDetails"})) return Result<Reply>::failed(kPageFailed);
-  return r;
+  if (!r.ok()) return {ScriptEnd::NoAnswer, nullptr, r.error()};
+  if (replyMember(r.value(), {"exceptionDetails"}))
+    return {ScriptEnd::Threw, nullptr, "the page's script threw"};
+  return {ScriptEnd::Answered, r.value(), ""};
+}
+
+StreamCopy copyStream(const Tab& tab, const std::string& handle, const std::string& path,
+                      const std::function<bool()>& stop, milliseconds limit) {
+  StreamCopy copy;
+  std::ofstream out(fsPath(path), std::ios::binary | std::ios::trunc);
+  bool ended = false;
+  while (out) {
+    auto piece = tab.browser->call(
+        tab.session, "IO.read",
+        json::object({{"handle", json::quote(handle)}, {"size", "1048576"}}), limit);
+    if (!piece.ok()) break;
+    const rapidjson::Value* b64 = replyMember(piece.value(), {"base64Encoded"});
+    std::string data = replyText(piece.value(), {"data"});
+    if (b64 && b64->IsBool() && b64->GetBool()) {
+      auto bytes = base64::decode(data);
+      if (!bytes.ok()) break;
+      data = std::move(bytes.value());
+    }
+    out.write(data.data(), static_cast<std::streamsize>(data.size()));
+    copy.size += data.size();
+    std::size_t all = copy.tail.size() + data.size();
+    copy.tail = (copy.tail + data).substr(all > 64 ? all - 64 : 0);
+    const rapidjson::Value* eof = replyMember(piece.value(), {"eof"});
+    if (eof && eof->IsBool() && eof->GetBool()) {
+      ended = true;
+      break;
+    }
+    if (stop && stop()) break;
+  }
+  (void)tab.browser->call(tab.session, "IO.close", json::object({{"handle", json::quote(handle)}}),
+                          limit);
+  out.close();
+  copy.whole = ended && static_cast<bool>(out);
+  return copy;
 }
 
 }  // namespace app

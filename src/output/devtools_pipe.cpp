@@ -23,7 +23,15 @@ DevTools::~DevTools() {
   reader_.join();
 }
 
-void DevTools::stop() { child_->stop(); }
+void DevTools::stop() {
+  {
+    // Gone from now on, not only once its pipe closes: no new call is sent to it, and the
+    // caller that stopped it starts another rather than take it again.
+    std::lock_guard<std::mutex> hold(lock_);
+    alive_ = false;
+  }
+  child_->stop();
+}
 
 bool DevTools::alive() {
   std::lock_guard<std::mutex> hold(lock_);

@@ -35,10 +35,10 @@ class DevTools {
   Result<Reply> call(const std::string& session, const std::string& method,
                      const std::string& params, std::chrono::milliseconds limit);
 
-  // False once the browser's end of the pipe has closed.
+  // False once the browser's end of the pipe has closed or stop was called.
   bool alive();
 
-  // Ends the browser and its helpers; every waiting call fails.
+  // Ends the browser and its helpers; every waiting call fails, and no new call is sent.
   void stop();
 
  private:

@@ -117,4 +117,86 @@ TEST_F(BatchBrowsers, TwoFromEightCoresEachOnItsOwnProfileSharingTheList) {
   }
 }
 
+// Answers as the file "mode" says, for one guest, and notes each start in "starts" and each
+// card drawn in "drawn": "made", "threw" (the page's script fails), "no-box" (the page draws
+// no card), "die-once" (the browser dies at its first picture), "die" (at every picture),
+// "torn" (a picture that is no whole PNG).
+const char* kKindsStandIn = R"(#!/usr/bin/node
+const fs = require("fs");
+const dir = __dirname;
+const mode = fs.readFileSync(dir + "/mode", "utf8");
+fs.appendFileSync(dir + "/starts", "start\n");
+const out = fs.createWriteStream(null, { fd: 4 });
+const send = (o) => out.write(JSON.stringify(o) + "\0");
+const png = fs.readFileSync(dir + "/picture").toString("base64");
+let rest = Buffer.alloc(0);
+fs.createReadStream(null, { fd: 3 }).on("data", (d) => {
+  rest = Buffer.concat([rest, d]);
+  for (let at; (at = rest.indexOf(0)) >= 0; ) {
+    const m = JSON.parse(rest.subarray(0, at));
+    rest = rest.subarray(at + 1);
+    const answer = (result) => send({ id: m.id, result });
+    if (m.method === "Runtime.evaluate") {
+      const e = m.params.expression;
+      if (e.startsWith("kitGuest(")) {
+        fs.appendFileSync(dir + "/drawn", "card\n");
+        if (mode === "threw") answer({ result: { type: "object" }, exceptionDetails: { text: "x" } });
+        else answer({ result: { type: "undefined" } });
+      } else if (e.includes("offsetWidth")) {
+        answer({ result: mode === "no-box" ? { type: "object", value: null } : { type: "object", value: [40, 30] } });
+      } else answer({ result: { type: "boolean", value: true } });
+    } else if (m.method === "Page.captureScreenshot") {
+      const first = !fs.existsSync(dir + "/died");
+      if (mode === "die" || (mode === "die-once" && first)) {
+        fs.writeFileSync(dir + "/died", "");
+        process.exit(1);
+      }
+      answer({ data: mode === "torn" ? png.slice(0, 40) : png });
+    } else answer({});
+  }
+});
+)";
+
+// Each way one card can end: made; failed while the browser works on (not tried again, no
+// new browser); or the browser lost, when the card is tried once more on a new browser.
+TEST_F(BatchBrowsers, ACardFailsAloneOrIsTriedAgainWhenItsBrowserIsLost) {
+  std::ofstream(bin_ / "chromium") << kKindsStandIn;
+  app::setBatchBrowsersForTests(1);
+  struct Case {
+    const char* mode;
+    bool keepFails;  // the folder refuses the file
+    bool made;
+    int draws, starts;
+  } cases[] = {
+      {"made", false, true, 1, 1},      {"threw", false, false, 1, 1},
+      {"no-box", false, false, 0, 1},   {"torn", false, false, 1, 1},
+      {"made", true, false, 1, 1},      {"die-once", false, true, 2, 2},
+      {"die", false, false, 2, 2},
+  };
+  auto lines = [&](const char* name) {
+    std::istringstream in(fs::exists(bin_ / name) ? slurp(bin_ / name) : "");
+    int n = 0;
+    for (std::string line; std::getline(in, line);) ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    const std::string what = std::string(c.mode) + (c.keepFails ? ", not kept" : "");
+    for (const char* name : {"drawn", "starts", "died"}) fs::remove(bin_ / name);
+    std::ofstream(bin_ / "mode") << c.mode;
+    app::GuestList list{"http://127.0.0.1:1/kit?job=x", {"דנה"}};
+    app::BatchProgress progress(1);
+    int kept = 0;
+    app::makeGuestPNGs(list, {0}, progress, [&](std::size_t, const std::string&) {
+      ++kept;
+      return c.keepFails ? Status::failed("disk full") : Status::done();
+    });
+    EXPECT_EQ(kept, c.made ? 1 : c.keepFails ? 1 : 0) << what;
+    const std::string json = progress.json();
+    EXPECT_NE(json.find("\"done\":1"), std::string::npos) << what << ": " << json;
+    EXPECT_EQ(json.find("\"guest\":\"דנה\"") != std::string::npos, !c.made) << what << ": " << json;
+    EXPECT_EQ(lines("drawn"), c.draws) << what;
+    EXPECT_EQ(lines("starts"), c.starts) << what;
+  }
+}
+
 }  // namespace
