@@ -1,5 +1,7 @@
 #include "lib/http.h"
 
+#include <algorithm>
+
 namespace app {
 namespace {
 
@@ -27,6 +29,17 @@ std::string percentDecode(const std::string& s) {
 }
 
 }  // namespace
+
+std::string Request::header(std::string_view name) const {
+  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  for (const auto& [n, value] : headers) {
+    if (n.size() == name.size() &&
+        std::equal(n.begin(), n.end(), name.begin(),
+                   [&](char a, char b) { return lower(a) == lower(b); }))
+      return value;
+  }
+  return {};
+}
 
 Reply plainText(int status, const std::string& message) {
   Reply r;

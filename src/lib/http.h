@@ -2,6 +2,7 @@
 #pragma once
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -12,14 +13,15 @@ struct Request {
   std::string path;       // the target before any "?"
   std::string query;      // the target after the first "?", without it
   std::string host;       // the Host header, exactly as received
-  std::string token;      // the X-Token header, empty when missing
-  std::string revision;   // the X-Revision header, empty when missing
-  std::string nonce;      // the X-Nonce header, empty when missing
   std::string fetchSite;  // the Sec-Fetch-Site header, empty when missing
   std::string referer;    // the Referer header, empty when missing
   int hostHeaders = 0;    // how many Host headers came
+  std::vector<std::pair<std::string, std::string>> headers;  // every header, name and value
   std::string body;
   bool bodyTooLarge = false;  // the body ran past the limit; body holds no usable value
+
+  // The value of the first header called name (in any case), empty when there is none.
+  std::string header(std::string_view name) const;
 };
 
 struct Reply {

@@ -96,9 +96,8 @@ class Session : public std::enable_shared_from_this<Session> {
     req_.host = std::string(h[http::field::host]);
     auto hosts = h.equal_range(http::field::host);
     req_.hostHeaders = static_cast<int>(std::distance(hosts.first, hosts.second));
-    req_.token = std::string(h["X-Token"]);
-    req_.revision = std::string(h["X-Revision"]);
-    req_.nonce = std::string(h["X-Nonce"]);
+    for (const auto& field : h)
+      req_.headers.emplace_back(std::string(field.name_string()), std::string(field.value()));
     req_.fetchSite = std::string(h["Sec-Fetch-Site"]);
     req_.referer = std::string(h[http::field::referer]);
     keepAlive_ = h.keep_alive();

@@ -9,10 +9,11 @@
 #include <regex>
 #include <thread>
 
+#include "instance/activity.h"
+#include "instance/instance.h"
 #include "lib/http_server.h"
 #include "lib/loopback_client.h"
-#include "lifecycle/activity.h"
-#include "lifecycle/instance.h"
+#include "lifecycle/watchdog.h"
 #include "platform/platform.h"
 #include "program/constants.h"
 #include "program/messages.h"
@@ -146,7 +147,7 @@ void run(StartWindow window) {
   }
 
   auto routes = handler([] { quitNow(); });
-  std::thread(watchWindows).detach();
+  std::thread(runIdleWatchdog).detach();
   server->serve(*routes, 10, kBodyLimit);
 }
 

@@ -6,8 +6,8 @@
 
 #include "lib/base64.h"
 #include "lib/json.h"
-#include "lifecycle/activity.h"
-#include "lifecycle/instance.h"
+#include "instance/activity.h"
+#include "instance/instance.h"
 #include "output/print_boxes.h"
 #include "output/renderers.h"
 #include "platform/platform.h"

@@ -265,8 +265,8 @@ ApiResult dataRoute(const Request& req) {
   std::optional<std::string> value = decodeValue(req);
   if (!value) return ApiResult::fail(kBadInput);
   std::optional<std::uint64_t> base;
-  if (!req.revision.empty()) {
-    base = parseRevision(req.revision);
+  if (std::string revision = req.header(kRevisionHeader); !revision.empty()) {
+    base = parseRevision(revision);
     if (!base) return ApiResult::fail(kBadInput);
   }
   std::lock_guard<std::mutex> hold(dataLock());

@@ -19,6 +19,11 @@ struct ApiResult {
   static ApiResult fail(Message message) { return {std::nullopt, std::string(message.text())}; }
 };
 
+// The program's own request headers.
+inline constexpr const char* kTokenHeader = "X-Token";        // this instance's token
+inline constexpr const char* kNonceHeader = "X-Nonce";        // what the reply's proof signs
+inline constexpr const char* kRevisionHeader = "X-Revision";  // the revision a save builds on
+
 using ApiRoute = std::function<ApiResult(const Request&)>;
 using PageRoute = std::function<Reply(const Request&)>;
 

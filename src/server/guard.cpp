@@ -2,7 +2,7 @@
 
 #include "lib/hmac.h"
 #include "lib/json.h"
-#include "lifecycle/activity.h"
+#include "instance/activity.h"
 #include "platform/platform.h"
 
 namespace app {
@@ -45,7 +45,7 @@ class GuardedRoutes : public Routes {
       return plainText(403, "forbidden");
     }
     if (table_.api.count(req.path)) {
-      if (!sameSecret(req.token, token_)) return proved(plainText(403, "forbidden"), req);
+      if (!sameSecret(req.header(kTokenHeader), token_)) return proved(plainText(403, "forbidden"), req);
       if (req.method != "POST" && req.method != "GET") return proved(plainText(405, "method"), req);
     }
     return std::nullopt;
@@ -71,8 +71,9 @@ class GuardedRoutes : public Routes {
   // X-Proof is the HMAC-SHA256 of the request's X-Nonce under the proof key, which the
   // pages hold and never send. Another listener on the port cannot make it.
   Reply proved(Reply reply, const Request& req) const {
-    if (!proofKey_.empty() && isNonce(req.nonce)) {
-      reply.headers.emplace_back("X-Proof", hexOf(hmacSha256(proofKey_, req.nonce)));
+    const std::string nonce = req.header(kNonceHeader);
+    if (!proofKey_.empty() && isNonce(nonce)) {
+      reply.headers.emplace_back("X-Proof", hexOf(hmacSha256(proofKey_, nonce)));
     }
     return reply;
   }

@@ -5,7 +5,7 @@
 
 #include "lib/base64.h"
 #include "lib/json.h"
-#include "lifecycle/instance.h"
+#include "instance/instance.h"
 #include "platform/platform.h"
 #include "program/constants.h"
 #include "server/assets.h"

@@ -3,7 +3,7 @@
 #include <chrono>
 #include <thread>
 
-#include "lifecycle/instance.h"
+#include "instance/instance.h"
 #include "routes/backups.h"
 #include "routes/docx.h"
 #include "routes/exports.h"

@@ -158,7 +158,7 @@ std::vector<std::string> backupDays();
 // The newest day stamp among the daily backups' days, or nothing.
 std::optional<std::string> newestBackupDay();
 
-// The secret this program's pages are given keys from (lifecycle/instance.h): 64
+// The secret this program's pages are given keys from (instance/instance.h): 64
 // hexadecimal characters in the settings folder's "page-secret", made on first use and
 // the same for every run after, so that a page of a new run can read what a page of an
 // earlier run kept. Another account cannot read the folder, so a page that its listener

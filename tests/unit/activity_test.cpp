@@ -5,7 +5,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "lifecycle/activity.h"
+#include "instance/activity.h"
+#include "lifecycle/watchdog.h"
 
 namespace {
 
@@ -110,6 +111,22 @@ TEST_F(Activity, TheWatchdogEndsTheProcessAtTheFirstBeatPastTheLimit) {
     EXPECT_EQ(runWatchdog(c.at), c.ends) << c.name;
     EXPECT_FALSE(app::busy()) << c.name;
   }
+}
+
+// The free memory goes back once per end of the outputs, and only while nothing is busy.
+TEST_F(Activity, OutputsEndOncePerFallOfTheBusyCounter) {
+  (void)app::outputsEndedSinceAsked();  // what earlier tests left
+  EXPECT_FALSE(app::outputsEndedSinceAsked()) << "nothing ran";
+  app::setBusy(1);
+  app::setBusy(1);
+  app::setBusy(-1);
+  EXPECT_FALSE(app::outputsEndedSinceAsked()) << "one output still runs";
+  app::setBusy(-1);
+  app::setBusy(1);
+  EXPECT_FALSE(app::outputsEndedSinceAsked()) << "ended, but busy again";
+  app::setBusy(-1);
+  EXPECT_TRUE(app::outputsEndedSinceAsked());
+  EXPECT_FALSE(app::outputsEndedSinceAsked()) << "said once";
 }
 
 }  // namespace

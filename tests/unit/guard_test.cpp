@@ -1,7 +1,7 @@
 // The host guard and the API wrapper, in their fixed order: host, token, method.
 #include <gtest/gtest.h>
 
-#include "lifecycle/activity.h"
+#include "instance/activity.h"
 #include "lib/hmac.h"
 #include "server/guard.h"
 
@@ -32,7 +32,7 @@ app::Request req(std::string method, std::string path, std::string host, std::st
   r.method = std::move(method);
   r.path = std::move(path);
   r.host = std::move(host);
-  r.token = std::move(token);
+  r.headers.emplace_back("X-Token", std::move(token));
   r.hostHeaders = 1;
   return r;
 }
@@ -194,14 +194,14 @@ TEST(Guard, APIRepliesProveTheProofKey) {
       {req("GET", "/nosuch", kAddress, ""), nonce, want},                     // and a 404
   };
   for (auto& c : cases) {
-    c.r.nonce = c.nonce;
+    c.r.headers.emplace_back("x-nonce", c.nonce);
     std::optional<app::Reply> refused = g->screen(c.r);
     app::Reply reply = refused ? *refused : g->serve(c.r);
     EXPECT_EQ(proof(reply), c.proof) << c.r.method << " " << c.r.path << " " << c.nonce;
   }
   // Another key proves nothing.
   app::Request other = req("GET", "/api/ping", kAddress, kToken);
-  other.nonce = nonce;
+  other.headers.emplace_back("X-Nonce", nonce);
   EXPECT_NE(proof(routes(std::string(64, 'x'))->serve(other)), want);
 }
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "lib/json.h"
-#include "lifecycle/activity.h"
+#include "instance/activity.h"
 #include "output/batch.h"
 #include "output/devtools_pipe.h"
 #include "output/whole_file.h"

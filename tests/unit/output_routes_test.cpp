@@ -11,7 +11,7 @@
 #include <fstream>
 #include <thread>
 
-#include "lifecycle/activity.h"
+#include "instance/activity.h"
 #include "output_fixtures.h"
 #include "support.h"
 

@@ -3,7 +3,7 @@
 
 #include <regex>
 
-#include "lifecycle/instance.h"
+#include "instance/instance.h"
 #include "program/constants.h"
 #include "server/pages.h"
 

@@ -47,7 +47,7 @@ class DataSave : public testing_support::Profile {
     r.method = "POST";
     r.path = path;
     r.body = body;
-    r.revision = revision;
+    r.headers.emplace_back("X-Revision", revision);
     return table.api.at(path)(r);
   }
   app::ApiResult save(const std::string& body, const std::string& revision = "") {

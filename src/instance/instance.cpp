@@ -1,4 +1,4 @@
-#include "lifecycle/instance.h"
+#include "instance/instance.h"
 
 #include "lib/hmac.h"
 #include "lib/ids.h"
