@@ -247,7 +247,7 @@ News check() {
 
 }  // namespace
 
-std::uint64_t atoi(const std::vector<std::string>& parts, std::size_t i) {
+std::uint64_t versionPart(const std::vector<std::string>& parts, std::size_t i) {
   if (i >= parts.size()) return 0;
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   std::uint64_t n = 0;
@@ -272,7 +272,7 @@ bool newerThan(const std::string& a, const std::string& b) {
   };
   std::vector<std::string> pa = split(a), pb = split(b);
   for (std::size_t i = 0; i < 3; ++i) {
-    std::uint64_t x = news::atoi(pa, i), y = news::atoi(pb, i);
+    std::uint64_t x = news::versionPart(pa, i), y = news::versionPart(pb, i);
     if (x != y) return x > y;
   }
   return false;

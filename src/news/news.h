@@ -50,7 +50,7 @@ inline constexpr std::size_t kMaxBody = 1048576;
 // The number at the start of parts[i]: its leading decimal digits, read up to the first
 // other character; 0 when it has none or there is no such part. A run of digits too long
 // for 64 bits gives the largest 64-bit value.
-std::uint64_t atoi(const std::vector<std::string>& parts, std::size_t i);
+std::uint64_t versionPart(const std::vector<std::string>& parts, std::size_t i);
 
 // True when version a is newer than version b: the first of the first three dotted numbers
 // that differ decides; a fourth number and anything after it are never looked at.

@@ -13,7 +13,7 @@ ProfileSlots::Held::Held(ProfileSlots& slots) : slots_(slots) {
   slots.freed_.wait(hold, [&] { return freeOne() != slots.held_.end(); });
   index_ = static_cast<std::size_t>(freeOne() - slots.held_.begin());
   slots.held_[index_] = true;
-  // The first folder keeps the plain name, which every earlier version used.
+  // The first folder keeps the plain name, so a profile already on the disk stays in use.
   name_ = index_ == 0 ? slots.base_ : slots.base_ + "-" + std::to_string(index_ + 1);
 }
 

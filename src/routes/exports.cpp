@@ -21,7 +21,7 @@ Result<std::string> exportFile(const std::string& name, const std::string& ext,
 
 }  // namespace
 
-ApiResult backupFileRoute(const Request& req) {
+ApiResult workFileRoute(const Request& req) {
   std::string name;
   std::optional<std::string> doc;
   if (!decodeBody(req, {{"name", &name}, {"data", &doc}})) return ApiResult::fail(kBadInput);

@@ -5,9 +5,9 @@
 
 namespace app {
 
-ApiResult backupFileRoute(const Request& req);  // "/api/backupfile"
-ApiResult csvRoute(const Request& req);         // "/api/csv"
-ApiResult folderRoute(const Request& req);      // "/api/folder"
-ApiResult linkRoute(const Request& req);        // "/api/link"
+ApiResult workFileRoute(const Request& req);  // "/api/backupfile": the work file exported
+ApiResult csvRoute(const Request& req);       // "/api/csv"
+ApiResult folderRoute(const Request& req);    // "/api/folder"
+ApiResult linkRoute(const Request& req);      // "/api/link"
 
 }  // namespace app

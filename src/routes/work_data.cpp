@@ -259,7 +259,7 @@ ApiResult draftRoute(const Request& req) {
 }
 
 // A save may name, in the X-Revision header, the revision it was based on: it is refused
-// when the document has been saved since. Without the header it saves as it always did.
+// when the document has been saved since. Without the header it saves with no such check.
 // The reply is {"ok": true, "revision": the new revision}.
 ApiResult dataRoute(const Request& req) {
   std::optional<std::string> value = decodeValue(req);

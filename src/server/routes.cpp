@@ -56,7 +56,7 @@ RouteTable routeTable(std::function<void()> quit) {
       {"/api/backups", backupsRoute},
       {"/api/backupread", backupReadRoute},
       // files for the user and hand-offs to the desktop
-      {"/api/backupfile", backupFileRoute},
+      {"/api/backupfile", workFileRoute},
       {"/api/csv", csvRoute},
       {"/api/folder", folderRoute},
       {"/api/link", linkRoute},

@@ -39,7 +39,7 @@ TEST(Versions, NewerThanTheRunningVersion) {
   EXPECT_FALSE(news::newerThan("0.0", "0.0.0.1"));
 }
 
-TEST(Versions, AtoiReadsLeadingDigitsAndSaturates) {
+TEST(Versions, VersionPartReadsLeadingDigitsAndSaturates) {
   constexpr std::uint64_t kMax = std::numeric_limits<std::uint64_t>::max();
   using Parts = std::vector<std::string>;
   struct Case {
@@ -59,7 +59,7 @@ TEST(Versions, AtoiReadsLeadingDigitsAndSaturates) {
       {{"99999999999999999999999999x"}, 0, kMax},
       {{"1844674407370955161"}, 0, 1844674407370955161u},
   };
-  for (const auto& c : cases) EXPECT_EQ(news::atoi(c.parts, c.at), c.value) << c.parts[0];
+  for (const auto& c : cases) EXPECT_EQ(news::versionPart(c.parts, c.at), c.value) << c.parts[0];
   // A saturated number still compares: it is no smaller than any real one.
   EXPECT_TRUE(news::newerThan("99999999999999999999999.0", "18446744073709551614.9"));
   EXPECT_FALSE(news::newerThan("99999999999999999999999", "18446744073709551615"));
