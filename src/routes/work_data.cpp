@@ -239,7 +239,7 @@ ApiResult acceptRoute(const Request&) {
 
 // Makes way for a save: a broken file is set aside first; a file that cannot be read, or
 // cannot be moved, is never replaced, and the save fails.
-Status makeWay(const StoredFile& file, const std::string& path) {
+static Status makeWay(const StoredFile& file, const std::string& path) {
   if (file.state == Stored::Unreadable) return Status::failed(path + " cannot be read");
   if (file.state == Stored::Broken) {
     if (Result<std::string> aside = setAside(path); !aside.ok())

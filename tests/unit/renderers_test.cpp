@@ -367,7 +367,10 @@ TEST_F(RenderersTest, RunsOfOneKindDoNotWaitBehindAHungOne) {
   std::ofstream(hang) << "shot\nshot-2\nshot-3\n";
   std::vector<std::thread> hungs;
   for (int i = 0; i < app::kProfileSlots; ++i) {
-    hungs.emplace_back([&, i] { (void)shot("h" + std::to_string(i) + ".png", 2s); });
+    // Built by appending: GCC 12 warns falsely (-Wrestrict) on "h" + std::to_string(i).
+    hungs.emplace_back([&, i] {
+      (void)shot(std::string("h").append(std::to_string(i)) + ".png", 2s);
+    });
   }
   while (testing_support::occurrences(slurp(root_ / "profiles"), "\n") < 3)
     std::this_thread::sleep_for(10ms);

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <string>
 
+// The entry point of a -municode program, declared as every function seen outside its file.
+int wmain(int argc, wchar_t** argv);
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: trust_ca CERT.der\n");
