@@ -1,6 +1,6 @@
 // Whether the far end of a loopback connection belongs to this process's user, told from
 // the TCP table's rows for that end and what can be learnt of each row's owning process.
-// The lookups are handed in, so every branch is tested without the system (windows.cpp
+// The lookups are handed in, so every branch is tested without the system (windows/network.cpp
 // feeds it the real table, tokens and sessions).
 #pragma once
 #include <cstdint>
