@@ -112,11 +112,12 @@ using KeepPNG = std::function<Status(std::size_t, const std::string&)>;
 // the card's image box, read from the drawn card itself. Nothing when it is ready, else how
 // the card ends.
 std::optional<CardEnd> openCardTab(Browser& browser, std::optional<Tab>& tab, const GuestList& list,
-                    std::size_t index) {
+                                   std::size_t index) {
   tab.reset();
   auto live = browser.get();
   if (!live) return CardEnd::CardFailed;  // no browser starts any more
-  auto opened = openTab(live, list.kitUrl + "&guest=" + std::to_string(index), kGuestReady, kCallLimit);
+  auto opened =
+      openTab(live, list.kitUrl + "&guest=" + std::to_string(index), kGuestReady, kCallLimit);
   if (!opened.ok()) {
     live->stop();  // dead already, or of no more use when it cannot open a page
     return CardEnd::BrowserLost;

@@ -32,7 +32,8 @@ std::optional<std::string> lineValue(std::string_view line, std::string_view key
     if (!closed) return std::nullopt;
   } else {
     std::size_t end = line.find_first_of(" \t#", i);
-    value = std::string(line.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
+    value = std::string(
+        line.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
   }
   std::string dir;
   if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) {

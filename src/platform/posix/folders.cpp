@@ -33,7 +33,6 @@ std::string homeDir() {
   return {};
 }
 
-
 }  // namespace posix
 
 using posix::absoluteEnv;

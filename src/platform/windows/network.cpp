@@ -57,7 +57,6 @@ bool connectionOwners(ULONG family, int ourPort, int peerPort, std::vector<PeerR
   return true;
 }
 
-
 // True under Wine, whose TCP tables name no owner for processes outside it.
 bool underWine() {
   HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
