@@ -130,6 +130,16 @@ TEST_F(Pipe, ABrowserThatEndsFailsItsCallsAtOnce) {
   }
 }
 
+// Stopped, a browser counts as gone before its pipe has closed: whoever stopped it starts
+// another rather than hand it the next call.
+TEST_F(Pipe, AStoppedBrowserIsGoneAtOnce) {
+  browser_->stop();
+  EXPECT_FALSE(browser_->alive());
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_FALSE(browser_->call("", "echo", "{}", 5s).ok());
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+}
+
 TEST(PipeStart, AProgramThatIsNotThereStartsNothing) {
   EXPECT_FALSE(app::DevTools::start("/nonexistent/browser", {"--remote-debugging-pipe"}));
 }
