@@ -942,13 +942,15 @@ var Core = (function () {
     ".cd .time{font-size:" + u(3.6) + ";text-wrap:balance}",
     ".cd .place{font-size:" + u(3.9) + ";font-weight:700;color:var(--acc);text-wrap:balance}",
     ".cd .addr{font-size:" + u(3.6) + ";text-wrap:balance}",
-    ".cd .closing{font-family:var(--tf);font-size:" + u(3.5) + ";text-wrap:balance}",
+    ".cd .closing{font-family:var(--tf);font-size:" + u(3.6) + ";text-wrap:balance}",
     ".cd .parents{font-size:" + u(3.6) + ";line-height:1.35;font-weight:700;text-wrap:balance}",
     ".cd .parents.pair{display:flex;justify-content:center;gap:" + u(6) + "}",
     ".cd .in .gs{margin-top:var(--gap," + u(2) + ")}",
     ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.2;color:var(--acc)}",
     ".cd.notice .names{font-size:" + u(6.2) + "}",
     ".cd.wide .in{padding:" + u(7) + " " + u(8) + "}",
+    // The low landscape card sets its lines closer rather than its type smaller.
+    ".cd.wide .in,.cd.wide .intro,.cd.wide .parents{line-height:1.22}",
     ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(3) + "}",
     ".cd .col{flex:1 1 0;min-width:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + "}",
     ".cd .in .col>:first-child{margin-top:0}",
@@ -1443,26 +1445,49 @@ var Core = (function () {
     card.style.setProperty("--gap", more.toFixed(2) + "px");
   }
 
-  // A landscape card whose second column (date, time, place, closing and signature) is the
-  // taller one tries the closing and signature under the names instead, and keeps whichever
-  // arrangement lets the text be larger.
+  // A landscape card sets the names and the event in its first column and the date, time,
+  // place, closing and signature in its second; when the columns come out of unequal height
+  // it tries the arrangements a reader still follows (the date under the names, the
+  // signature or the closing and signature under the names), each measured in one layout at
+  // the factor found, and fits again the one whose taller column is the lowest, keeping it
+  // when it lets the text be larger.
   function balance(card, inner, k) {
-    var cols = inner.querySelectorAll(":scope > .col"), moved = [];
+    var cols = inner.querySelectorAll(":scope > .col");
     if (cols.length !== 2) return k;
+    var shown = function (col) {
+      return [].filter.call(col.children, function (c) { return c.offsetParent; });
+    };
     var height = function (col) {
-      var kids = [].filter.call(col.children, function (c) { return c.offsetParent; });
+      var kids = shown(col);
       return kids.length ? kids[kids.length - 1].getBoundingClientRect().bottom - kids[0].getBoundingClientRect().top : 0;
     };
-    if (height(cols[1]) <= height(cols[0])) return k;
-    var start = cols[1].querySelector(":scope > .closing, :scope > .parents");
-    for (var c = start; c; c = c.nextElementSibling) moved.push(c);
-    if (!moved.length || moved.length === cols[1].children.length) return k;
+    var taller = function () { return Math.max(height(cols[0]), height(cols[1])); };
+    var second = shown(cols[1]), all = [].slice.call(cols[1].children), tail = [];
+    for (var i = second.length - 1; i >= 0 && /\b(closing|parents)\b/.test(second[i].className); i--) tail.unshift(second[i]);
+    var ways = [[]];
+    if (second.length > 1 && !/\b(closing|parents)\b/.test(second[0].className)) ways.push([second[0]]);
+    for (i = tail.length - 1; i >= 0; i--) if (tail.length - i < second.length) ways.push(tail.slice(i));
+    if (ways.length < 2) return k;
+    var put = function (way) {
+      all.forEach(function (c) { cols[1].appendChild(c); });
+      way.forEach(function (c) { cols[0].appendChild(c); });
+    };
+    var best = ways[0], least = taller();
+    for (i = 1; i < ways.length; i++) {
+      put(ways[i]);
+      var h = taller();
+      if (h < least * 0.98) {
+        least = h;
+        best = ways[i];
+      }
+    }
+    put(best);
+    if (best === ways[0]) return k;
     var before = { u: card.style.getPropertyValue("--u"), k: card.getAttribute("data-k") };
-    moved.forEach(function (c) { cols[0].appendChild(c); });
     var k2 = search(card, inner);
     if (k2 !== null && k2 > k) return k2;
     // The first arrangement was better: put the blocks back as they were.
-    moved.forEach(function (c) { cols[1].appendChild(c); });
+    put(ways[0]);
     card.style.setProperty("--u", before.u);
     card.setAttribute("data-k", before.k);
     narrowNames(card, inner, k);
