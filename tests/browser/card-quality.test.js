@@ -136,10 +136,10 @@ test.after(async () => {
   await browser.close();
 });
 
-// Two targets are not met by every card yet (the landscape cards with the defaults or the
-// long wording, the medallion on the landscape card, a few square ones): these tests run
-// and list each card that misses, and stay marked to do until none does.
-const NOT_YET = "some landscape, medallion and square cards still miss the target";
+// One target is not met by every card yet (the landscape cards of the frames with deep
+// ornaments, with the defaults): this test runs and lists each card that misses, and stays
+// marked to do until none does.
+const NOT_YET = "the landscape cards of some ornamented frames still miss the target";
 
 test("the smallest text is large enough where it is read", { todo: NOT_YET }, async () => {
   const bad = await page.evaluate(([cases, frames, wordings, phone]) => {
@@ -157,7 +157,7 @@ test("the smallest text is large enough where it is read", { todo: NOT_YET }, as
   assert.deepEqual(bad, []);
 });
 
-test("the text fills its area: the defaults at least 60%, the short wording 45%", { todo: NOT_YET }, async () => {
+test("the text fills its area: the defaults at least 60%, the short wording 45%", async () => {
   const bad = await page.evaluate(([frames, wordings]) => {
     const out = [];
     for (const [name, least] of [["defaults", 0.6], ["short", 0.45]]) {

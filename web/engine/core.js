@@ -551,8 +551,10 @@ var Core = (function () {
   // ornaments in the colours of a colour set (draw), the room it keeps free for the text
   // (room), and whether the card lies on a flat colour rather than the gradient (flat).
   // room: in frame units, pad is top, sides, bottom, 3 units clear of the innermost line; mark is where the בס״ד mark sits clear of
-  // the lines (top, right; 4.2 and 5 when not given); oneColumn keeps the landscape card's
-  // text in one column, inside the frame's curve; solid sets the mark at line height 1, so
+  // the lines (top, right; 4.2 and 5 when not given); widePad and tallPad are the pads
+  // of the landscape card and of a card taller than 1.6 times its width, where the frame
+  // keeps other room there; ring marks a frame whose rings stand round the text (the columns
+  // then go without the line between them); solid sets the mark at line height 1, so
   // that it stands between the ribbon's outer line and its bar. The inner area's padding and
   // the mark's place never come closer to the edge than this, however far the text scale or
   // the fit shrink the card unit: otherwise a shrunk card runs its text over the frame.
@@ -597,7 +599,7 @@ var Core = (function () {
           fr("bottom:0;left:50%" + bg + ";transform:translateX(-50%) scaleY(-1)");
       } },
     // The vine's mark stands beside its top spray, clear of the stem and leaves.
-    { id: "vine", n: "ענפים ועלים", room: { pad: [9, 12, 9], mark: [4.2, 31.5] },
+    { id: "vine", n: "ענפים ועלים", room: { pad: [9, 12, 9], widePad: [9, 14, 9], mark: [4.2, 31.5] },
       draw: function (p) {
         return inset(3.4, HAIR, p.soft) +
           fr("top:" + u(1.5) + ";right:" + u(1.5) + ";transform:scaleX(-1)", vine(p.acc), "vn") +
@@ -625,12 +627,14 @@ var Core = (function () {
         return inset(3, 0.4, p.acc) + fr(bar + "top:" + u(7)) + fr(bar + "bottom:" + u(7));
       } },
     // The rings follow the card: 7 and 10 u inside its edges, a circle on the square card
-    // and an ellipse on the tall and the wide ones.
-    { id: "medallion", n: "מדליון", flat: true, oneColumn: true, room: { pad: [6.2, 6.2, 6.2] },
-      draw: function (p) {
+    // and an ellipse on the tall ones; on the landscape card a wider ellipse, 4.6 and 6.6 u
+    // inside, holds two columns of text.
+    { id: "medallion", n: "מדליון", flat: true, ring: true, room: { pad: [6.2, 6.2, 6.2], widePad: [9, 12, 9], tallPad: [6.2, 18, 6.2] },
+      draw: function (p, box) {
+        var wide = box && parseFloat(box.w) > parseFloat(box.h), a = wide ? 4.6 : 7, b = wide ? 6.6 : 10;
         return inset(3, HAIR, p.soft) +
-          fr("inset:" + u(7) + ";border-radius:50%;border:" + u(0.45) + " solid " + p.acc + ";opacity:.55", "", "cv") +
-          fr("inset:" + u(10) + ";border-radius:50%;border:" + HAIR + " dashed " + p.acc + ";opacity:.5", "", "cv");
+          fr("inset:" + u(a) + ";border-radius:50%;border:" + u(0.45) + " solid " + p.acc + ";opacity:.55", "", "cv") +
+          fr("inset:" + u(b) + ";border-radius:50%;border:" + HAIR + " dashed " + p.acc + ";opacity:.5", "", "cv");
       } }
   ];
 
@@ -926,10 +930,10 @@ var Core = (function () {
   var CARD_CSS = [
     ".cd{position:relative;overflow:hidden;box-sizing:border-box;display:flex;flex-direction:column;align-items:center;justify-content:center;text-align:center;direction:rtl;line-height:1.3;contain:strict;-webkit-print-color-adjust:exact;print-color-adjust:exact}",
     ".cd *{box-sizing:border-box;margin:0}",
-    ".cd .in{position:relative;z-index:2;overflow:hidden;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + ";width:100%;height:100%;padding:" + u(13) + " " + u(12) + "}",
+    ".cd .in{position:relative;z-index:2;overflow:hidden;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + ";width:100%;height:100%;padding:" + u(13) + " " + u(12) + ";line-height:var(--lh,1.3)}",
     ".cd .bsd{position:absolute;top:" + u(4.2) + ";right:" + u(5) + ";font-size:" + u(2.6) + ";z-index:3;opacity:.9}",
     ".cd .hd{font-size:" + u(3.6) + ";letter-spacing:.02em;color:var(--acc);font-family:var(--tf);text-wrap:balance}",
-    ".cd .intro{font-size:" + u(3.6) + ";line-height:1.35;text-wrap:balance}",
+    ".cd .intro{font-size:" + u(3.6) + ";line-height:var(--lh,1.35);text-wrap:balance}",
     ".cd .names{font-family:var(--tf);font-weight:700;font-size:" + u(6.6) + ";line-height:1.18;color:var(--acc);text-wrap:balance}",
     ".cd .names .sm{display:block;font-size:.55em;font-weight:400;color:var(--ink);margin:.15em 0}",
     ".cd .names .lb{font-size:.55em}",
@@ -937,25 +941,26 @@ var Core = (function () {
     ".cd .rule{width:" + u(30) + ";height:" + u(2.4) + ";display:flex;align-items:center;gap:" + u(1.4) + ";color:var(--acc)}",
     '.cd .rule:before,.cd .rule:after{content:"";flex:1;height:max(var(--px, 1px),' + u(0.12) + ');background:currentColor;opacity:.75}',
     ".cd .rule i{width:" + u(1.6) + ";height:" + u(1.6) + ";transform:rotate(45deg);background:currentColor;flex:none}",
-    ".cd .when{font-size:" + u(3.8) + ";font-weight:700;line-height:1.35;text-wrap:balance}",
+    ".cd .when{font-size:" + u(3.8) + ";font-weight:700;line-height:var(--lh,1.35);text-wrap:balance}",
     ".cd .greg{font-size:1em;font-weight:400}",
     ".cd .time{font-size:" + u(3.6) + ";text-wrap:balance}",
     ".cd .place{font-size:" + u(3.9) + ";font-weight:700;color:var(--acc);text-wrap:balance}",
     ".cd .addr{font-size:" + u(3.6) + ";text-wrap:balance}",
     ".cd .closing{font-family:var(--tf);font-size:" + u(3.6) + ";text-wrap:balance}",
-    ".cd .parents{font-size:" + u(3.6) + ";line-height:1.35;font-weight:700;text-wrap:balance}",
+    ".cd .parents{font-size:" + u(3.6) + ";line-height:var(--lh,1.35);font-weight:700;text-wrap:balance}",
     ".cd .parents.pair{display:flex;justify-content:center;gap:" + u(6) + "}",
     ".cd .in .gs{margin-top:var(--gap," + u(2) + ")}",
     ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.2;color:var(--acc)}",
     ".cd.notice .names{font-size:" + u(6.2) + "}",
     ".cd.wide .in{padding:" + u(7) + " " + u(8) + "}",
-    // The low landscape card sets its lines closer rather than its type smaller.
-    ".cd.wide .in,.cd.wide .intro,.cd.wide .parents{line-height:1.22}",
+    ".cd.wide .col{gap:" + u(0.8) + "}",
+    ".cd.wide .in .gs{margin-top:var(--gap," + u(1.6) + ")}",
     ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(3) + "}",
     ".cd .col{flex:1 1 0;min-width:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + "}",
     ".cd .in .col>:first-child{margin-top:0}",
     ".cd .col+.col{border-right:max(var(--px, 1px)," + u(0.12) + ") solid var(--acc);padding-right:" + u(3) + "}",
     ".cd .col .rule{display:none}",
+    ".cd.ring:not(.plain) .col+.col{border-right-color:transparent}",
     ".cd .fr{position:absolute;pointer-events:none;z-index:1}",
     ".cd.plain .cv{display:none}",
     ".cd .crn{width:" + u(20) + ";height:" + u(20) + "}",
@@ -1150,6 +1155,7 @@ var Core = (function () {
     if (!sc) sc = 1;
     var cls = "cd" + (t.kind === "notice" ? " notice" : "") + (sz.w > sz.h ? " wide" : "") + (inv.align === "r" ? " al-r" : "");
     var frame = frameOf(d.frame) || { room: { pad: [0, 0, 0] } };
+    if (frame.ring) cls += " ring";
     var bg = frame.flat ? p.bg :
       "radial-gradient(120% 90% at 50% 30%," + p.bg + "," + p.bg2 + ")";
     var style = "width:" + esc(box.w) + ";height:" + esc(box.h) + ";--u:calc(" + esc(box.unit) + " * " + sc + ");--acc:" + p.acc +
@@ -1179,14 +1185,17 @@ var Core = (function () {
       ["parents", br(inv.parents)]);
     var wide = sz.w > sz.h;
     // The landscape card sets the names and the event beside the date, time and place.
-    var h = blocks(groups.slice(0, 2), false), cols = wide && !frame.oneColumn && h !== "" && blocks(groups.slice(2), false) !== "";
+    var h = blocks(groups.slice(0, 2), false), cols = wide && h !== "" && blocks(groups.slice(2), false) !== "";
     var h2 = blocks(groups.slice(2), !cols && h !== "");
     h = cols ? '<div class="col">' + h + '</div><div class="col">' + h2 + "</div>" : h + h2;
 
-    var fu = esc(box.unit), room = frame.room, mark = room.mark || [4.2, 5];
+    var fu = esc(box.unit), room = frame.room, mark = room.mark || [4.2, 5], rp = wide && room.widePad || sz.h > sz.w * 1.6 && room.tallPad || room.pad;
     // The room above and below the text: less on the low landscape and square cards.
     var v = wide ? 6 : sz.h < sz.w * 1.2 ? 8 : 13;
-    var pad = "padding:" + floor(v, fu, room.pad[0]) + " " + floor(wide ? 6 : 12, fu, room.pad[1]) + " " + floor(v, fu, room.pad[2]);
+    // The low cards set their lines closer rather than their type smaller: the landscape
+    // one most (its short texts spread further apart by the fit, --lead), the square a little.
+    var lead = wide ? ";--lh:var(--lead,1.22)" : sz.h < sz.w * 1.2 ? ";--lh:1.25" : "";
+    var pad = "padding:" + floor(v, fu, rp[0]) + " " + floor(wide ? 6 : 12, fu, rp[1]) + " " + floor(v, fu, rp[2]) + lead;
     return '<div class="' + cls + '" data-u="' + fu + '" data-sc="' + sc + '" style="' + style + '">' +
       '<div style="position:absolute;inset:0;--u:' + fu + '">' + frameHTML(d.frame, p, box) + "</div>" +
       (inv.bsd === false ? "" : '<span class="bsd" style="top:calc(' + fu + " * " + mark[0] + ");right:calc(" +
@@ -1377,7 +1386,9 @@ var Core = (function () {
     if (k && k.nodeType === 1) {
       var from = k.querySelector(".in").querySelectorAll(ONE_LINE), to = card.querySelector(".in").querySelectorAll(ONE_LINE);
       card.style.setProperty("--u", k.style.getPropertyValue("--u"));
-      if (k.style.getPropertyValue("--gap")) card.style.setProperty("--gap", k.style.getPropertyValue("--gap"));
+      ["--gap", "--lead"].forEach(function (v) {
+        if (k.style.getPropertyValue(v)) card.style.setProperty(v, k.style.getPropertyValue(v));
+      });
       ["data-k", "data-grow"].forEach(function (a) {
         if (k.hasAttribute(a)) card.setAttribute(a, k.getAttribute(a));
       });
@@ -1394,6 +1405,7 @@ var Core = (function () {
     var inner = card.querySelector(".in");
     if (!inner) return 1;
     card.style.removeProperty("--gap");
+    card.style.removeProperty("--lead");
     k = search(card, inner);
     if (k !== null && inner.classList.contains("cols")) k = balance(card, inner, k);
     // Text that a frame's curves hold to below 0.8 of its size, or cannot hold at all, is
@@ -1435,10 +1447,16 @@ var Core = (function () {
   }
 
   // A short text at its largest size that still leaves its area mostly empty: the space
-  // between its groups grows, up to 20 units, until the text spans 62% of the area.
+  // between its groups grows, up to 20 units, until the text spans 62% of the area; a
+  // landscape card without such gaps (a block in each column) sets its lines further apart
+  // instead, up to 1.5 times their height.
   function spread(card, inner) {
     var gaps = inner.querySelectorAll(".gs"), m = measure(inner);
-    if (!gaps.length || !(m.used < 0.62 * m.room)) return;
+    if (!(m.used < 0.62 * m.room)) return;
+    if (!gaps.length) {
+      if (card.classList.contains("wide")) card.style.setProperty("--lead", Math.min(1.5, 1.22 * 0.62 * m.room / m.used).toFixed(3));
+      return;
+    }
     var unit = parseFloat(getComputedStyle(card).width) / 100;
     var now = parseFloat(getComputedStyle(gaps[0]).marginTop) || 0;
     var more = Math.min(20 * unit, now + (0.62 * m.room - m.used) / gaps.length);
@@ -1484,6 +1502,8 @@ var Core = (function () {
     put(best);
     if (best === ways[0]) return k;
     var before = { u: card.style.getPropertyValue("--u"), k: card.getAttribute("data-k") };
+    card.style.removeProperty("--gap");
+    card.style.removeProperty("--lead");
     var k2 = search(card, inner);
     if (k2 !== null && k2 > k) return k2;
     // The first arrangement was better: put the blocks back as they were.
