@@ -748,7 +748,7 @@ var Core = (function () {
 
   FRAMES.push(
     // Two poles and a canopy of swags across the top; the text stands under it.
-    { id: "chuppah", n: "חופה", suits: WEDDINGS, room: { pad: [13.6, 10.5, 8.5], mark: [11.2, 11] },
+    { id: "chuppah", n: "חופה", suits: WEDDINGS, room: { pad: [13.6, 10.5, 8.5], widePad: [13, 8.5, 7.5], mark: [11.2, 11] },
       draw: function (p) {
         var pole = "width:" + u(0.8) + ";top:" + u(4.5) + ";bottom:" + u(3);
         return art(canopy(p), "top:" + u(3) + ";left:" + u(4.4) + ";right:" + u(4.4), null, 7) +
@@ -759,7 +759,7 @@ var Core = (function () {
       } },
     // An open scroll: a roller at each side with its crowned handles, the parchment's
     // edges running between them.
-    { id: "scroll", n: "ספר תורה", suits: TORAH, room: { pad: [10, 13, 10], mark: [7, 14] },
+    { id: "scroll", n: "ספר תורה", suits: TORAH, room: { pad: [10, 13, 10], widePad: [9, 11.8, 9], mark: [7, 14] },
       draw: function (p) {
         var roll = "top:" + u(6.5) + ";bottom:" + u(6.5) + ";width:" + u(4.4) + ";border-radius:" + u(1.2) +
           ";background:linear-gradient(90deg," + p.acc + "," + p.soft + " 45%," + p.acc + ")";
@@ -953,12 +953,12 @@ var Core = (function () {
     ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.2;color:var(--acc)}",
     ".cd.notice .names{font-size:" + u(6.2) + "}",
     ".cd.wide .in{padding:" + u(7) + " " + u(8) + "}",
-    ".cd.wide .col{gap:" + u(0.8) + "}",
+    ".cd.wide .col{gap:" + u(0.6) + "}",
     ".cd.wide .in .gs{margin-top:var(--gap," + u(1.6) + ")}",
-    ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(3) + "}",
+    ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(2.2) + "}",
     ".cd .col{flex:1 1 0;min-width:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + "}",
     ".cd .in .col>:first-child{margin-top:0}",
-    ".cd .col+.col{border-right:max(var(--px, 1px)," + u(0.12) + ") solid var(--acc);padding-right:" + u(3) + "}",
+    ".cd .col+.col{border-right:max(var(--px, 1px)," + u(0.12) + ") solid var(--acc);padding-right:" + u(2.2) + "}",
     ".cd .col .rule{display:none}",
     ".cd.ring:not(.plain) .col+.col{border-right-color:transparent}",
     ".cd .fr{position:absolute;pointer-events:none;z-index:1}",
