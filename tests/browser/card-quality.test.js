@@ -136,7 +136,7 @@ test.after(async () => {
   await browser.close();
 });
 
-// One target is not met by every card yet (the landscape cards of four frames whose
+// One target is not met by every card yet (the landscape cards of three frames whose
 // ornaments take deep room at the top or bottom, with the defaults): this test runs and
 // lists each card that misses, and stays marked to do until none does.
 const NOT_YET = "the landscape cards of some ornamented frames still miss the target";

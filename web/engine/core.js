@@ -554,7 +554,8 @@ var Core = (function () {
   // the lines (top, right; 4.2 and 5 when not given); widePad and tallPad are the pads
   // of the landscape card and of a card taller than 1.6 times its width, where the frame
   // keeps other room there; ring marks a frame whose rings stand round the text (the columns
-  // then go without the line between them); solid sets the mark at line height 1, so
+  // then go without the line between them); colPad adds room at the top and bottom of each
+  // column of the landscape card, under an ornament in its corner; solid sets the mark at line height 1, so
   // that it stands between the ribbon's outer line and its bar. The inner area's padding and
   // the mark's place never come closer to the edge than this, however far the text scale or
   // the fit shrink the card unit: otherwise a shrunk card runs its text over the frame.
@@ -887,7 +888,7 @@ var Core = (function () {
       } },
     // Watercolour flowers in the top right and the bottom left corners.
     { id: "watercolour", n: "פרחים בצבעי מים", suits: ["wedding", "vort", "henna", "batmitzva", "zeved", "birthday", "anniversary", "mt-girl", "mt-engage"],
-      room: { pad: [14.2, 8, 14.2], mark: [5.6, 27] },
+      room: { pad: [14.2, 8, 14.2], widePad: [8, 8, 8], colPad: [[6.2, 0], [0, 6.2]], mark: [5.6, 27] },
       draw: function (p) {
         return art(watercolour(p), "top:" + u(1.4) + ";right:" + u(1.4), 23, 12.5) +
           art(watercolour(p), "bottom:" + u(1.4) + ";left:" + u(1.4), 23, 12.5, ";transform:scale(-1,-1)");
@@ -1187,9 +1188,16 @@ var Core = (function () {
     // The landscape card sets the names and the event beside the date, time and place.
     var h = blocks(groups.slice(0, 2), false), cols = wide && h !== "" && blocks(groups.slice(2), false) !== "";
     var h2 = blocks(groups.slice(2), !cols && h !== "");
-    h = cols ? '<div class="col">' + h + '</div><div class="col">' + h2 + "</div>" : h + h2;
-
     var fu = esc(box.unit), room = frame.room, mark = room.mark || [4.2, 5], rp = wide && room.widePad || sz.h > sz.w * 1.6 && room.tallPad || room.pad;
+    // Each column keeps off the ornament above or below it (colPad: more room at its top
+    // and bottom, in frame units).
+    var col = function (i) {
+      var cp = room.colPad && room.colPad[i];
+      return cp ? '<div class="col" style="padding-top:calc(' + fu + " * " + cp[0] + ");padding-bottom:calc(" + fu + " * " + cp[1] + ')">' :
+        '<div class="col">';
+    };
+    h = cols ? col(0) + h + "</div>" + col(1) + h2 + "</div>" : h + h2;
+
     // The room above and below the text: less on the low landscape and square cards.
     var v = wide ? 6 : sz.h < sz.w * 1.2 ? 8 : 13;
     // The low cards set their lines closer rather than their type smaller: the landscape
@@ -1351,7 +1359,9 @@ var Core = (function () {
         if (!first) first = c;
         last = c;
       }
-      if (first) used = Math.max(used, (last.getBoundingClientRect().bottom - first.getBoundingClientRect().top) / zoom);
+      // A column's own padding (room kept off an ornament) counts as taken.
+      var own = flows[i] === inner ? 0 : room - content(flows[i]).h;
+      if (first) used = Math.max(used, (last.getBoundingClientRect().bottom - first.getBoundingClientRect().top) / zoom + own);
     }
     return { used: used, room: room };
   }
@@ -1476,8 +1486,9 @@ var Core = (function () {
       return [].filter.call(col.children, function (c) { return c.offsetParent; });
     };
     var height = function (col) {
-      var kids = shown(col);
-      return kids.length ? kids[kids.length - 1].getBoundingClientRect().bottom - kids[0].getBoundingClientRect().top : 0;
+      var kids = shown(col), cs = getComputedStyle(col);
+      return (parseFloat(cs.paddingTop) || 0) + (parseFloat(cs.paddingBottom) || 0) +
+        (kids.length ? kids[kids.length - 1].getBoundingClientRect().bottom - kids[0].getBoundingClientRect().top : 0);
     };
     var taller = function () { return Math.max(height(cols[0]), height(cols[1])); };
     var second = shown(cols[1]), all = [].slice.call(cols[1].children), tail = [];
