@@ -801,7 +801,7 @@ var Core = (function () {
           fr(piece + "bottom:" + d + ";right:" + d + ";transform:scale(-1,-1)", svg, "vn");
       } },
     // A young olive shoot at the top and the bottom, inside a thin line.
-    { id: "olive", n: "שתיל זית", suits: BIRTHS, room: { pad: [13, 8, 13], mark: [5.6, 6.5] },
+    { id: "olive", n: "שתיל זית", suits: BIRTHS, room: { pad: [13, 8, 13], widePad: [13, 6.6, 13], mark: [5.6, 6.5] },
       draw: function (p) {
         var shoot = function (side, flip) {
           return art(olive(p), side + ":" + u(4.2) + ";left:50%", 26, 6.5,
@@ -820,7 +820,7 @@ var Core = (function () {
           bar("right:" + u(2.5) + ";top:" + u(8.2) + ";bottom:" + u(8.2) + ";width:" + HAIR, p.soft);
       } },
     // Ears of wheat rising from the two bottom corners, a thin line around.
-    { id: "wheat", n: "שיבולי חיטה", suits: HOME.concat(["siyum", "pidyon"]), room: { pad: [8, 8, 17.5] },
+    { id: "wheat", n: "שיבולי חיטה", suits: HOME.concat(["siyum", "pidyon"]), room: { pad: [8, 8, 17.5], widePad: [6.6, 6.6, 17.5] },
       draw: function (p) {
         var ears = "width:" + u(26) + ";height:" + u(10.9) + ";bottom:" + u(3.6);
         return inset(3, HAIR, p.soft) +
@@ -880,7 +880,7 @@ var Core = (function () {
 
   FRAMES.push(
     // A cradle at the bottom, a crescent moon with two stars at the top, a thin line around.
-    { id: "cradle", n: "עריסה", suits: BIRTHS, room: { pad: [12.5, 8, 15.5], mark: [5.6, 6.5] },
+    { id: "cradle", n: "עריסה", suits: BIRTHS, room: { pad: [12.5, 8, 15.5], widePad: [12.5, 6.6, 15.5], mark: [5.6, 6.5] },
       draw: function (p) {
         return inset(3, HAIR, p.soft) +
           art(moon(p), "top:" + u(4.4) + ";left:50%", 15, 5, ";transform:translateX(-50%)") +
@@ -1422,12 +1422,17 @@ var Core = (function () {
     // set without the curves when that lets it be clearly larger.
     if ((k === null || k < 0.8) && curves(card).length) {
       var held = k;
+      var again = function () {
+        redrawn(card, inner);
+        k = search(card, inner);
+        if (k !== null && inner.classList.contains("cols")) k = balance(card, inner, k);
+      };
       card.classList.add("plain");
-      k = search(card, inner);
+      again();
       if (held !== null && !(k !== null && k > held * 1.15)) {
         card.classList.remove("plain");
         card.setAttribute("data-k", held.toFixed(4));
-        k = search(card, inner);
+        again();
       }
     }
     if (k === null) {
@@ -1473,12 +1478,20 @@ var Core = (function () {
     card.style.setProperty("--gap", more.toFixed(2) + "px");
   }
 
+  // Sets the columns of a landscape card back as drawn, before balance.
+  function redrawn(card, inner) {
+    var cols = inner.querySelectorAll(":scope > .col");
+    if (cols.length !== 2 || !card.drawnSecond) return;
+    card.drawnSecond.forEach(function (c) { cols[1].appendChild(c); });
+    cols[0].style.flexGrow = "";
+  }
+
   // A landscape card sets the names and the event in its first column and the date, time,
   // place, closing and signature in its second; when the columns come out of unequal height
   // it tries the arrangements a reader still follows (the date under the names, the
   // signature or the closing and signature under the names), each measured in one layout at
-  // the factor found, and fits again the one whose taller column is the lowest, keeping it
-  // when it lets the text be larger.
+  // the factor found, and the taller column a fifth wider than the other; it fits again the
+  // arrangement whose taller column is the lowest, keeping it when it lets the text be larger.
   function balance(card, inner, k) {
     var cols = inner.querySelectorAll(":scope > .col");
     if (cols.length !== 2) return k;
@@ -1491,27 +1504,41 @@ var Core = (function () {
         (kids.length ? kids[kids.length - 1].getBoundingClientRect().bottom - kids[0].getBoundingClientRect().top : 0);
     };
     var taller = function () { return Math.max(height(cols[0]), height(cols[1])); };
-    var second = shown(cols[1]), all = [].slice.call(cols[1].children), tail = [];
-    for (var i = second.length - 1; i >= 0 && /\b(closing|parents)\b/.test(second[i].className); i--) tail.unshift(second[i]);
-    var ways = [[]];
-    if (second.length > 1 && !/\b(closing|parents)\b/.test(second[0].className)) ways.push([second[0]]);
-    for (i = tail.length - 1; i >= 0; i--) if (tail.length - i < second.length) ways.push(tail.slice(i));
-    if (ways.length < 2) return k;
+    // The second column's blocks as drawn, kept on the card, so that the columns can be
+    // set back as drawn (redrawn) before the card is fitted again without the frame's curves.
+    var all = card.drawnSecond || (card.drawnSecond = [].slice.call(cols[1].children));
     var put = function (way) {
       all.forEach(function (c) { cols[1].appendChild(c); });
       way.forEach(function (c) { cols[0].appendChild(c); });
     };
-    var best = ways[0], least = taller();
+    var second = shown(cols[1]), tail = [];
+    for (var i = second.length - 1; i >= 0 && /\b(closing|parents)\b/.test(second[i].className); i--) tail.unshift(second[i]);
+    var ways = [[]];
+    if (!second.length) return k;
+    if (second.length > 1 && !/\b(closing|parents)\b/.test(second[0].className)) ways.push([second[0]]);
+    for (i = tail.length - 1; i >= 0; i--) if (tail.length - i < second.length) ways.push(tail.slice(i));
+    var best = ways[0], least = taller(), h;
     for (i = 1; i < ways.length; i++) {
       put(ways[i]);
-      var h = taller();
+      h = taller();
       if (h < least * 0.98) {
         least = h;
         best = ways[i];
       }
     }
     put(best);
-    if (best === ways[0]) return k;
+    // The taller column may also take more of the width, up to 1.2 times the other's.
+    var grow = "";
+    ["1.2", "0.83"].forEach(function (g) {
+      cols[0].style.flexGrow = g;
+      h = taller();
+      if (h < least * 0.98) {
+        least = h;
+        grow = g;
+      }
+    });
+    cols[0].style.flexGrow = grow;
+    if (best === ways[0] && !grow) return k;
     var before = { u: card.style.getPropertyValue("--u"), k: card.getAttribute("data-k") };
     card.style.removeProperty("--gap");
     card.style.removeProperty("--lead");
@@ -1519,6 +1546,7 @@ var Core = (function () {
     if (k2 !== null && k2 > k) return k2;
     // The first arrangement was better: put the blocks back as they were.
     put(ways[0]);
+    cols[0].style.flexGrow = "";
     card.style.setProperty("--u", before.u);
     card.setAttribute("data-k", before.k);
     narrowNames(card, inner, k);
