@@ -1348,7 +1348,7 @@ var Core = (function () {
   // each of its columns, from the top of the first to the bottom of the last.
   function measure(inner) {
     var room = content(inner).h;
-    var cols = inner.querySelectorAll(":scope > .col"), flows = cols.length ? cols : [inner], used = 0;
+    var cols = inner.querySelectorAll(":scope > .col"), flows = cols.length ? cols : [inner], used = 0, lay = 0;
     // Heights in layout pixels, to a fraction, also for a card drawn scaled.
     var zoom = zoomOf(inner);
     for (var i = 0; i < flows.length; i++) {
@@ -1361,9 +1361,14 @@ var Core = (function () {
       }
       // A column's own padding (room kept off an ornament) counts as taken.
       var own = flows[i] === inner ? 0 : room - content(flows[i]).h;
-      if (first) used = Math.max(used, (last.getBoundingClientRect().bottom - first.getBoundingClientRect().top) / zoom + own);
+      if (first) {
+        used = Math.max(used, (last.getBoundingClientRect().bottom - first.getBoundingClientRect().top) / zoom + own);
+        lay = Math.max(lay, last.offsetTop + last.offsetHeight - first.offsetTop + Math.round(own));
+      }
     }
-    return { used: used, room: room };
+    // lay: the same in whole layout pixels, alike for a card drawn scaled and one drawn at
+    // its size (the growth the fit notes in data-grow is taken from it).
+    return { used: used, room: room, lay: lay };
   }
 
   // Whether a block is wider than the inner area's content box (a word that cannot wrap
@@ -1403,6 +1408,7 @@ var Core = (function () {
         if (k.hasAttribute(a)) card.setAttribute(a, k.getAttribute(a));
       });
       if (k.classList.contains("plain")) card.classList.add("plain");
+      arrangeLike(card.querySelector(".in"), k.querySelector(".in"));
       for (var i = 0; i < to.length && i < from.length; i++) if (from[i].style.fontSize) to[i].style.fontSize = from[i].style.fontSize;
       clearStars(card);
       return Number(k.getAttribute("data-k")) || KMIN;
@@ -1416,6 +1422,7 @@ var Core = (function () {
     if (!inner) return 1;
     card.style.removeProperty("--gap");
     card.style.removeProperty("--lead");
+    redrawn(inner);
     k = search(card, inner);
     if (k !== null && inner.classList.contains("cols")) k = balance(card, inner, k);
     // Text that a frame's curves hold to below 0.8 of its size, or cannot hold at all, is
@@ -1423,7 +1430,7 @@ var Core = (function () {
     if ((k === null || k < 0.8) && curves(card).length) {
       var held = k;
       var again = function () {
-        redrawn(card, inner);
+        redrawn(inner);
         k = search(card, inner);
         if (k !== null && inner.classList.contains("cols")) k = balance(card, inner, k);
       };
@@ -1478,12 +1485,49 @@ var Core = (function () {
     card.style.setProperty("--gap", more.toFixed(2) + "px");
   }
 
-  // Sets the columns of a landscape card back as drawn, before balance.
-  function redrawn(card, inner) {
+  // How much of the width a landscape card's first column takes against the second: g, or
+  // as drawn ("").
+  function widen(col, g) {
+    if (g) col.style.flexGrow = g;
+    else {
+      col.style.removeProperty("flex-grow");
+      if (!col.getAttribute("style")) col.removeAttribute("style");
+    }
+  }
+
+  // Sets the columns of a landscape card as those of a fitted card of the same text.
+  function arrangeLike(inner, from) {
+    var to = inner.querySelectorAll(":scope > .col"), src = from.querySelectorAll(":scope > .col");
+    if (to.length !== 2 || src.length !== 2) return;
+    var blocks = [].slice.call(to[0].children).concat([].slice.call(to[1].children));
+    for (var i = 0; i < 2; i++) {
+      for (var c = src[i].firstElementChild; c; c = c.nextElementSibling) {
+        for (var j = 0; j < blocks.length; j++) {
+          if (blocks[j] && blocks[j].classList[0] === c.classList[0]) {
+            to[i].appendChild(blocks[j]);
+            blocks[j] = null;
+            break;
+          }
+        }
+      }
+    }
+    widen(to[0], src[0].style.flexGrow);
+  }
+
+  // The blocks a landscape card draws in its second column, in their order.
+  var SECOND = ["rule", "when", "time", "place", "addr", "closing", "parents"];
+
+  // Sets the columns of a landscape card back as drawn (balance moves blocks of the second
+  // into the first and widens the first).
+  function redrawn(inner) {
     var cols = inner.querySelectorAll(":scope > .col");
-    if (cols.length !== 2 || !card.drawnSecond) return;
-    card.drawnSecond.forEach(function (c) { cols[1].appendChild(c); });
-    cols[0].style.flexGrow = "";
+    if (cols.length !== 2) return;
+    var at = function (c) { return SECOND.indexOf(c.classList[0]); };
+    [].slice.call(cols[0].children).concat([].slice.call(cols[1].children))
+      .filter(function (c) { return at(c) >= 0; })
+      .sort(function (a, b) { return at(a) - at(b); })
+      .forEach(function (c) { cols[1].appendChild(c); });
+    widen(cols[0], "");
   }
 
   // A landscape card sets the names and the event in its first column and the date, time,
@@ -1504,9 +1548,7 @@ var Core = (function () {
         (kids.length ? kids[kids.length - 1].getBoundingClientRect().bottom - kids[0].getBoundingClientRect().top : 0);
     };
     var taller = function () { return Math.max(height(cols[0]), height(cols[1])); };
-    // The second column's blocks as drawn, kept on the card, so that the columns can be
-    // set back as drawn (redrawn) before the card is fitted again without the frame's curves.
-    var all = card.drawnSecond || (card.drawnSecond = [].slice.call(cols[1].children));
+    var all = [].slice.call(cols[1].children);
     var put = function (way) {
       all.forEach(function (c) { cols[1].appendChild(c); });
       way.forEach(function (c) { cols[0].appendChild(c); });
@@ -1530,14 +1572,14 @@ var Core = (function () {
     // The taller column may also take more of the width, up to 1.2 times the other's.
     var grow = "";
     ["1.2", "0.83"].forEach(function (g) {
-      cols[0].style.flexGrow = g;
+      widen(cols[0], g);
       h = taller();
       if (h < least * 0.98) {
         least = h;
         grow = g;
       }
     });
-    cols[0].style.flexGrow = grow;
+    widen(cols[0], grow);
     if (best === ways[0] && !grow) return k;
     var before = { u: card.style.getPropertyValue("--u"), k: card.getAttribute("data-k") };
     card.style.removeProperty("--gap");
@@ -1546,7 +1588,7 @@ var Core = (function () {
     if (k2 !== null && k2 > k) return k2;
     // The first arrangement was better: put the blocks back as they were.
     put(ways[0]);
-    cols[0].style.flexGrow = "";
+    widen(cols[0], "");
     card.style.setProperty("--u", before.u);
     card.setAttribute("data-k", before.k);
     narrowNames(card, inner, k);
@@ -1569,7 +1611,7 @@ var Core = (function () {
       shrink(card, x);
       narrowNames(card, inner, x);
       m = measure(inner);
-      seen[x.toFixed(2)] = m.used;
+      seen[x.toFixed(2)] = m.lay;
       fill = m.room > 0 ? m.used / m.room : Infinity;
       // The frame does not move with the text: its curves are read once, in the first layout.
       if (!cs) {
