@@ -231,6 +231,35 @@ test("lines break where a typesetter breaks them", async () => {
   assert.deepEqual(bad, []);
 });
 
+test("a landscape card comes out alike fitted alone, fitted again, or given another colouring's fit", async () => {
+  // The fit moves blocks between the columns and widens one; each road must end in the
+  // same card, the columns included.
+  const bad = await page.evaluate(([wordings]) => {
+    const out = [];
+    const host = document.getElementById("host");
+    for (const f of ["classic", "medallion", "watercolour", "cradle"]) {
+      for (const name of Object.keys(wordings)) {
+        const inv = Object.assign(Core.blank(wordings[name].type), wordings[name], { size: "wide" });
+        const box = Core.boxFor("wide", false);
+        host.innerHTML = Core.render(Object.assign({}, inv, { design: f + "-navy" }), box) +
+          Core.render(Object.assign({}, inv, { design: f + "-ivory" }), box) +
+          Core.render(Object.assign({}, inv, { design: f + "-ivory" }), box);
+        const [a, b, c] = host.querySelectorAll(".cd");
+        Core.fit(a);
+        Core.fit(b, a);
+        Core.fit(c);
+        const fresh = c.cloneNode(true);
+        Core.fit(c);
+        const cols = (cd) => [...cd.querySelectorAll(".in > .col")].map((col) => col.className + ": " + [...col.children].map((x) => x.classList[0]).join(" ")).join(" | ");
+        if (!b.isEqualNode(fresh)) out.push(`${f} ${name}: given a fit, ${cols(b)}; alone, ${cols(fresh)}`);
+        if (!c.isEqualNode(fresh)) out.push(`${f} ${name}: fitted again, ${cols(c)}; first, ${cols(fresh)}`);
+      }
+    }
+    return out;
+  }, [WORDINGS]);
+  assert.deepEqual(bad, []);
+});
+
 test("every colour set reads: accent 4.5:1, text 7:1 and frame lines 3:1 against both background stops", async () => {
   const { PAL } = require("../../web/engine/core.js");
   const lum = (hex) => {

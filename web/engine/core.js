@@ -959,6 +959,7 @@ var Core = (function () {
     ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(2.2) + "}",
     ".cd .col{flex:1 1 0;min-width:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + "}",
     ".cd .in .col>:first-child{margin-top:0}",
+    ".cd .col.wider{flex-grow:1.2}.cd .col.narrower{flex-grow:.83}",
     ".cd .col+.col{border-right:max(var(--px, 1px)," + u(0.12) + ") solid var(--acc);padding-right:" + u(2.2) + "}",
     ".cd .col .rule{display:none}",
     ".cd.ring:not(.plain) .col+.col{border-right-color:transparent}",
@@ -1485,14 +1486,12 @@ var Core = (function () {
     card.style.setProperty("--gap", more.toFixed(2) + "px");
   }
 
-  // How much of the width a landscape card's first column takes against the second: g, or
-  // as drawn ("").
+  // How much of the width a landscape card's first column takes against the second: a
+  // fifth more ("wider"), a fifth less ("narrower"), or as drawn ("").
+  var WIDTHS = ["wider", "narrower"];
   function widen(col, g) {
-    if (g) col.style.flexGrow = g;
-    else {
-      col.style.removeProperty("flex-grow");
-      if (!col.getAttribute("style")) col.removeAttribute("style");
-    }
+    WIDTHS.forEach(function (w) { if (w !== g) col.classList.remove(w); });
+    if (g) col.classList.add(g);
   }
 
   // Sets the columns of a landscape card as those of a fitted card of the same text.
@@ -1511,7 +1510,7 @@ var Core = (function () {
         }
       }
     }
-    widen(to[0], src[0].style.flexGrow);
+    widen(to[0], WIDTHS.filter(function (w) { return src[0].classList.contains(w); })[0] || "");
   }
 
   // The blocks a landscape card draws in its second column, in their order.
@@ -1571,7 +1570,7 @@ var Core = (function () {
     put(best);
     // The taller column may also take more of the width, up to 1.2 times the other's.
     var grow = "";
-    ["1.2", "0.83"].forEach(function (g) {
+    WIDTHS.forEach(function (g) {
       widen(cols[0], g);
       h = taller();
       if (h < least * 0.98) {
