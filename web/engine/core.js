@@ -801,7 +801,7 @@ var Core = (function () {
           fr(piece + "bottom:" + d + ";right:" + d + ";transform:scale(-1,-1)", svg, "vn");
       } },
     // A young olive shoot at the top and the bottom, inside a thin line.
-    { id: "olive", n: "שתיל זית", suits: BIRTHS, room: { pad: [13, 8, 13], widePad: [13, 6.6, 13], mark: [5.6, 6.5] },
+    { id: "olive", n: "שתיל זית", suits: BIRTHS, room: { pad: [13, 8, 13], widePad: [12, 6.6, 12], mark: [5.6, 6.5] },
       draw: function (p) {
         var shoot = function (side, flip) {
           return art(olive(p), side + ":" + u(4.2) + ";left:50%", 26, 6.5,
@@ -880,7 +880,7 @@ var Core = (function () {
 
   FRAMES.push(
     // A cradle at the bottom, a crescent moon with two stars at the top, a thin line around.
-    { id: "cradle", n: "עריסה", suits: BIRTHS, room: { pad: [12.5, 8, 15.5], widePad: [12.5, 6.6, 15.5], mark: [5.6, 6.5] },
+    { id: "cradle", n: "עריסה", suits: BIRTHS, room: { pad: [12.5, 8, 15.5], widePad: [11, 6.6, 14.5], mark: [5.6, 6.5] },
       draw: function (p) {
         return inset(3, HAIR, p.soft) +
           art(moon(p), "top:" + u(4.4) + ";left:50%", 15, 5, ";transform:translateX(-50%)") +
@@ -956,6 +956,7 @@ var Core = (function () {
     ".cd.wide .in{padding:" + u(7) + " " + u(8) + "}",
     ".cd.wide .col{gap:" + u(0.6) + "}",
     ".cd.wide .in .gs{margin-top:var(--gap," + u(1.6) + ")}",
+    ".cd.wide .names{line-height:1.12}",
     ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(2.2) + "}",
     ".cd .col{flex:1 1 0;min-width:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + "}",
     ".cd .in .col>:first-child{margin-top:0}",
