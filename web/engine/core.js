@@ -550,15 +550,16 @@ var Core = (function () {
   // The frame styles, one record each: id, Hebrew name n, the markup of its lines and
   // ornaments in the colours of a colour set (draw), the room it keeps free for the text
   // (room), and whether the card lies on a flat colour rather than the gradient (flat).
-  // room: in frame units, pad is top, sides, bottom, 3 units clear of the innermost line; mark is where the בס״ד mark sits clear of
-  // the lines (top, right; 4.2 and 5 when not given); widePad and tallPad are the pads
-  // of the landscape card and of a card taller than 1.6 times its width, where the frame
-  // keeps other room there; ring marks a frame whose rings stand round the text (the columns
-  // then go without the line between them); colPad adds room at the top and bottom of each
-  // column of the landscape card, under an ornament in its corner; solid sets the mark at line height 1, so
-  // that it stands between the ribbon's outer line and its bar. The inner area's padding and
-  // the mark's place never come closer to the edge than this, however far the text scale or
-  // the fit shrink the card unit: otherwise a shrunk card runs its text over the frame.
+  // room: in frame units, pad is top, sides, bottom, 3 units clear of the innermost line; mark
+  // is where the בס״ד mark sits clear of the lines (top, right; 4.2 and 5 when not given);
+  // widePad and tallPad are the pads of the landscape card and of a card taller than 1.6
+  // times its width, where the frame keeps other room there; colPad adds room at the top and
+  // bottom of each column of the landscape card, under an ornament in its corner; solid sets
+  // the mark at line height 1, so that it stands between the ribbon's outer line and its bar.
+  // ring marks a frame whose rings stand round the text (the columns then go without the
+  // line between them). The inner area's padding and the mark's place never come closer to
+  // the edge than this, however far the text scale or the fit shrink the card unit:
+  // otherwise a shrunk card runs its text over the frame.
   // The arch's corners: r u across at the top, at most 30% of its height down, so that a
   // low card keeps room under the curve; foot u at the bottom.
   function archTop(r, foot) {
