@@ -222,7 +222,7 @@ test("frames keep their size and place whatever the text scale and the fit do", 
   }
 });
 
-test("the medallion's rings follow the card: whole, 7 u inside its edges, round on the square", async () => {
+test("the medallion's rings follow the card: whole, 7 u inside its edges (4.6 u on the landscape card), round on the square", async () => {
   const r = await page.evaluate(() => {
     const out = {};
     for (const size of ["wide", "sq", "story"]) {
@@ -234,7 +234,8 @@ test("the medallion's rings follow the card: whole, 7 u inside its edges, round 
     }
     return out;
   });
-  for (const size of ["wide", "sq", "story"]) assert.deepEqual(r[size], { inside: true, w: 0.86, h: 0.14 }, size);
+  const want = { wide: { w: 0.91, h: 0.09 }, sq: { w: 0.86, h: 0.14 }, story: { w: 0.86, h: 0.14 } };
+  for (const size of ["wide", "sq", "story"]) assert.deepEqual(r[size], { inside: true, ...want[size] }, size);
 });
 
 test("text stays clear of the frame lines and ornaments, on every size and when shrunk", async () => {

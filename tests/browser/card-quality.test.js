@@ -136,10 +136,10 @@ test.after(async () => {
   await browser.close();
 });
 
-// Two targets are not met by every card yet (the landscape cards with the defaults or the
-// long wording, the medallion on the landscape card, a few square ones): these tests run
-// and list each card that misses, and stay marked to do until none does.
-const NOT_YET = "some landscape, medallion and square cards still miss the target";
+// One target is not met by every card yet (the landscape card of the cradle, whose
+// ornaments take deep room at the top and bottom, with the defaults): this test runs and
+// lists each card that misses, and stays marked to do until none does.
+const NOT_YET = "the cradle's landscape card still misses the target";
 
 test("the smallest text is large enough where it is read", { todo: NOT_YET }, async () => {
   const bad = await page.evaluate(([cases, frames, wordings, phone]) => {
@@ -157,7 +157,7 @@ test("the smallest text is large enough where it is read", { todo: NOT_YET }, as
   assert.deepEqual(bad, []);
 });
 
-test("the text fills its area: the defaults at least 60%, the short wording 45%", { todo: NOT_YET }, async () => {
+test("the text fills its area: the defaults at least 60%, the short wording 45%", async () => {
   const bad = await page.evaluate(([frames, wordings]) => {
     const out = [];
     for (const [name, least] of [["defaults", 0.6], ["short", 0.45]]) {
@@ -228,6 +228,35 @@ test("lines break where a typesetter breaks them", async () => {
     }
     return out;
   }, [frames, WORDINGS, WHOLE]);
+  assert.deepEqual(bad, []);
+});
+
+test("a landscape card comes out alike fitted alone, fitted again, or given another colouring's fit", async () => {
+  // The fit moves blocks between the columns and widens one; each road must end in the
+  // same card, the columns included.
+  const bad = await page.evaluate(([wordings]) => {
+    const out = [];
+    const host = document.getElementById("host");
+    for (const f of ["classic", "medallion", "watercolour", "cradle"]) {
+      for (const name of Object.keys(wordings)) {
+        const inv = Object.assign(Core.blank(wordings[name].type), wordings[name], { size: "wide" });
+        const box = Core.boxFor("wide", false);
+        host.innerHTML = Core.render(Object.assign({}, inv, { design: f + "-navy" }), box) +
+          Core.render(Object.assign({}, inv, { design: f + "-ivory" }), box) +
+          Core.render(Object.assign({}, inv, { design: f + "-ivory" }), box);
+        const [a, b, c] = host.querySelectorAll(".cd");
+        Core.fit(a);
+        Core.fit(b, a);
+        Core.fit(c);
+        const fresh = c.cloneNode(true);
+        Core.fit(c);
+        const cols = (cd) => [...cd.querySelectorAll(".in > .col")].map((col) => col.className + ": " + [...col.children].map((x) => x.classList[0]).join(" ")).join(" | ");
+        if (!b.isEqualNode(fresh)) out.push(`${f} ${name}: given a fit, ${cols(b)}; alone, ${cols(fresh)}`);
+        if (!c.isEqualNode(fresh)) out.push(`${f} ${name}: fitted again, ${cols(c)}; first, ${cols(fresh)}`);
+      }
+    }
+    return out;
+  }, [WORDINGS]);
   assert.deepEqual(bad, []);
 });
 

@@ -550,12 +550,16 @@ var Core = (function () {
   // The frame styles, one record each: id, Hebrew name n, the markup of its lines and
   // ornaments in the colours of a colour set (draw), the room it keeps free for the text
   // (room), and whether the card lies on a flat colour rather than the gradient (flat).
-  // room: in frame units, pad is top, sides, bottom, 3 units clear of the innermost line; mark is where the בס״ד mark sits clear of
-  // the lines (top, right; 4.2 and 5 when not given); oneColumn keeps the landscape card's
-  // text in one column, inside the frame's curve; solid sets the mark at line height 1, so
-  // that it stands between the ribbon's outer line and its bar. The inner area's padding and
-  // the mark's place never come closer to the edge than this, however far the text scale or
-  // the fit shrink the card unit: otherwise a shrunk card runs its text over the frame.
+  // room: in frame units, pad is top, sides, bottom, 3 units clear of the innermost line; mark
+  // is where the בס״ד mark sits clear of the lines (top, right; 4.2 and 5 when not given);
+  // widePad and tallPad are the pads of the landscape card and of a card taller than 1.6
+  // times its width, where the frame keeps other room there; colPad adds room at the top and
+  // bottom of each column of the landscape card, under an ornament in its corner; solid sets
+  // the mark at line height 1, so that it stands between the ribbon's outer line and its bar.
+  // ring marks a frame whose rings stand round the text (the columns then go without the
+  // line between them). The inner area's padding and the mark's place never come closer to
+  // the edge than this, however far the text scale or the fit shrink the card unit:
+  // otherwise a shrunk card runs its text over the frame.
   // The arch's corners: r u across at the top, at most 30% of its height down, so that a
   // low card keeps room under the curve; foot u at the bottom.
   function archTop(r, foot) {
@@ -597,7 +601,7 @@ var Core = (function () {
           fr("bottom:0;left:50%" + bg + ";transform:translateX(-50%) scaleY(-1)");
       } },
     // The vine's mark stands beside its top spray, clear of the stem and leaves.
-    { id: "vine", n: "ענפים ועלים", room: { pad: [9, 12, 9], mark: [4.2, 31.5] },
+    { id: "vine", n: "ענפים ועלים", room: { pad: [9, 12, 9], widePad: [9, 14, 9], mark: [4.2, 31.5] },
       draw: function (p) {
         return inset(3.4, HAIR, p.soft) +
           fr("top:" + u(1.5) + ";right:" + u(1.5) + ";transform:scaleX(-1)", vine(p.acc), "vn") +
@@ -625,12 +629,14 @@ var Core = (function () {
         return inset(3, 0.4, p.acc) + fr(bar + "top:" + u(7)) + fr(bar + "bottom:" + u(7));
       } },
     // The rings follow the card: 7 and 10 u inside its edges, a circle on the square card
-    // and an ellipse on the tall and the wide ones.
-    { id: "medallion", n: "מדליון", flat: true, oneColumn: true, room: { pad: [6.2, 6.2, 6.2] },
-      draw: function (p) {
+    // and an ellipse on the tall ones; on the landscape card a wider ellipse, 4.6 and 6.6 u
+    // inside, holds two columns of text.
+    { id: "medallion", n: "מדליון", flat: true, ring: true, room: { pad: [6.2, 6.2, 6.2], widePad: [9, 12, 9], tallPad: [6.2, 18, 6.2] },
+      draw: function (p, box) {
+        var wide = box && parseFloat(box.w) > parseFloat(box.h), a = wide ? 4.6 : 7, b = wide ? 6.6 : 10;
         return inset(3, HAIR, p.soft) +
-          fr("inset:" + u(7) + ";border-radius:50%;border:" + u(0.45) + " solid " + p.acc + ";opacity:.55", "", "cv") +
-          fr("inset:" + u(10) + ";border-radius:50%;border:" + HAIR + " dashed " + p.acc + ";opacity:.5", "", "cv");
+          fr("inset:" + u(a) + ";border-radius:50%;border:" + u(0.45) + " solid " + p.acc + ";opacity:.55", "", "cv") +
+          fr("inset:" + u(b) + ";border-radius:50%;border:" + HAIR + " dashed " + p.acc + ";opacity:.5", "", "cv");
       } }
   ];
 
@@ -744,7 +750,7 @@ var Core = (function () {
 
   FRAMES.push(
     // Two poles and a canopy of swags across the top; the text stands under it.
-    { id: "chuppah", n: "חופה", suits: WEDDINGS, room: { pad: [13.6, 10.5, 8.5], mark: [11.2, 11] },
+    { id: "chuppah", n: "חופה", suits: WEDDINGS, room: { pad: [13.6, 10.5, 8.5], widePad: [13, 8.5, 7.5], mark: [11.2, 11] },
       draw: function (p) {
         var pole = "width:" + u(0.8) + ";top:" + u(4.5) + ";bottom:" + u(3);
         return art(canopy(p), "top:" + u(3) + ";left:" + u(4.4) + ";right:" + u(4.4), null, 7) +
@@ -755,7 +761,7 @@ var Core = (function () {
       } },
     // An open scroll: a roller at each side with its crowned handles, the parchment's
     // edges running between them.
-    { id: "scroll", n: "ספר תורה", suits: TORAH, room: { pad: [10, 13, 10], mark: [7, 14] },
+    { id: "scroll", n: "ספר תורה", suits: TORAH, room: { pad: [10, 13, 10], widePad: [9, 11.8, 9], mark: [7, 14] },
       draw: function (p) {
         var roll = "top:" + u(6.5) + ";bottom:" + u(6.5) + ";width:" + u(4.4) + ";border-radius:" + u(1.2) +
           ";background:linear-gradient(90deg," + p.acc + "," + p.soft + " 45%," + p.acc + ")";
@@ -796,7 +802,7 @@ var Core = (function () {
           fr(piece + "bottom:" + d + ";right:" + d + ";transform:scale(-1,-1)", svg, "vn");
       } },
     // A young olive shoot at the top and the bottom, inside a thin line.
-    { id: "olive", n: "שתיל זית", suits: BIRTHS, room: { pad: [13, 8, 13], mark: [5.6, 6.5] },
+    { id: "olive", n: "שתיל זית", suits: BIRTHS, room: { pad: [13, 8, 13], widePad: [12, 6.6, 12], mark: [5.6, 6.5] },
       draw: function (p) {
         var shoot = function (side, flip) {
           return art(olive(p), side + ":" + u(4.2) + ";left:50%", 26, 6.5,
@@ -815,7 +821,7 @@ var Core = (function () {
           bar("right:" + u(2.5) + ";top:" + u(8.2) + ";bottom:" + u(8.2) + ";width:" + HAIR, p.soft);
       } },
     // Ears of wheat rising from the two bottom corners, a thin line around.
-    { id: "wheat", n: "שיבולי חיטה", suits: HOME.concat(["siyum", "pidyon"]), room: { pad: [8, 8, 17.5] },
+    { id: "wheat", n: "שיבולי חיטה", suits: HOME.concat(["siyum", "pidyon"]), room: { pad: [8, 8, 17.5], widePad: [6.6, 6.6, 17.5] },
       draw: function (p) {
         var ears = "width:" + u(26) + ";height:" + u(10.9) + ";bottom:" + u(3.6);
         return inset(3, HAIR, p.soft) +
@@ -875,7 +881,7 @@ var Core = (function () {
 
   FRAMES.push(
     // A cradle at the bottom, a crescent moon with two stars at the top, a thin line around.
-    { id: "cradle", n: "עריסה", suits: BIRTHS, room: { pad: [12.5, 8, 15.5], mark: [5.6, 6.5] },
+    { id: "cradle", n: "עריסה", suits: BIRTHS, room: { pad: [12.5, 8, 15.5], widePad: [11, 6.6, 14.5], mark: [5.6, 6.5] },
       draw: function (p) {
         return inset(3, HAIR, p.soft) +
           art(moon(p), "top:" + u(4.4) + ";left:50%", 15, 5, ";transform:translateX(-50%)") +
@@ -883,7 +889,7 @@ var Core = (function () {
       } },
     // Watercolour flowers in the top right and the bottom left corners.
     { id: "watercolour", n: "פרחים בצבעי מים", suits: ["wedding", "vort", "henna", "batmitzva", "zeved", "birthday", "anniversary", "mt-girl", "mt-engage"],
-      room: { pad: [14.2, 8, 14.2], mark: [5.6, 27] },
+      room: { pad: [14.2, 8, 14.2], widePad: [8, 8, 8], colPad: [[6.2, 0], [0, 6.2]], mark: [5.6, 27] },
       draw: function (p) {
         return art(watercolour(p), "top:" + u(1.4) + ";right:" + u(1.4), 23, 12.5) +
           art(watercolour(p), "bottom:" + u(1.4) + ";left:" + u(1.4), 23, 12.5, ";transform:scale(-1,-1)");
@@ -926,10 +932,10 @@ var Core = (function () {
   var CARD_CSS = [
     ".cd{position:relative;overflow:hidden;box-sizing:border-box;display:flex;flex-direction:column;align-items:center;justify-content:center;text-align:center;direction:rtl;line-height:1.3;contain:strict;-webkit-print-color-adjust:exact;print-color-adjust:exact}",
     ".cd *{box-sizing:border-box;margin:0}",
-    ".cd .in{position:relative;z-index:2;overflow:hidden;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + ";width:100%;height:100%;padding:" + u(13) + " " + u(12) + "}",
+    ".cd .in{position:relative;z-index:2;overflow:hidden;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + ";width:100%;height:100%;padding:" + u(13) + " " + u(12) + ";line-height:var(--lh,1.3)}",
     ".cd .bsd{position:absolute;top:" + u(4.2) + ";right:" + u(5) + ";font-size:" + u(2.6) + ";z-index:3;opacity:.9}",
     ".cd .hd{font-size:" + u(3.6) + ";letter-spacing:.02em;color:var(--acc);font-family:var(--tf);text-wrap:balance}",
-    ".cd .intro{font-size:" + u(3.6) + ";line-height:1.35;text-wrap:balance}",
+    ".cd .intro{font-size:" + u(3.6) + ";line-height:var(--lh,1.35);text-wrap:balance}",
     ".cd .names{font-family:var(--tf);font-weight:700;font-size:" + u(6.6) + ";line-height:1.18;color:var(--acc);text-wrap:balance}",
     ".cd .names .sm{display:block;font-size:.55em;font-weight:400;color:var(--ink);margin:.15em 0}",
     ".cd .names .lb{font-size:.55em}",
@@ -937,23 +943,28 @@ var Core = (function () {
     ".cd .rule{width:" + u(30) + ";height:" + u(2.4) + ";display:flex;align-items:center;gap:" + u(1.4) + ";color:var(--acc)}",
     '.cd .rule:before,.cd .rule:after{content:"";flex:1;height:max(var(--px, 1px),' + u(0.12) + ');background:currentColor;opacity:.75}',
     ".cd .rule i{width:" + u(1.6) + ";height:" + u(1.6) + ";transform:rotate(45deg);background:currentColor;flex:none}",
-    ".cd .when{font-size:" + u(3.8) + ";font-weight:700;line-height:1.35;text-wrap:balance}",
+    ".cd .when{font-size:" + u(3.8) + ";font-weight:700;line-height:var(--lh,1.35);text-wrap:balance}",
     ".cd .greg{font-size:1em;font-weight:400}",
     ".cd .time{font-size:" + u(3.6) + ";text-wrap:balance}",
     ".cd .place{font-size:" + u(3.9) + ";font-weight:700;color:var(--acc);text-wrap:balance}",
     ".cd .addr{font-size:" + u(3.6) + ";text-wrap:balance}",
-    ".cd .closing{font-family:var(--tf);font-size:" + u(3.5) + ";text-wrap:balance}",
-    ".cd .parents{font-size:" + u(3.6) + ";line-height:1.35;font-weight:700;text-wrap:balance}",
+    ".cd .closing{font-family:var(--tf);font-size:" + u(3.6) + ";text-wrap:balance}",
+    ".cd .parents{font-size:" + u(3.6) + ";line-height:var(--lh,1.35);font-weight:700;text-wrap:balance}",
     ".cd .parents.pair{display:flex;justify-content:center;gap:" + u(6) + "}",
     ".cd .in .gs{margin-top:var(--gap," + u(2) + ")}",
     ".cd.notice .hd{font-size:" + u(13) + ";font-weight:700;line-height:1.2;color:var(--acc)}",
     ".cd.notice .names{font-size:" + u(6.2) + "}",
     ".cd.wide .in{padding:" + u(7) + " " + u(8) + "}",
-    ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(3) + "}",
+    ".cd.wide .col{gap:" + u(0.6) + "}",
+    ".cd.wide .in .gs{margin-top:var(--gap," + u(1.6) + ")}",
+    ".cd.wide .names{line-height:1.12}",
+    ".cd .in.cols{flex-direction:row;align-items:stretch;gap:" + u(2.2) + "}",
     ".cd .col{flex:1 1 0;min-width:0;display:flex;flex-direction:column;align-items:center;justify-content:center;gap:" + u(1.1) + "}",
     ".cd .in .col>:first-child{margin-top:0}",
-    ".cd .col+.col{border-right:max(var(--px, 1px)," + u(0.12) + ") solid var(--acc);padding-right:" + u(3) + "}",
+    ".cd .col.wider{flex-grow:1.2}.cd .col.narrower{flex-grow:.83}",
+    ".cd .col+.col{border-right:max(var(--px, 1px)," + u(0.12) + ") solid var(--acc);padding-right:" + u(2.2) + "}",
     ".cd .col .rule{display:none}",
+    ".cd.ring:not(.plain) .col+.col{border-right-color:transparent}",
     ".cd .fr{position:absolute;pointer-events:none;z-index:1}",
     ".cd.plain .cv{display:none}",
     ".cd .crn{width:" + u(20) + ";height:" + u(20) + "}",
@@ -1148,6 +1159,7 @@ var Core = (function () {
     if (!sc) sc = 1;
     var cls = "cd" + (t.kind === "notice" ? " notice" : "") + (sz.w > sz.h ? " wide" : "") + (inv.align === "r" ? " al-r" : "");
     var frame = frameOf(d.frame) || { room: { pad: [0, 0, 0] } };
+    if (frame.ring) cls += " ring";
     var bg = frame.flat ? p.bg :
       "radial-gradient(120% 90% at 50% 30%," + p.bg + "," + p.bg2 + ")";
     var style = "width:" + esc(box.w) + ";height:" + esc(box.h) + ";--u:calc(" + esc(box.unit) + " * " + sc + ");--acc:" + p.acc +
@@ -1177,14 +1189,24 @@ var Core = (function () {
       ["parents", br(inv.parents)]);
     var wide = sz.w > sz.h;
     // The landscape card sets the names and the event beside the date, time and place.
-    var h = blocks(groups.slice(0, 2), false), cols = wide && !frame.oneColumn && h !== "" && blocks(groups.slice(2), false) !== "";
+    var h = blocks(groups.slice(0, 2), false), cols = wide && h !== "" && blocks(groups.slice(2), false) !== "";
     var h2 = blocks(groups.slice(2), !cols && h !== "");
-    h = cols ? '<div class="col">' + h + '</div><div class="col">' + h2 + "</div>" : h + h2;
+    var fu = esc(box.unit), room = frame.room, mark = room.mark || [4.2, 5], rp = wide && room.widePad || sz.h > sz.w * 1.6 && room.tallPad || room.pad;
+    // Each column keeps off the ornament above or below it (colPad: more room at its top
+    // and bottom, in frame units).
+    var col = function (i) {
+      var cp = room.colPad && room.colPad[i];
+      return cp ? '<div class="col" style="padding-top:calc(' + fu + " * " + cp[0] + ");padding-bottom:calc(" + fu + " * " + cp[1] + ')">' :
+        '<div class="col">';
+    };
+    h = cols ? col(0) + h + "</div>" + col(1) + h2 + "</div>" : h + h2;
 
-    var fu = esc(box.unit), room = frame.room, mark = room.mark || [4.2, 5];
     // The room above and below the text: less on the low landscape and square cards.
     var v = wide ? 6 : sz.h < sz.w * 1.2 ? 8 : 13;
-    var pad = "padding:" + floor(v, fu, room.pad[0]) + " " + floor(wide ? 6 : 12, fu, room.pad[1]) + " " + floor(v, fu, room.pad[2]);
+    // The low cards set their lines closer rather than their type smaller: the landscape
+    // one most (its short texts spread further apart by the fit, --lead), the square a little.
+    var lead = wide ? ";--lh:var(--lead,1.22)" : sz.h < sz.w * 1.2 ? ";--lh:1.25" : "";
+    var pad = "padding:" + floor(v, fu, rp[0]) + " " + floor(wide ? 6 : 12, fu, rp[1]) + " " + floor(v, fu, rp[2]) + lead;
     return '<div class="' + cls + '" data-u="' + fu + '" data-sc="' + sc + '" style="' + style + '">' +
       '<div style="position:absolute;inset:0;--u:' + fu + '">' + frameHTML(d.frame, p, box) + "</div>" +
       (inv.bsd === false ? "" : '<span class="bsd" style="top:calc(' + fu + " * " + mark[0] + ");right:calc(" +
@@ -1329,7 +1351,7 @@ var Core = (function () {
   // each of its columns, from the top of the first to the bottom of the last.
   function measure(inner) {
     var room = content(inner).h;
-    var cols = inner.querySelectorAll(":scope > .col"), flows = cols.length ? cols : [inner], used = 0;
+    var cols = inner.querySelectorAll(":scope > .col"), flows = cols.length ? cols : [inner], used = 0, lay = 0;
     // Heights in layout pixels, to a fraction, also for a card drawn scaled.
     var zoom = zoomOf(inner);
     for (var i = 0; i < flows.length; i++) {
@@ -1340,9 +1362,16 @@ var Core = (function () {
         if (!first) first = c;
         last = c;
       }
-      if (first) used = Math.max(used, (last.getBoundingClientRect().bottom - first.getBoundingClientRect().top) / zoom);
+      // A column's own padding (room kept off an ornament) counts as taken.
+      var own = flows[i] === inner ? 0 : room - content(flows[i]).h;
+      if (first) {
+        used = Math.max(used, (last.getBoundingClientRect().bottom - first.getBoundingClientRect().top) / zoom + own);
+        lay = Math.max(lay, last.offsetTop + last.offsetHeight - first.offsetTop + Math.round(own));
+      }
     }
-    return { used: used, room: room };
+    // lay: the same in whole layout pixels, alike for a card drawn scaled and one drawn at
+    // its size (the growth the fit notes in data-grow is taken from it).
+    return { used: used, room: room, lay: lay };
   }
 
   // Whether a block is wider than the inner area's content box (a word that cannot wrap
@@ -1375,11 +1404,14 @@ var Core = (function () {
     if (k && k.nodeType === 1) {
       var from = k.querySelector(".in").querySelectorAll(ONE_LINE), to = card.querySelector(".in").querySelectorAll(ONE_LINE);
       card.style.setProperty("--u", k.style.getPropertyValue("--u"));
-      if (k.style.getPropertyValue("--gap")) card.style.setProperty("--gap", k.style.getPropertyValue("--gap"));
+      ["--gap", "--lead"].forEach(function (v) {
+        if (k.style.getPropertyValue(v)) card.style.setProperty(v, k.style.getPropertyValue(v));
+      });
       ["data-k", "data-grow"].forEach(function (a) {
         if (k.hasAttribute(a)) card.setAttribute(a, k.getAttribute(a));
       });
       if (k.classList.contains("plain")) card.classList.add("plain");
+      arrangeLike(card.querySelector(".in"), k.querySelector(".in"));
       for (var i = 0; i < to.length && i < from.length; i++) if (from[i].style.fontSize) to[i].style.fontSize = from[i].style.fontSize;
       clearStars(card);
       return Number(k.getAttribute("data-k")) || KMIN;
@@ -1392,18 +1424,25 @@ var Core = (function () {
     var inner = card.querySelector(".in");
     if (!inner) return 1;
     card.style.removeProperty("--gap");
+    card.style.removeProperty("--lead");
+    redrawn(inner);
     k = search(card, inner);
     if (k !== null && inner.classList.contains("cols")) k = balance(card, inner, k);
     // Text that a frame's curves hold to below 0.8 of its size, or cannot hold at all, is
     // set without the curves when that lets it be clearly larger.
     if ((k === null || k < 0.8) && curves(card).length) {
       var held = k;
+      var again = function () {
+        redrawn(inner);
+        k = search(card, inner);
+        if (k !== null && inner.classList.contains("cols")) k = balance(card, inner, k);
+      };
       card.classList.add("plain");
-      k = search(card, inner);
+      again();
       if (held !== null && !(k !== null && k > held * 1.15)) {
         card.classList.remove("plain");
         card.setAttribute("data-k", held.toFixed(4));
-        k = search(card, inner);
+        again();
       }
     }
     if (k === null) {
@@ -1433,36 +1472,124 @@ var Core = (function () {
   }
 
   // A short text at its largest size that still leaves its area mostly empty: the space
-  // between its groups grows, up to 20 units, until the text spans 62% of the area.
+  // between its groups grows, up to 20 units, until the text spans 62% of the area; a
+  // landscape card without such gaps (a block in each column) sets its lines further apart
+  // instead, up to 1.5 times their height.
   function spread(card, inner) {
     var gaps = inner.querySelectorAll(".gs"), m = measure(inner);
-    if (!gaps.length || !(m.used < 0.62 * m.room)) return;
+    if (!(m.used < 0.62 * m.room)) return;
+    if (!gaps.length) {
+      if (card.classList.contains("wide")) card.style.setProperty("--lead", Math.min(1.5, 1.22 * 0.62 * m.room / m.used).toFixed(3));
+      return;
+    }
     var unit = parseFloat(getComputedStyle(card).width) / 100;
     var now = parseFloat(getComputedStyle(gaps[0]).marginTop) || 0;
     var more = Math.min(20 * unit, now + (0.62 * m.room - m.used) / gaps.length);
     card.style.setProperty("--gap", more.toFixed(2) + "px");
   }
 
-  // A landscape card whose second column (date, time, place, closing and signature) is the
-  // taller one tries the closing and signature under the names instead, and keeps whichever
-  // arrangement lets the text be larger.
+  // How much of the width a landscape card's first column takes against the second: a
+  // fifth more ("wider"), a fifth less ("narrower"), or as drawn ("").
+  var WIDTHS = ["wider", "narrower"];
+  function widen(col, g) {
+    WIDTHS.forEach(function (w) { if (w !== g) col.classList.remove(w); });
+    if (g) col.classList.add(g);
+  }
+
+  // Sets the columns of a landscape card as those of a fitted card of the same text.
+  function arrangeLike(inner, from) {
+    var to = inner.querySelectorAll(":scope > .col"), src = from.querySelectorAll(":scope > .col");
+    if (to.length !== 2 || src.length !== 2) return;
+    var blocks = [].slice.call(to[0].children).concat([].slice.call(to[1].children));
+    for (var i = 0; i < 2; i++) {
+      for (var c = src[i].firstElementChild; c; c = c.nextElementSibling) {
+        for (var j = 0; j < blocks.length; j++) {
+          if (blocks[j] && blocks[j].classList[0] === c.classList[0]) {
+            to[i].appendChild(blocks[j]);
+            blocks[j] = null;
+            break;
+          }
+        }
+      }
+    }
+    widen(to[0], WIDTHS.filter(function (w) { return src[0].classList.contains(w); })[0] || "");
+  }
+
+  // The blocks a landscape card draws in its second column, in their order.
+  var SECOND = ["rule", "when", "time", "place", "addr", "closing", "parents"];
+
+  // Sets the columns of a landscape card back as drawn (balance moves blocks of the second
+  // into the first and widens the first).
+  function redrawn(inner) {
+    var cols = inner.querySelectorAll(":scope > .col");
+    if (cols.length !== 2) return;
+    var at = function (c) { return SECOND.indexOf(c.classList[0]); };
+    [].slice.call(cols[0].children).concat([].slice.call(cols[1].children))
+      .filter(function (c) { return at(c) >= 0; })
+      .sort(function (a, b) { return at(a) - at(b); })
+      .forEach(function (c) { cols[1].appendChild(c); });
+    widen(cols[0], "");
+  }
+
+  // A landscape card sets the names and the event in its first column and the date, time,
+  // place, closing and signature in its second; when the columns come out of unequal height
+  // it tries the arrangements a reader still follows (the date under the names, the
+  // signature or the closing and signature under the names), each measured in one layout at
+  // the factor found, and the taller column a fifth wider than the other; it fits again the
+  // arrangement whose taller column is the lowest, keeping it when it lets the text be larger.
   function balance(card, inner, k) {
-    var cols = inner.querySelectorAll(":scope > .col"), moved = [];
+    var cols = inner.querySelectorAll(":scope > .col");
     if (cols.length !== 2) return k;
-    var height = function (col) {
-      var kids = [].filter.call(col.children, function (c) { return c.offsetParent; });
-      return kids.length ? kids[kids.length - 1].getBoundingClientRect().bottom - kids[0].getBoundingClientRect().top : 0;
+    var shown = function (col) {
+      return [].filter.call(col.children, function (c) { return c.offsetParent; });
     };
-    if (height(cols[1]) <= height(cols[0])) return k;
-    var start = cols[1].querySelector(":scope > .closing, :scope > .parents");
-    for (var c = start; c; c = c.nextElementSibling) moved.push(c);
-    if (!moved.length || moved.length === cols[1].children.length) return k;
+    var height = function (col) {
+      var kids = shown(col), cs = getComputedStyle(col);
+      return (parseFloat(cs.paddingTop) || 0) + (parseFloat(cs.paddingBottom) || 0) +
+        (kids.length ? kids[kids.length - 1].getBoundingClientRect().bottom - kids[0].getBoundingClientRect().top : 0);
+    };
+    var taller = function () { return Math.max(height(cols[0]), height(cols[1])); };
+    var all = [].slice.call(cols[1].children);
+    var put = function (way) {
+      all.forEach(function (c) { cols[1].appendChild(c); });
+      way.forEach(function (c) { cols[0].appendChild(c); });
+    };
+    var second = shown(cols[1]), tail = [];
+    for (var i = second.length - 1; i >= 0 && /\b(closing|parents)\b/.test(second[i].className); i--) tail.unshift(second[i]);
+    var ways = [[]];
+    if (!second.length) return k;
+    if (second.length > 1 && !/\b(closing|parents)\b/.test(second[0].className)) ways.push([second[0]]);
+    for (i = tail.length - 1; i >= 0; i--) if (tail.length - i < second.length) ways.push(tail.slice(i));
+    var best = ways[0], least = taller(), h;
+    for (i = 1; i < ways.length; i++) {
+      put(ways[i]);
+      h = taller();
+      if (h < least * 0.98) {
+        least = h;
+        best = ways[i];
+      }
+    }
+    put(best);
+    // The taller column may also take more of the width, up to 1.2 times the other's.
+    var grow = "";
+    WIDTHS.forEach(function (g) {
+      widen(cols[0], g);
+      h = taller();
+      if (h < least * 0.98) {
+        least = h;
+        grow = g;
+      }
+    });
+    widen(cols[0], grow);
+    if (best === ways[0] && !grow) return k;
     var before = { u: card.style.getPropertyValue("--u"), k: card.getAttribute("data-k") };
-    moved.forEach(function (c) { cols[0].appendChild(c); });
+    card.style.removeProperty("--gap");
+    card.style.removeProperty("--lead");
     var k2 = search(card, inner);
     if (k2 !== null && k2 > k) return k2;
     // The first arrangement was better: put the blocks back as they were.
-    moved.forEach(function (c) { cols[1].appendChild(c); });
+    put(ways[0]);
+    widen(cols[0], "");
     card.style.setProperty("--u", before.u);
     card.setAttribute("data-k", before.k);
     narrowNames(card, inner, k);
@@ -1485,7 +1612,7 @@ var Core = (function () {
       shrink(card, x);
       narrowNames(card, inner, x);
       m = measure(inner);
-      seen[x.toFixed(2)] = m.used;
+      seen[x.toFixed(2)] = m.lay;
       fill = m.room > 0 ? m.used / m.room : Infinity;
       // The frame does not move with the text: its curves are read once, in the first layout.
       if (!cs) {
