@@ -292,7 +292,6 @@ test('text scale and alignment', async (t) => {
 
 test('the card style sheet', async (t) => {
   const lines = Core.cardCSS().split('\n');
-  const u = (n) => `calc(var(--u) * ${n})`;
 
   await t.test('one rule a line (the alignment rule two), and the stacking of frame, text and mark', () => {
     for (const l of lines) assert.match(l, /^[^{}]+\{[^{}]+\}(?:[^{}]+\{[^{}]+\})?$/, l);
