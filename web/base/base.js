@@ -567,6 +567,46 @@ var Base = (function () {
     });
   }
 
+  // A toolbar is one Tab stop: the button last moved to, or the first one that can take
+  // the focus (neither disabled nor hidden). The arrow keys move the focus along its
+  // buttons in the page's reading order without pressing them, Home and End to the ends;
+  // past an end they wrap round.
+  function toolbarKeys(box) {
+    var stop = null;
+    function buttons() {
+      return [].slice.call(box.querySelectorAll("button"));
+    }
+    function usable() {
+      return buttons().filter(function (b) { return !b.disabled && b.getClientRects().length > 0; });
+    }
+    function settle() {
+      var list = usable();
+      if (list.indexOf(stop) < 0) stop = list[0] || null;
+      buttons().forEach(function (b) { b.tabIndex = b === stop ? 0 : -1; });
+    }
+    box.addEventListener("focusin", function (e) {
+      var b = e.target.closest("button");
+      if (b && box.contains(b)) stop = b;
+      settle();
+    });
+    box.addEventListener("keydown", function (e) {
+      var b = e.target.closest("button");
+      if (!b || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
+      var all = usable(), i = all.indexOf(b), n = all.length, to;
+      var step = STEPS[e.key];
+      if (step && getComputedStyle(box).direction !== "rtl" && /Left|Right/.test(e.key)) step = -step;
+      if (step) to = (i + step + n) % n;
+      else if (e.key === "Home") to = 0;
+      else if (e.key === "End") to = n - 1;
+      else return;
+      e.preventDefault();
+      all[to].focus();
+    });
+    // A button that is disabled or hidden gives the Tab stop to the first one left.
+    new MutationObserver(settle).observe(box, { subtree: true, attributes: true, attributeFilter: ["disabled", "hidden", "class"] });
+    settle();
+  }
+
   return {
     $: $,
     api: api,
@@ -578,6 +618,7 @@ var Base = (function () {
     close: close,
     ask: ask,
     radioKeys: radioKeys,
+    toolbarKeys: toolbarKeys,
     showAbout: showAbout,
     start: start
   };

@@ -45,6 +45,7 @@ var Editor = (function () {
   var backups = Backups.start(ctx);
   Keys.start(ctx);
 
+  Base.toolbarKeys($("tools"));
   $("aboutBtn").addEventListener("click", function () {
     Base.showAbout(false);
   });
