@@ -337,7 +337,7 @@ test('boxFor', async (t) => {
   });
 });
 
-test('kitParts and unpack', async (t) => {
+test('kitParts', async (t) => {
   const job = (inv, image) => ({ inv: Object.assign(Core.blank(inv.type), inv), image });
 
   await t.test('the page size comes from the box: paper pair or image pixels', () => {
@@ -364,10 +364,8 @@ test('kitParts and unpack', async (t) => {
     assert.equal(Core.kitParts(job({ type: 'brit', title: 'הזמנה לברית' }, false)).title, 'הזמנה לברית');
   });
 
-  await t.test('a parts list is ignored and unpack hands its argument back', () => {
+  await t.test('a parts list is ignored', () => {
     const j = job({ type: 'wedding' }, false);
     assert.deepEqual(Core.kitParts(j, ['x', 'y']), Core.kitParts(j));
-    assert.equal(Core.unpack(j), j);
-    assert.equal(Core.unpack(null), null);
   });
 });
