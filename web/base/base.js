@@ -549,17 +549,24 @@ var Base = (function () {
   // and up go on and back too; Home and End go to the ends. Past an end they wrap round.
   var STEPS = { ArrowLeft: 1, ArrowDown: 1, ArrowRight: -1, ArrowUp: -1 };
 
+  // Where the key of e moves to from item i of the n in box, or -1 when it moves nowhere
+  // (another key, or one held with Alt, Ctrl or Meta).
+  function keyStep(box, e, i, n) {
+    if (e.altKey || e.ctrlKey || e.metaKey) return -1;
+    var step = STEPS[e.key];
+    if (step && getComputedStyle(box).direction !== "rtl" && /Left|Right/.test(e.key)) step = -step;
+    if (step) return (i + step + n) % n;
+    if (e.key === "Home") return 0;
+    if (e.key === "End") return n - 1;
+    return -1;
+  }
+
   function radioKeys(box) {
     box.addEventListener("keydown", function (e) {
       var b = e.target.closest("[role=radio]");
-      if (!b || e.altKey || e.ctrlKey || e.metaKey) return;
-      var all = [].slice.call(box.children), i = all.indexOf(b), n = all.length, to;
-      var step = STEPS[e.key];
-      if (step && getComputedStyle(box).direction !== "rtl" && /Left|Right/.test(e.key)) step = -step;
-      if (step) to = (i + step + n) % n;
-      else if (e.key === "Home") to = 0;
-      else if (e.key === "End") to = n - 1;
-      else return;
+      if (!b) return;
+      var all = [].slice.call(box.children), to = keyStep(box, e, all.indexOf(b), all.length);
+      if (to < 0) return;
       e.preventDefault();
       all[to].click();
       // The click marks the new choice, which makes it the group's Tab stop.
@@ -591,14 +598,9 @@ var Base = (function () {
     });
     box.addEventListener("keydown", function (e) {
       var b = e.target.closest("button");
-      if (!b || e.altKey || e.ctrlKey || e.metaKey || e.shiftKey) return;
-      var all = usable(), i = all.indexOf(b), n = all.length, to;
-      var step = STEPS[e.key];
-      if (step && getComputedStyle(box).direction !== "rtl" && /Left|Right/.test(e.key)) step = -step;
-      if (step) to = (i + step + n) % n;
-      else if (e.key === "Home") to = 0;
-      else if (e.key === "End") to = n - 1;
-      else return;
+      if (!b) return;
+      var all = usable(), to = keyStep(box, e, all.indexOf(b), all.length);
+      if (to < 0) return;
       e.preventDefault();
       all[to].focus();
     });
