@@ -40,7 +40,7 @@ var DateHelp = (function () {
     el.classList.toggle("on", on);
   }
 
-  // Returns {drawn(), ready(state)}: told after every redraw, and of the start-up state.
+  // Returns {dateHelpDrawn(), ready(state)}: told after every redraw, and of the start-up state.
   function start(ctx) {
     var box = $("dateHelp");
     box.innerHTML = HTML;
@@ -136,10 +136,10 @@ var DateHelp = (function () {
     });
 
     return {
-      drawn: refresh,
+      dateHelpDrawn: refresh,
       ready: function (state) {
         abroad = !!(state && state.prefs && state.prefs.abroad === true);
-        hours.start(state);
+        hours.ready(state);
         shownKey = null;
       }
     };

@@ -3,9 +3,10 @@
 // to the program after every change.
 //
 // The wiring: every part of the page is a module whose start(ctx) sets up its part and
-// returns the calls it offers; they are put on ctx, the one editor context every module
-// is handed. A module calls another only through ctx, and only once the page has started.
-// The other scripts (Shared, Changes, Drafts, GuestList, Question, Blanks) are plain helpers.
+// returns the calls it offers, by their names on ctx, the one editor context every module
+// is handed, and ready(state) when it waits for the start-up state. A module calls another
+// only through ctx, and only once the page has started. The other scripts (Shared,
+// Changes, Drafts, GuestList, Question, Blanks) are plain helpers.
 var Editor = (function () {
   "use strict";
   var $ = Base.$;
@@ -22,28 +23,19 @@ var Editor = (function () {
     }
   };
 
-  function offer(calls) {
+  // Each module's calls by their names on ctx; its ready(state), if any, is kept apart.
+  var readies = [];
+  function start(module) {
+    var calls = module.start(ctx);
     Object.keys(calls).forEach(function (k) {
-      if (k in ctx) throw new Error("two modules offer " + k);
-      ctx[k] = calls[k];
+      if (k === "ready") readies.push(calls.ready);
+      else if (k in ctx) throw new Error("two modules offer " + k);
+      else ctx[k] = calls[k];
     });
-    return calls;
   }
 
-  var sync = Sync.start(ctx);
-  offer({ persist: sync.persist, pending: sync.pending });
-  offer(UndoHistory.start(ctx));
-  offer({ draw: Preview.start(ctx).draw });
-  offer(Form.start(ctx));
-  var dateHelp = DateHelp.start(ctx);
-  offer({ dateHelpDrawn: dateHelp.drawn });
-  Gallery.start(ctx);
-  offer({ savedChanged: SavedList.start(ctx).changed });
-  var outputs = Outputs.start(ctx);
-  offer({ outputChoicesShown: outputs.choicesShown, fileName: outputs.fileName, asImage: outputs.asImage });
-  offer({ guestShown: Guests.start(ctx).shown });
-  var backups = Backups.start(ctx);
-  Keys.start(ctx);
+  // Sync last: its ready puts the card on screen, once the others know the state.
+  [UndoHistory, Preview, Form, DateHelp, Gallery, SavedList, Outputs, Guests, Backups, Keys, Sync].forEach(start);
 
   Base.toolbarKeys($("tools"));
   $("aboutBtn").addEventListener("click", function () {
@@ -56,26 +48,19 @@ var Editor = (function () {
 
   // ---- start ----
 
-  function startWork(state) {
-    return sync.ready(state).then(function (r) {
-      ctx.doc = r.doc;
-      if (r.cur && typeof r.cur === "object") ctx.inv = Object.assign(Core.blank(r.cur.type), r.cur);
-      ctx.fill();
-      if (r.recovered) ctx.persist(true);
-    });
-  }
-
-  Base.start(ABOUT, {}).then(function (state) {
-    dateHelp.ready(state);
+  // The stored work as the state reply brings it, until the other windows' and the
+  // unstored changes are laid over it.
+  function takeStored(state) {
     var data = state && state.data;
     if (data && typeof data === "object" && Array.isArray(data.items)) {
       ctx.doc = data;
       if (data.cur && typeof data.cur === "object") ctx.inv = Object.assign(Core.blank(data.cur.type), data.cur);
     }
-    backups.ready(state);
-    return startWork(state);
-  }, function () {
-    return startWork(null);
+    return state;
+  }
+
+  Base.start(ABOUT, {}).then(takeStored, function () { return null; }).then(function (state) {
+    readies.forEach(function (ready) { ready(state); });
   }).catch(function () { ctx.fill(); });
 
   // The context, where the browser tests read the card on screen.

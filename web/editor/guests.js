@@ -22,7 +22,7 @@ var Guests = (function () {
     return g && typeof g.line === "string" ? g.line : LINE;
   }
 
-  // Returns {shown(inv)}: the guest bar brought in line with the invitation, and the
+  // Returns {guestShown(inv)}: the guest bar brought in line with the invitation, and the
   // name of the guest the preview draws, or null when the invitation has no list.
   function start(ctx) {
     var at = 0; // the guest the preview shows, an index into the list
@@ -366,7 +366,7 @@ var Guests = (function () {
     });
     $("guestRunClose").addEventListener("click", closePanel);
 
-    return { shown: shown };
+    return { guestShown: shown };
   }
 
   return { start: start };

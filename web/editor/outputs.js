@@ -83,7 +83,7 @@ var Outputs = (function () {
 
   function noop() {}
 
-  // Returns {choicesShown(inv), fileName(what), asImage()}: the card's choices shown,
+  // Returns {outputChoicesShown(inv), fileName(what), asImage()}: the card's choices shown,
   // told of every redraw so that a card opened or changed in size shows its own; the file
   // name of an output ("png", "pdf", "guestpngs", "guestpdf") of the card on screen;
   // whether the card goes out as an image.
@@ -182,7 +182,7 @@ var Outputs = (function () {
       Base.api("/api/folder", {}).catch(noop);
     });
 
-    return { choicesShown: choicesShown, fileName: fileNameNow, asImage: asImage };
+    return { outputChoicesShown: choicesShown, fileName: fileNameNow, asImage: asImage };
   }
 
   return { start: start, pdfMembers: pdfMembers };

@@ -33,7 +33,7 @@ var SavedList = (function () {
     return JSON.stringify(rest);
   }
 
-  // Returns {changed()}: the saved list changed, drawn again when it is open.
+  // Returns {savedChanged()}: the saved list changed, drawn again when it is open.
   function start(ctx) {
     function itemIndex(id) {
       for (var i = 0; i < ctx.doc.items.length; i++) if (ctx.doc.items[i] && ctx.doc.items[i].id === id) return i;
@@ -208,7 +208,7 @@ var SavedList = (function () {
     });
 
     return {
-      changed: function () {
+      savedChanged: function () {
         if (!$("savedDlg").hidden) drawSaved();
       }
     };

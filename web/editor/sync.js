@@ -283,11 +283,11 @@ var Sync = (function () {
     };
   }
 
-  // Starts the writes from the state reply, over the page's document as it stands. The
-  // promise resolves, once the changes that this window or a closed one left unstored are
-  // laid over the document, with {doc, cur, recovered}: the document, the invitation to
-  // show (null: the stored one) and whether anything was laid over, which the page then
-  // writes. Drafts kept meanwhile are told.
+  // Starts the writes from the state reply (null when there is none), over the page's
+  // document as it stands: once the changes that this window or a closed one left
+  // unstored are laid over the document, the card to show is put on screen (this
+  // window's own after a reload, else the stored one), drafts kept meanwhile are told,
+  // and what was laid over is written.
   function ready(state) {
     var before = ctx.doc.items.slice();
     started = true;
@@ -305,9 +305,12 @@ var Sync = (function () {
       if (ss) ss.setItem(WINDOW, winId);
       if (navigator.locks) navigator.locks.request(LOCK + winId, function () { return new Promise(function () {}); });
       var r = recover(live);
+      ctx.doc = r.doc;
+      if (r.cur && typeof r.cur === "object") ctx.inv = Object.assign(Core.blank(r.cur.type), r.cur);
+      ctx.fill();
       if (Drafts.added(before, r.doc.items).length) Base.toast(DRAFT_KEPT);
-      return r;
-    });
+      if (r.recovered) persist(true);
+    }).catch(function () { ctx.fill(); });
   }
 
   function recover(live) {
@@ -359,7 +362,7 @@ var Sync = (function () {
   }
 
   // Returns {persist(now), pending(), ready(state)}: an edit to write, at once or after
-  // the wait; whether a write waits or is under way; the start from the state reply.
+  // the wait; whether a write waits or is under way; the start of the work.
   function start(c) {
     ctx = c;
     return {
