@@ -5,6 +5,7 @@
 // image on the clipboard to paste into a messaging app.
 var Outputs = (function () {
   "use strict";
+  var $ = Base.$;
 
   var KINDS = [
     { id: "", n: "PDF רגיל" },
@@ -13,8 +14,6 @@ var Outputs = (function () {
   ];
   // The short name of a size in a file name.
   var SHORT = { a5: "A5", a4: "A4", a6: "A6", sq: "ריבוע", story: "סטורי", wide: "לרוחב" };
-
-  var $ = Base.$;
 
   // The card's PDF kind: "", "home" or "shop"; anything else is the plain PDF.
   function kindOf(inv) {

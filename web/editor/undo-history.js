@@ -24,7 +24,7 @@ var UndoHistory = (function () {
     return n ? { before: before, after: after } : null;
   }
 
-  function told() {
+  function showButtons() {
     Base.$("undoBtn").disabled = !undos.length;
     Base.$("redoBtn").disabled = !redos.length;
   }
@@ -33,10 +33,6 @@ var UndoHistory = (function () {
   // for typing, so that a burst of typing in one field makes one step; "" otherwise.
   // Returns the step, or null when fn changed nothing.
   function step(group, fn) {
-    if (!ctx) {
-      fn();
-      return null;
-    }
     var inv0 = copy(ctx.inv), items0 = ctx.doc.items.slice();
     fn();
     var patch = patchOf(inv0, ctx.inv);
@@ -50,14 +46,14 @@ var UndoHistory = (function () {
       });
       top.t = now;
       redos = [];
-      told();
+      showButtons();
       return top;
     }
     var s = { group: group, t: now, inv: patch || { before: {}, after: {} }, changes: changes, live: true };
     undos.push(s);
     if (undos.length > LIMIT) undos.shift();
     redos = [];
-    told();
+    showButtons();
     return s;
   }
 
@@ -98,7 +94,7 @@ var UndoHistory = (function () {
     var s = undos.splice(i, 1)[0];
     lay(s, true);
     redos.push(s);
-    told();
+    showButtons();
     return true;
   }
 
@@ -107,14 +103,14 @@ var UndoHistory = (function () {
     if (!s) return false;
     lay(s, false);
     undos.push(s);
-    told();
+    showButtons();
     return true;
   }
 
   // Returns {step(group, fn), undo(which), redo()}.
   function start(c) {
     ctx = c;
-    told();
+    showButtons();
     Base.$("undoBtn").addEventListener("click", function () { undo(); });
     Base.$("redoBtn").addEventListener("click", function () { redo(); });
     return { step: step, undo: undo, redo: redo };
