@@ -1,41 +1,30 @@
 // ESLint over the page scripts (web/), the test suites (tests/) and the benchmarks
-// (bench/): only rules that catch faults, none of style. Run by the "lint" test.
+// (bench/): only rules that catch faults, none of style. Run by the lint.eslint test.
 "use strict";
 const fs = require("node:fs");
 const path = require("node:path");
 const globals = require("globals");
 
-// The scripts of a page share one global scope: each file below defines the names beside
-// it with a top-level var, and every other page script may use them.
-const PAGE_NAMES = {
-  "web/base/base.js": ["TOKEN", "Base"],
-  "web/engine/core.js": ["Core"],
-  "web/engine/sheets.js": ["Sheets"],
-  "web/engine/hebrew-calendar.js": ["HebrewCalendar"],
-  "web/engine/sun.js": ["Sun"],
-  "web/engine/zmanim.js": ["Zmanim"],
-  "web/engine/event-hours.js": ["EventHours"],
-  "web/editor/shared.js": ["Shared"],
-  "web/editor/changes.js": ["Changes"],
-  "web/editor/drafts.js": ["Drafts"],
-  "web/editor/guest-list.js": ["GuestList"],
-  "web/editor/question.js": ["Question"],
-  "web/editor/blanks.js": ["Blanks"],
-  "web/editor/sync.js": ["Sync"],
-  "web/editor/undo-history.js": ["UndoHistory"],
-  "web/editor/preview.js": ["Preview"],
-  "web/editor/form.js": ["Form"],
-  "web/editor/gallery.js": ["Gallery"],
-  "web/editor/saved-list.js": ["SavedList"],
-  "web/editor/outputs.js": ["Outputs"],
-  "web/editor/guests.js": ["Guests"],
-  "web/editor/backups.js": ["Backups"],
-  "web/editor/hours-help.js": ["HoursHelp"],
-  "web/editor/date-help.js": ["DateHelp"],
-  "web/editor/keys.js": ["Keys"],
-};
-// The editor's context (editor.js) is handed to its modules, never reached as a global;
-// the browser tests read the page through it.
+// The scripts of a page share one global scope: the names each script defines with a
+// top-level var, by file, which every other page script may use. The editor's wiring
+// (editor.js) is left out: its context is handed to the modules, never reached as a global.
+const WIRING = "web/editor/editor.js";
+function scripts(dir) {
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((e) => {
+    const p = path.join(dir, e.name);
+    return e.isDirectory() ? scripts(p) : e.name.endsWith(".js") ? [p] : [];
+  });
+}
+const PAGE_NAMES = Object.fromEntries(
+  scripts(path.join(__dirname, "web"))
+    .map((file) => [
+      path.relative(__dirname, file).split(path.sep).join("/"),
+      [...fs.readFileSync(file, "utf8").matchAll(/^var ([A-Za-z_$][\w$]*) =/gm)].map((m) => m[1]),
+    ])
+    .filter(([file, names]) => file !== WIRING && names.length),
+);
+// The browser tests read the page through the editor's context, set TOKEN to play a
+// refused one, and read the kit page's own names.
 const TEST_NAMES = { Editor: "readonly", TOKEN: "writable", kitGuest: "readonly", kitProgress: "readonly" };
 
 function pageGlobals(except) {
@@ -108,8 +97,7 @@ module.exports = [
     },
     rules: FAULTS,
   },
-  // Functions handed to the browser (page.evaluate) run in the page, among its globals:
-  // the page scripts' names (the tests set TOKEN to play a refused one) and the kit page's.
+  // Functions handed to the browser (page.evaluate) run in the page, among its globals.
   {
     files: ["tests/browser/**/*.js", ...BENCH],
     languageOptions: {
