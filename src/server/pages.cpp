@@ -1,5 +1,6 @@
 #include "server/pages.h"
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 
@@ -55,6 +56,13 @@ std::string withFontAliases(std::string page) {
 #endif
 }
 
+// The scripts of a page part, one after the other in the order given.
+std::string joinedAssets(std::initializer_list<const char*> names) {
+  std::string out;
+  for (const char* name : names) out += asset(name);
+  return out;
+}
+
 }  // namespace
 
 std::string scriptSafe(std::string_view json) {
@@ -85,20 +93,16 @@ std::string fillPage(std::string_view tmpl, const std::optional<std::string>& da
        {"__BASECSS__", std::string(asset("base.css"))},
        {"__BASEJS__", std::string(asset("base.js"))},
        {"__EDITORCSS__", std::string(asset("editor.css"))},
-       {"__EDITORJS__", std::string(asset("editor.js"))},
+       {"__EDITORJS__", joinedAssets({"shared.js", "changes.js", "drafts.js", "guest-list.js",
+                                       "question.js", "blanks.js", "sync.js", "undo-history.js",
+                                       "preview.js", "form.js", "gallery.js", "saved-list.js",
+                                       "outputs.js", "guests.js", "backups.js", "keys.js",
+                                       "editor.js"})},
        {"__DATEHELP__", std::string(asset("hebrew-calendar.js")) + std::string(asset("sun.js")) +
                             std::string(asset("zmanim.js")) + std::string(asset("event-hours.js")) +
                             std::string(asset("hours-help.js")) +
                             std::string(asset("date-help.js"))},
-       {"__GUESTSJS__", std::string(asset("guest-list.js")) + std::string(asset("guests.js"))},
        {"__GUESTSCSS__", std::string(asset("guests.css"))},
-       {"__OUTPUTSJS__", std::string(asset("outputs.js"))},
-       {"__CHANGESJS__", std::string(asset("changes.js"))},
-       {"__SYNCJS__", std::string(asset("drafts.js")) + std::string(asset("sync.js"))},
-       {"__HISTORYJS__", std::string(asset("history.js"))},
-       {"__QUESTIONJS__", std::string(asset("question.js"))},
-       {"__BACKUPSJS__", std::string(asset("backups.js"))},
-       {"__BLANKSJS__", std::string(asset("blanks.js"))},
        {"__WORKDIALOGS__", std::string(asset("work-dialogs.html"))},
        {"__KEEPALIVE__", std::string(asset("keepalive.js"))},
        {"__CORE__", std::string(asset("core.js"))},

@@ -19,7 +19,7 @@ fs.writeFileSync(
 );
 fs.chmodSync(wrapper, 0o755);
 process.env.VELITRUM_BIN = wrapper; // read by the helper when it is loaded
-const { start, waitFor } = require("../lib/program");
+const { start } = require("../lib/program");
 
 const canTrace = spawnSync("strace", ["-qq", "-o", "/dev/null", "true"]).status === 0;
 

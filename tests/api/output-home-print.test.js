@@ -7,7 +7,6 @@
 const { describe, it, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
-const path = require("node:path");
 const Core = require("../../web/engine/core.js");
 const { start, makeDirs, writeStandIn, NO_WARM, waitFor } = require("../lib/program");
 

@@ -63,7 +63,7 @@ describe("the copy of the card's image", () => {
       assert.deepEqual(fs.readdirSync(path.join(dirs.localAppData, "ParvexVelitrum", "copy")), [], "the program's own file is gone");
 
       // The same card through the image button: the same picture.
-      const inv = await page.evaluate(() => Editor.inv());
+      const inv = await page.evaluate(() => Editor.inv);
       const r = await prog.api("/api/png", { name: "same", data: { inv, image: true } });
       assert.equal(r.status, 200, r.text);
       const saved = decodePNG(fs.readFileSync(r.json.path));

@@ -1,6 +1,7 @@
 // The editor by keyboard alone: the type and colour buttons as radio groups (one Tab
 // stop each, arrow keys in the page's right-to-left order, names for screen readers),
-// a visible focus on every Tab stop, and Tab kept inside an open dialog.
+// the header's buttons as a toolbar (one Tab stop, arrow keys that move without
+// pressing), a visible focus on every Tab stop, and Tab kept inside an open dialog.
 "use strict";
 const { describe, test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
@@ -30,6 +31,7 @@ async function tabWalk(page, stopId) {
       return {
         id: el.id || (group ? group.id + ">" + (el.dataset.t || el.dataset.p || el.dataset.place) : el.tagName + "." + el.className),
         group: group ? group.id : "",
+        toolbar: !!el.closest("[role=toolbar]"),
         visible: (cs.outlineStyle !== "none" && parseFloat(cs.outlineWidth) > 0) || cs.borderTopColor === gold || cs.boxShadow !== "none",
       };
     }, GOLD);
@@ -51,7 +53,9 @@ describe("Tab from the top of the page", () => {
     const stops = await tabWalk(page, "pngBtn");
     assert.equal(stops.at(-1).id, "pngBtn", "the image button is reached");
     console.log(`# Tab presses from the top to the image button: ${stops.length}`);
+    assert.ok(stops.length <= 30, `${stops.length} Tab presses to the image button: ${stops.map((s) => s.id).join(" ")}`);
     assert.deepEqual(stops.filter((s) => s.group).map((s) => s.id), ["types>wedding", "dots>" + Core.DESIGNS[0].pal, "calPlace>il"]);
+    assert.deepEqual(stops.filter((s) => s.toolbar).map((s) => s.id), ["newBtn"]);
     assert.deepEqual(stops.filter((s) => !s.visible).map((s) => s.id), [], "a stop without a visible focus");
     // The rest of the page too, round to the top again.
     const all = await tabWalk(page, "");
@@ -123,6 +127,52 @@ describe("arrow keys in the radio groups", () => {
     await page.focus('#dots [data-p="navy"]');
     for (const key of ["a", "Space", "Enter", "Control+ArrowLeft"]) await page.keyboard.press(key);
     assert.deepEqual(await page.$$eval("#dots .on", (ds) => ds.map((d) => d.dataset.p)), ["navy"]);
+  });
+});
+
+describe("arrow keys in the header's toolbar", () => {
+  let page;
+  before(async () => {
+    page = await prog.open();
+  });
+  after(() => closePage(page));
+
+  // [button focused, keys, button focused after them]. A new page has nothing to undo or
+  // redo: those two buttons, disabled, are passed over.
+  const CASES = [
+    ["newBtn", ["ArrowLeft"], "savedBtn"],
+    ["savedBtn", ["ArrowRight"], "newBtn"],
+    ["saveBtn", ["ArrowDown"], "guestsBtn"],
+    ["guestsBtn", ["ArrowUp"], "saveBtn"],
+    ["newBtn", ["ArrowRight"], "aboutBtn"],
+    ["aboutBtn", ["ArrowLeft"], "newBtn"],
+    ["savedBtn", ["End"], "aboutBtn"],
+    ["aboutBtn", ["Home"], "newBtn"],
+    // The stop is the button last moved to: Tab away and back again lands there.
+    ["newBtn", ["ArrowLeft", "ArrowLeft", "Tab", "Shift+Tab"], "saveBtn"],
+  ];
+  for (const [from, keys, to] of CASES) {
+    test(`${keys.join(", ")} from ${from} goes to ${to}`, async () => {
+      await page.focus("#" + from);
+      for (const key of keys) await page.keyboard.press(key);
+      const g = await page.evaluate(() => ({
+        focused: document.activeElement.id,
+        tabStops: [...document.querySelectorAll("#tools button")].filter((b) => b.tabIndex === 0).map((b) => b.id),
+        open: [...document.querySelectorAll(".overlay")].filter((d) => !d.hidden).map((d) => d.id),
+      }));
+      // Moving presses nothing: no dialog opens.
+      assert.deepEqual(g, { focused: to, tabStops: [to], open: [] });
+    });
+  }
+
+  test("a Tab stop that is disabled gives the stop to the first button", async () => {
+    await page.fill("#names", "דוד");
+    await page.waitForFunction(() => !document.getElementById("undoBtn").disabled);
+    await page.focus("#undoBtn");
+    await page.keyboard.press("Enter");
+    await page.waitForFunction(() => document.getElementById("undoBtn").disabled);
+    const stops = await page.$$eval("#tools button", (bs) => bs.filter((b) => b.tabIndex === 0).map((b) => b.id));
+    assert.deepEqual(stops, ["newBtn"]);
   });
 });
 

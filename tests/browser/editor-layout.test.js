@@ -3,7 +3,7 @@
 // typing in narrower windows, colour buttons in even rows, toasts beside the card and
 // never on it, and the line that gives the output's size.
 "use strict";
-const { describe, test, before, after } = require("node:test");
+const { describe, test } = require("node:test");
 const assert = require("node:assert/strict");
 const P = require("./lib/program.js");
 const Core = require("../../web/engine/core.js");

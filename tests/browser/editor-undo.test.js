@@ -26,7 +26,7 @@ const shown = (page) =>
 
 async function settled(page) {
   await P.sleep(700); // past the write's wait
-  await P.waitFor(() => page.evaluate(() => !Sync.pending()), 5000);
+  await P.waitFor(() => page.evaluate(() => !Editor.pending()), 5000);
 }
 
 async function storedMatches(page) {
@@ -254,7 +254,7 @@ describe("the date help and the guest list are undo steps too", () => {
     el.value = v;
     el.dispatchEvent(new Event("input", { bubbles: true }));
   }, iso);
-  const inv = (page) => page.evaluate(() => JSON.parse(JSON.stringify(Editor.inv())));
+  const inv = (page) => page.evaluate(() => JSON.parse(JSON.stringify(Editor.inv)));
   const ACTIONS = [
     ["the evening switch", (p) => p.click("#evening")],
     ["the birth date", (p) => setDate(p, "birth", "2026-06-01")],

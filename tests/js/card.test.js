@@ -292,7 +292,6 @@ test('text scale and alignment', async (t) => {
 
 test('the card style sheet', async (t) => {
   const lines = Core.cardCSS().split('\n');
-  const u = (n) => `calc(var(--u) * ${n})`;
 
   await t.test('one rule a line (the alignment rule two), and the stacking of frame, text and mark', () => {
     for (const l of lines) assert.match(l, /^[^{}]+\{[^{}]+\}(?:[^{}]+\{[^{}]+\})?$/, l);
@@ -338,7 +337,7 @@ test('boxFor', async (t) => {
   });
 });
 
-test('kitParts and unpack', async (t) => {
+test('kitParts', async (t) => {
   const job = (inv, image) => ({ inv: Object.assign(Core.blank(inv.type), inv), image });
 
   await t.test('the page size comes from the box: paper pair or image pixels', () => {
@@ -365,10 +364,8 @@ test('kitParts and unpack', async (t) => {
     assert.equal(Core.kitParts(job({ type: 'brit', title: 'הזמנה לברית' }, false)).title, 'הזמנה לברית');
   });
 
-  await t.test('a parts list is ignored and unpack hands its argument back', () => {
+  await t.test('a parts list is ignored', () => {
     const j = job({ type: 'wedding' }, false);
     assert.deepEqual(Core.kitParts(j, ['x', 'y']), Core.kitParts(j));
-    assert.equal(Core.unpack(j), j);
-    assert.equal(Core.unpack(null), null);
   });
 });

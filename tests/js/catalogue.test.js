@@ -37,7 +37,7 @@ test('script frame', async (t) => {
   await t.test('members stand in the published order', () => {
     const order = ['esc', 'gem', 'hebDate', 'gregDate', 'TYPES', 'type', 'PAL', 'FRAMES', 'FONTS',
       'DESIGNS', 'SIZES', 'size', 'render', 'guestText', 'cardCSS', 'boxFor', 'blank', 'applyType', 'kitParts',
-      'unpack', 'fit'];
+      'fit'];
     const keys = Object.keys(Core);
     for (const k of ['esc', 'gem', 'hebDate', 'gregDate', 'TYPES', 'type', 'PAL', 'FRAMES', 'FONTS',
       'DESIGNS', 'SIZES', 'size', 'blank', 'applyType']) {

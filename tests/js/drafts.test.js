@@ -6,7 +6,7 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 
 const root = process.env.VELITRUM_SOURCE || path.join(__dirname, '..', '..');
-global.Core = require(path.join(root, 'web', 'engine', 'core.js'));
+const Core = global.Core = require(path.join(root, 'web', 'engine', 'core.js'));
 global.Changes = require(path.join(root, 'web', 'editor', 'changes.js'));
 const Drafts = require(path.join(root, 'web', 'editor', 'drafts.js'));
 

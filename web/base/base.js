@@ -549,22 +549,64 @@ var Base = (function () {
   // and up go on and back too; Home and End go to the ends. Past an end they wrap round.
   var STEPS = { ArrowLeft: 1, ArrowDown: 1, ArrowRight: -1, ArrowUp: -1 };
 
+  // Where the key of e moves to from item i of the n in box, or -1 when it moves nowhere
+  // (another key, or one held with Alt, Ctrl or Meta).
+  function keyStep(box, e, i, n) {
+    if (e.altKey || e.ctrlKey || e.metaKey) return -1;
+    var step = STEPS[e.key];
+    if (step && getComputedStyle(box).direction !== "rtl" && /Left|Right/.test(e.key)) step = -step;
+    if (step) return (i + step + n) % n;
+    if (e.key === "Home") return 0;
+    if (e.key === "End") return n - 1;
+    return -1;
+  }
+
   function radioKeys(box) {
     box.addEventListener("keydown", function (e) {
       var b = e.target.closest("[role=radio]");
-      if (!b || e.altKey || e.ctrlKey || e.metaKey) return;
-      var all = [].slice.call(box.children), i = all.indexOf(b), n = all.length, to;
-      var step = STEPS[e.key];
-      if (step && getComputedStyle(box).direction !== "rtl" && /Left|Right/.test(e.key)) step = -step;
-      if (step) to = (i + step + n) % n;
-      else if (e.key === "Home") to = 0;
-      else if (e.key === "End") to = n - 1;
-      else return;
+      if (!b) return;
+      var all = [].slice.call(box.children), to = keyStep(box, e, all.indexOf(b), all.length);
+      if (to < 0) return;
       e.preventDefault();
       all[to].click();
       // The click marks the new choice, which makes it the group's Tab stop.
       all[to].focus();
     });
+  }
+
+  // A toolbar is one Tab stop: the button last moved to, or the first one that can take
+  // the focus (neither disabled nor hidden). The arrow keys move the focus along its
+  // buttons in the page's reading order without pressing them, Home and End to the ends;
+  // past an end they wrap round.
+  function toolbarKeys(box) {
+    var stop = null;
+    function buttons() {
+      return [].slice.call(box.querySelectorAll("button"));
+    }
+    function usable() {
+      return buttons().filter(function (b) { return !b.disabled && b.getClientRects().length > 0; });
+    }
+    function settle() {
+      var list = usable();
+      if (list.indexOf(stop) < 0) stop = list[0] || null;
+      buttons().forEach(function (b) { b.tabIndex = b === stop ? 0 : -1; });
+    }
+    box.addEventListener("focusin", function (e) {
+      var b = e.target.closest("button");
+      if (b && box.contains(b)) stop = b;
+      settle();
+    });
+    box.addEventListener("keydown", function (e) {
+      var b = e.target.closest("button");
+      if (!b) return;
+      var all = usable(), to = keyStep(box, e, all.indexOf(b), all.length);
+      if (to < 0) return;
+      e.preventDefault();
+      all[to].focus();
+    });
+    // A button that is disabled or hidden gives the Tab stop to the first one left.
+    new MutationObserver(settle).observe(box, { subtree: true, attributes: true, attributeFilter: ["disabled", "hidden", "class"] });
+    settle();
   }
 
   return {
@@ -578,6 +620,7 @@ var Base = (function () {
     close: close,
     ask: ask,
     radioKeys: radioKeys,
+    toolbarKeys: toolbarKeys,
     showAbout: showAbout,
     start: start
   };

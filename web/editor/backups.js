@@ -1,7 +1,7 @@
 // The daily backups within reach: the "גיבויים" dialog lists the days, newest first, with
 // the number of saved invitations of each; a day shows its list, and its invitations can
 // be put back: those missing from the list now (the default) or, after a second question,
-// in place of the whole list. Both are one step of History, so both can be taken back.
+// in place of the whole list. Both are one undo step, so both can be taken back.
 // At start-up it also says when the stored work could not be read, and offers what can
 // still be read of it with the newest backup that holds cards.
 var Backups = (function () {
@@ -10,9 +10,7 @@ var Backups = (function () {
   var DAY = /^(\d{4})-(\d{2})-(\d{2})$/;
   var UNREADABLE = "לא ניתן לקרוא את הגיבוי הזה";
 
-  // {items(): the saved list now, restore(items): one step that makes it the list and
-  // writes it, returning the step; titleOf(x)}
-  var hooks = null;
+  var ctx = null;
   var read = {}; // day: its document, or false when it cannot be read
   var shown = null; // the day in the view
 
@@ -71,7 +69,7 @@ var Backups = (function () {
 
   // The list's item of that id, or null.
   function listItem(id) {
-    return hooks.items().filter(function (x) { return x && x.id === id; })[0] || null;
+    return ctx.doc.items.filter(function (x) { return x && x.id === id; })[0] || null;
   }
 
   function sorted(x) {
@@ -98,19 +96,19 @@ var Backups = (function () {
     return load(day).then(function (doc) {
       var x = doc && doc.items[i];
       if (!x || !x.id) return;
-      var items = hooks.items().slice(), at = -1;
+      var items = ctx.doc.items.slice(), at = -1;
       items.forEach(function (y, j) { if (y && y.id === x.id && at < 0) at = j; });
-      var copy = JSON.parse(JSON.stringify(x));
-      copy.id = Changes.newId();
+      var copy = Shared.copy(x);
+      copy.id = Shared.newId();
       items.splice(at + 1, 0, copy);
-      var step = hooks.restore(items);
+      var step = restore(items);
       Base.close("backupsDlg");
       undoToast("✓ הגרסה מהגיבוי נוספה לרשימה כהזמנה נוספת.", step);
     });
   }
 
   function missingFrom(doc) {
-    var have = ids(hooks.items());
+    var have = ids(ctx.doc.items);
     return doc.items.filter(function (x) { return x && typeof x === "object" && !have[x.id]; });
   }
 
@@ -161,7 +159,7 @@ var Backups = (function () {
       $("bkItems").innerHTML = doc.items.length ? doc.items.map(function (x, i) {
         var now = x && x.id ? listItem(x.id) : null;
         var state = !now ? "חסרה ברשימה" : sameCard(now, x) ? "כבר ברשימה" : "גרסה אחרת" + savedText(x);
-        return '<div class="sv"><div><b>' + Core.esc(hooks.titleOf(x)) + "</b><small>" + Core.esc(state) + "</small></div>" +
+        return '<div class="sv"><div><b>' + Core.esc(Shared.titleOf(x)) + "</b><small>" + Core.esc(state) + "</small></div>" +
           (now && !sameCard(now, x) ? '<button type="button" class="btn" data-copy="' + i + '">➕ להוסיף כעותק</button>' : "") + "</div>";
       }).join("") : "<p>" + countText(doc) + ".</p>";
       var n = missingFrom(doc).length;
@@ -173,8 +171,16 @@ var Backups = (function () {
     });
   }
 
+  // One undo step that makes items the saved list and writes it; returns the step.
+  function restore(items) {
+    var done = ctx.step("", function () { ctx.doc.items = items; });
+    ctx.persist(true);
+    ctx.savedChanged();
+    return done;
+  }
+
   function undoToast(text, step) {
-    Base.toast(text, step ? [{ label: "ביטול", run: function () { History.undo(step); } }] : null);
+    Base.toast(text, step ? [{ label: "ביטול", run: function () { ctx.undo(step); } }] : null);
   }
 
   function addFrom(day) {
@@ -188,7 +194,7 @@ var Backups = (function () {
         Base.toast("כל ההזמנות של הגיבוי כבר ברשימה.");
         return;
       }
-      var step = hooks.restore(hooks.items().concat(JSON.parse(JSON.stringify(missing))));
+      var step = restore(ctx.doc.items.concat(Shared.copy(missing)));
       Base.close("backupsDlg");
       undoToast(missing.length === 1 ? "✓ הוחזרה הזמנה אחת מהגיבוי." : "✓ הוחזרו " + missing.length + " הזמנות מהגיבוי.", step);
     });
@@ -200,7 +206,7 @@ var Backups = (function () {
       Question.ask("להחליף את כל הרשימה?",
         "ההזמנות השמורות עכשיו יוחלפו בהזמנות של " + dayText(day) + ". אפשר לבטל אחר כך בכפתור ↶.",
         [{ label: "ביטול" }, { label: "להחליף את הרשימה", run: function () {
-          var step = hooks.restore(JSON.parse(JSON.stringify(doc.items)));
+          var step = restore(Shared.copy(doc.items));
           Base.close("backupsDlg");
           undoToast("✓ הרשימה הוחלפה ברשימה של הגיבוי.", step);
         } }], 0);
@@ -235,7 +241,7 @@ var Backups = (function () {
       objects(list).forEach(function (x) {
         if (x.id && have[x.id]) return;
         have[x.id] = true;
-        out.push(JSON.parse(JSON.stringify(x)));
+        out.push(Shared.copy(x));
       });
     });
     return out;
@@ -271,20 +277,22 @@ var Backups = (function () {
       }
       var label = salvaged.length ? "↩ להחזיר את ההזמנות" : "↩ להחזיר מהגיבוי";
       Question.ask(title, text, [{ label: label, gold: true, run: function () {
-        var before = hooks.items().length;
-        var items = withMissing(hooks.items(), [salvaged, found ? found.doc.items : []]);
+        var before = ctx.doc.items.length;
+        var items = withMissing(ctx.doc.items, [salvaged, found ? found.doc.items : []]);
         var n = items.length - before;
         if (!n) {
           Base.toast("כל ההזמנות כבר ברשימה.");
           return;
         }
-        undoToast(n === 1 ? "✓ הוחזרה הזמנה אחת." : "✓ הוחזרו " + n + " הזמנות.", hooks.restore(items));
+        undoToast(n === 1 ? "✓ הוחזרה הזמנה אחת." : "✓ הוחזרו " + n + " הזמנות.", restore(items));
       } }, { label: "להמשיך בלי" }], 0);
     });
   }
 
-  function init(h) {
-    hooks = h;
+  // Returns {ready(state)}: the start-up state has come, with what could not be read.
+  function start(c) {
+    ctx = c;
+    $("backupsBtn").addEventListener("click", open);
     $("bkList").addEventListener("click", function (e) {
       var b = e.target.closest("[data-day]");
       if (b) show(b.getAttribute("data-day"));
@@ -295,7 +303,8 @@ var Backups = (function () {
       if (b && shown) addCopy(shown, Number(b.getAttribute("data-copy")));
     });
     $("bkReplace").addEventListener("click", function () { if (shown) replaceFrom(shown); });
+    return { ready: checkBroken };
   }
 
-  return { init: init, open: open, checkBroken: checkBroken, dayText: dayText };
+  return { start: start };
 })();

@@ -18,9 +18,7 @@ var Changes = (function () {
     return at;
   }
 
-  function newId() {
-    return Date.now().toString(36) + (Math.random().toString(36).slice(2) + "0000").slice(0, 4);
-  }
+  var newId = (typeof Shared === "object" ? Shared : require("./shared.js")).newId;
 
   function prevId(items, i) {
     var x = i > 0 ? items[i - 1] : null;
@@ -83,6 +81,6 @@ var Changes = (function () {
     return out;
   }
 
-  return { diff: diff, reverse: reverse, apply: apply, same: same, newId: newId };
+  return { diff: diff, reverse: reverse, apply: apply, same: same };
 })();
 if (typeof module === "object" && module && module.exports) module.exports = Changes;

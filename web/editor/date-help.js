@@ -40,11 +40,8 @@ var DateHelp = (function () {
     el.classList.toggle("on", on);
   }
 
-  // editor: {inv() the invitation on screen, edited() redraw and write, refill() fill the
-  // form again and write, step(group, fn) run fn, which changes the invitation, as one undo
-  // step}. Returns the calls the editor makes: drawn() after every redraw,
-  // start(state) with the start-up state.
-  function attach(editor) {
+  // Returns {dateHelpDrawn(), ready(state)}: told after every redraw, and of the start-up state.
+  function start(ctx) {
     var box = $("dateHelp");
     box.innerHTML = HTML;
     var abroad = false, shownKey = null, births = $("birthBox");
@@ -68,7 +65,7 @@ var DateHelp = (function () {
     }
 
     function refresh() {
-      var inv = editor.inv();
+      var inv = ctx.inv;
       if (inv.date) $("dateText").placeholder = Core.hebDate(inv.date, true, inv.evening === true);
       hours.draw(inv, abroad);
       var key = [inv.date, inv.evening === true, inv.type, abroad, inv.birth, inv.birthEve === true].join("|");
@@ -103,8 +100,8 @@ var DateHelp = (function () {
 
     $("evening").addEventListener("click", function () {
       var on = this.getAttribute("aria-checked") !== "true";
-      editor.step("", function () { editor.inv().evening = on; });
-      editor.edited();
+      ctx.step("", function () { ctx.inv.evening = on; });
+      ctx.edited();
     });
     Base.radioKeys($("calPlace"));
     $("calPlace").addEventListener("click", function (e) {
@@ -120,32 +117,33 @@ var DateHelp = (function () {
     births.addEventListener("input", function (e) {
       if (e.target.id !== "birth") return;
       var v = e.target.value;
-      editor.step("birth", function () { editor.inv().birth = v; });
-      editor.edited();
+      ctx.step("birth", function () { ctx.inv.birth = v; });
+      ctx.edited();
     });
     births.addEventListener("change", function (e) {
       if (e.target.id !== "birthEve") return;
       var on = e.target.checked;
-      editor.step("", function () { editor.inv().birthEve = on; });
-      editor.edited();
+      ctx.step("", function () { ctx.inv.birthEve = on; });
+      ctx.edited();
     });
     births.addEventListener("click", function (e) {
       var b = e.target.closest("[data-iso]");
       if (!b) return;
       var iso = b.getAttribute("data-iso");
-      editor.step("", function () { editor.inv().date = iso; });
-      editor.refill();
+      ctx.step("", function () { ctx.inv.date = iso; });
+      ctx.fill();
+      ctx.persist();
     });
 
     return {
-      drawn: refresh,
-      start: function (state) {
+      dateHelpDrawn: refresh,
+      ready: function (state) {
         abroad = !!(state && state.prefs && state.prefs.abroad === true);
-        hours.start(state);
+        hours.ready(state);
         shownKey = null;
       }
     };
   }
 
-  return { attach: attach };
+  return { start: start };
 })();

@@ -7,6 +7,7 @@
 var Drafts = (function () {
   "use strict";
 
+  var newId = (typeof Shared === "object" ? Shared : require("./shared.js")).newId;
   var OWN = { id: 1, saved: 1, draft: 1, of: 1, from: 1 }; // members that are the item's, not the card's
 
   // A member as compared with a new card's: absent, empty and false are alike.
@@ -63,7 +64,7 @@ var Drafts = (function () {
     if (!unsaved(card, items) || kept(card, items)) return items;
     var out = items.filter(function (x) { return !(isDraft(x) && x.from === from); });
     var d = content(card);
-    d.id = Changes.newId();
+    d.id = newId();
     d.saved = new Date().toISOString();
     d.draft = true;
     d.of = text(card.id);

@@ -140,7 +140,7 @@ var HoursHelp = (function () {
     showChoice();
     return {
       draw: draw,
-      start: function (state) {
+      ready: function (state) {
         var prefs = (state && state.prefs) || {};
         pref.place = typeof prefs.place === "string" ? prefs.place : "";
         pref.shabbatEnd = prefs.shabbatEnd === "72" ? "72" : "";

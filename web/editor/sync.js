@@ -20,9 +20,10 @@ var Sync = (function () {
   var WINDOW = "velitrum-window"; // in sessionStorage: this window's id, kept over a reload
   var LOCK = "velitrum-window:"; // + the id: held while the window lives
 
-  // {doc(): the document to write, cur set; replace(doc): take a merged one;
-  // drafted(): drafts were added to the document's list}
-  var hooks = null;
+  var DRAFT_KEPT = "הזמנה שלא נשמרה בחלון אחר נשמרה כ\"טיוטה\" ב\"השמורות שלי\".";
+
+  var ctx = null;
+  var started = false; // the start-up state has come
   var revision = null; // of the stored document this window's copy is based on; null: unknown
   var base = { items: [] }; // that stored document
   var timer = null;
@@ -35,10 +36,30 @@ var Sync = (function () {
   var adopted = ""; // the window whose stored card this one took over at its start
   var closing = false; // the window went leaving its card as a draft: the stored card stays
 
+  // The page's document, with the card on screen as its cur.
+  function pageDoc() {
+    ctx.doc.cur = ctx.inv;
+    return ctx.doc;
+  }
+
+  // A merged document takes the place of the page's.
+  function replace(doc) {
+    var before = ctx.doc.items;
+    ctx.doc = doc;
+    ctx.savedChanged();
+    if (Drafts.added(before, doc.items).length) Base.toast(DRAFT_KEPT);
+  }
+
+  // Drafts were added to the page's list.
+  function drafted() {
+    ctx.savedChanged();
+    Base.toast(DRAFT_KEPT);
+  }
+
   // The document as it is to be written: this window's card, or, once it has gone
   // leaving its card as a draft, the stored card left as it was.
   function current() {
-    var doc = hooks.doc();
+    var doc = pageDoc();
     if (closing) {
       doc = Object.assign({}, doc, { cur: base.cur === undefined ? null : base.cur });
     }
@@ -61,9 +82,7 @@ var Sync = (function () {
     return others(writer()) || (!!base.cur && others(baseBy));
   }
 
-  function copy(x) {
-    return JSON.parse(JSON.stringify(x));
-  }
+  var copy = Shared.copy;
 
   function store() {
     try { return window.localStorage; } catch (e) { return null; }
@@ -82,14 +101,14 @@ var Sync = (function () {
 
   function keepPending() {
     var s = store();
-    if (!s || !hooks) return;
+    if (!s || !started) return;
     var doc = current();
     try {
       // A window going with its card as a draft notes so: a reload brings the card back
       // to its screen, while a window closed for good leaves the stored card there.
       // Sealed: no page that another listener serves on the port can read it.
       s.setItem(PENDING + winId, Base.seal(JSON.stringify({
-        at: Date.now(), cur: hooks.doc().cur, closing: closing, changes: Changes.diff(itemsOf(base), itemsOf(doc))
+        at: Date.now(), cur: pageDoc().cur, closing: closing, changes: Changes.diff(itemsOf(base), itemsOf(doc))
       })));
     } catch (e) { /* full: the writes themselves still go */ }
   }
@@ -115,7 +134,7 @@ var Sync = (function () {
     baseBy = by;
     revision = rev;
     adopted = "";
-    hooks.replace(merged);
+    replace(merged);
   }
 
   function reload() {
@@ -187,13 +206,13 @@ var Sync = (function () {
     var gone = baseBy, card = base.cur;
     return liveWindows().then(function (live) {
       if (live && live.indexOf(LOCK + gone) >= 0) return;
-      var doc = hooks.doc();
+      var doc = pageDoc();
       if (Changes.same(card, doc.cur)) return;
       var items = Drafts.keep(doc.items, card, gone);
       if (items === doc.items) return;
       doc.items = items;
       keepPending();
-      hooks.drafted();
+      drafted();
     });
   }
 
@@ -219,8 +238,8 @@ var Sync = (function () {
   // as it is. Otherwise a write still waiting is sent at once. Either goes as a request
   // that outlives the page where its size allows; the kept copy covers the rest.
   window.addEventListener("pagehide", function () {
-    if (hooks && !closing && othersCard()) {
-      var doc = hooks.doc();
+    if (started && !closing && othersCard()) {
+      var doc = pageDoc();
       var items = Changes.same(doc.cur, base.cur) ? doc.items : Drafts.keep(doc.items, doc.cur, winId);
       if (items !== doc.items) {
         doc.items = items;
@@ -264,13 +283,14 @@ var Sync = (function () {
     };
   }
 
-  // Starts the writes from the state reply. hooks.doc() gives the page's document (its
-  // items and cur); hooks.replace(doc) takes a merged one. The promise resolves, once the
-  // changes that this window or a closed one left unstored are laid over the document,
-  // with {doc, cur, recovered}: the document, the invitation to show (null: the stored
-  // one) and whether anything was laid over, which the page then writes.
-  function start(state, h) {
-    hooks = h;
+  // Starts the writes from the state reply (null when there is none), over the page's
+  // document as it stands: once the changes that this window or a closed one left
+  // unstored are laid over the document, the card to show is put on screen (this
+  // window's own after a reload, else the stored one), drafts kept meanwhile are told,
+  // and what was laid over is written.
+  function ready(state) {
+    var before = ctx.doc.items.slice();
+    started = true;
     revision = state && typeof state.revision === "number" ? state.revision : null;
     base = copy(workOf(state && state.data));
     var ss = null;
@@ -281,15 +301,20 @@ var Sync = (function () {
     listen();
     return liveWindows().then(function (live) {
       // A copied tab comes with the sessionStorage of its original: it takes an id of its own.
-      if (!winId || (live && live.indexOf(LOCK + winId) >= 0)) winId = Changes.newId();
+      if (!winId || (live && live.indexOf(LOCK + winId) >= 0)) winId = Shared.newId();
       if (ss) ss.setItem(WINDOW, winId);
       if (navigator.locks) navigator.locks.request(LOCK + winId, function () { return new Promise(function () {}); });
-      return recover(live);
-    });
+      var r = recover(live);
+      ctx.doc = r.doc;
+      if (r.cur && typeof r.cur === "object") ctx.inv = Object.assign(Core.blank(r.cur.type), r.cur);
+      ctx.fill();
+      if (Drafts.added(before, r.doc.items).length) Base.toast(DRAFT_KEPT);
+      if (r.recovered) persist(true);
+    }).catch(function () { ctx.fill(); });
   }
 
   function recover(live) {
-    var s = store(), doc = workOf(hooks.doc()), cur = null, recovered = false;
+    var s = store(), doc = workOf(pageDoc()), cur = null, recovered = false;
     if (!s) return { doc: doc, cur: null, recovered: false };
     var landedAt = Number(s.getItem(LANDED)) || 0, newest = 0, entries = [];
     for (var i = 0; i < s.length; i++) {
@@ -336,10 +361,16 @@ var Sync = (function () {
     return { doc: doc, cur: cur, recovered: recovered };
   }
 
-  return {
-    start: start,
-    persist: persist,
-    pending: function () { return !!timer || busy; },
-    SAVED_ELSEWHERE: SAVED_ELSEWHERE
-  };
+  // Returns {persist(now), pending(), ready(state)}: an edit to write, at once or after
+  // the wait; whether a write waits or is under way; the start of the work.
+  function start(c) {
+    ctx = c;
+    return {
+      persist: persist,
+      pending: function () { return !!timer || busy; },
+      ready: ready
+    };
+  }
+
+  return { start: start };
 })();

@@ -1692,11 +1692,6 @@ var Core = (function () {
     };
   }
 
-  // The kit data arrives as plain JSON: nothing to decode.
-  function unpack(x) {
-    return x;
-  }
-
   // ==== end frames, drawing and the one-card page ====
 
   return {
@@ -1719,7 +1714,6 @@ var Core = (function () {
     blank: blank,
     applyType: applyType,
     kitParts: kitParts,
-    unpack: unpack,
     fit: fit
   };
 })();
