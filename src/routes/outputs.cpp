@@ -53,14 +53,6 @@ std::string sizeIdOf(const std::optional<std::string>& data) {
   return size;
 }
 
-// Holds the busy counter up for as long as it lives, so every way out lowers it again.
-struct BusyWhile {
-  BusyWhile() { setBusy(1); }
-  ~BusyWhile() { setBusy(-1); }
-  BusyWhile(const BusyWhile&) = delete;
-  BusyWhile& operator=(const BusyWhile&) = delete;
-};
-
 // Chooses the output file's name and runs the renderer on it. The renderer writes into a
 // partial file of its own and takes the next free name should this one be taken by the
 // time the file is whole, so requests need not wait for each other here.
