@@ -18,6 +18,11 @@ std::optional<std::string> readFile(const std::string& path) {
 }
 
 Status replaceFileDurably(const std::string& path, const std::string& bytes) {
+  return replaceFileDurably(path, bytes, [] {});
+}
+
+Status replaceFileDurably(const std::string& path, const std::string& bytes,
+                          const std::function<void()>& beforeFlush) {
   fs::path target = fsPath(path);
   fs::path folder = target.parent_path();
   std::error_code ec;
@@ -30,6 +35,7 @@ Status replaceFileDurably(const std::string& path, const std::string& bytes) {
   // flushed after it: otherwise a power cut could leave a renamed but empty file.
   if (Status s = platform::writeFileDurable(tmp, bytes); !s.ok()) return s;
   if (Status s = platform::renameReplace(tmp, path); !s.ok()) return s;
+  beforeFlush();
   platform::syncFolder(pathText(folder.empty() ? fs::path(".") : folder));
   return Status::done();
 }

@@ -1,5 +1,6 @@
 // Files of the settings folder, read whole and replaced durably.
 #pragma once
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -18,5 +19,11 @@ std::optional<std::string> readFile(const std::string& path);
 // path. For the program's own files only: a file of the user's is never replaced
 // (new_file.h).
 Status replaceFileDurably(const std::string& path, const std::string& bytes);
+
+// replaceFileDurably, with beforeFlush run once path is renamed and before its folder is
+// flushed, so that what beforeFlush renames into the same folder reaches the disk with
+// the same flush. beforeFlush runs only when the rename succeeded.
+Status replaceFileDurably(const std::string& path, const std::string& bytes,
+                          const std::function<void()>& beforeFlush);
 
 }  // namespace app

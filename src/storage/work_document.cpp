@@ -1,6 +1,7 @@
 #include "storage/work_document.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <future>
@@ -50,17 +51,15 @@ std::optional<std::uint64_t> revisionAsSaved() {
   return saved->revision;
 }
 
-// Writes the revision file through a temporary file and a rename, flushing neither: a
+std::string revisionTmpPath() { return revisionPath() + ".tmp"; }
+
+// Writes the revision file's next text into its temporary file, flushing nothing: a
 // counter lost in a power cut only makes the document read as one revision newer.
-Status writeRevisionFile(const std::string& text) {
-  std::string tmp = revisionPath() + ".tmp";
-  {
-    std::ofstream out(fsPath(tmp), std::ios::binary | std::ios::trunc);
-    out << text;
-    out.close();
-    if (!out) return Status::failed("the counter was not written");
-  }
-  return platform::renameReplace(tmp, revisionPath());
+bool writeRevisionTmp(const std::string& text) {
+  std::ofstream out(fsPath(revisionTmpPath()), std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  return static_cast<bool>(out);
 }
 
 }  // namespace
@@ -146,27 +145,37 @@ Result<std::uint64_t> revisionBeforeSave() {
 
 Result<std::uint64_t> saveWorkDocument(const std::string& bytes, std::uint64_t revision) {
   lastSave().reset();
-  // The sum is made while the document's write waits for the disk.
-  // The sum is made while the document's write waits for the disk (here, when no thread
-  // can be had).
-  std::future<std::string> sum;
+  const std::uint64_t next = revision + 1;
+  // The next counter is summed and written to its temporary file while the document's
+  // write waits for the disk (here, when no thread can be had). It replaces "data.rev"
+  // only once "data.json" is in place, and the one flush of the folder takes both renames.
+  auto prepare = [&bytes, next] { return writeRevisionTmp(revisionText({next, documentSum(bytes)})); };
+  std::future<bool> prepared;
   try {
-    sum = std::async(std::launch::async, [&bytes] { return documentSum(bytes); });
+    prepared = std::async(std::launch::async, prepare);
   } catch (const std::system_error&) {
   }
-  Status written = replaceFileDurably(dataPath(), bytes);
-  RevisionRecord record{revision + 1, sum.valid() ? sum.get() : documentSum(bytes)};
-  if (!written.ok()) return Result<std::uint64_t>::failed(written);
-  // A counter that fails to be written still disagrees with the new document's sum, so the
-  // document reads as revision + 1 all the same.
-  if (writeRevisionFile(revisionText(record)).ok()) {
+  bool counted = false;
+  Status written = replaceFileDurably(dataPath(), bytes, [&] {
+    bool ready = prepared.valid() ? prepared.get() : prepare();
+    // A counter that fails to be written still disagrees with the new document's sum, so
+    // the document reads as revision + 1 all the same.
+    counted = ready && platform::renameReplace(revisionTmpPath(), revisionPath()).ok();
+  });
+  if (prepared.valid()) prepared.wait();
+  if (!written.ok()) {
+    std::error_code ec;
+    std::filesystem::remove(fsPath(revisionTmpPath()), ec);  // never the counter of this save
+    return Result<std::uint64_t>::failed(written);
+  }
+  if (counted) {
     std::optional<platform::FileStamp> data = platform::fileStamp(dataPath());
     std::optional<platform::FileStamp> counter = platform::fileStamp(revisionPath());
-    if (data && counter) lastSave() = Saved{dataPath(), *data, *counter, record.count};
+    if (data && counter) lastSave() = Saved{dataPath(), *data, *counter, next};
   }
   keepDayBackup(bytes);
   keepLatestCopy(bytes);
-  return record.count;
+  return next;
 }
 
 }  // namespace app

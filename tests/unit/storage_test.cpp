@@ -624,6 +624,19 @@ TEST_F(Profile, ReplaceFileDurablyMakesFoldersAndReplaces) {
   EXPECT_EQ(names(p.parent_path()), std::vector<std::string>{"data.json"});
 }
 
+// What runs before the folder's flush finds the new content in place, and runs only then.
+TEST_F(Profile, ReplaceFileDurablyRunsBeforeFlushOnceReplaced) {
+  fs::path p = config / "data.json";
+  put(p, "old");
+  std::vector<std::string> seen;
+  auto look = [&] { seen.push_back(slurp(p)); };
+  ASSERT_EQ(outcome(app::replaceFileDurably(p.string(), "new", look)), "ok");
+  EXPECT_EQ(seen, std::vector<std::string>{"new"});
+  fs::create_directories(config / "data.json.tmp" / "x");  // a folder in the way of the .tmp
+  EXPECT_FALSE(app::replaceFileDurably(p.string(), "newer", look).ok());
+  EXPECT_EQ(seen, std::vector<std::string>{"new"});
+}
+
 TEST_F(Profile, ReplaceFileDurablyReportsAFolderItCannotMake) {
   put(config, "a file where the settings folder should be");
   Status err = app::replaceFileDurably((config / "data.json").string(), "x");

@@ -157,6 +157,21 @@ TEST_F(DataSave, FailedSaveKeepsTheOldDocument) {
   EXPECT_FALSE(fs::exists(config / "backups"));
 }
 
+// A save whose document could not be written counts nothing: the page's next try, based
+// on the same revision, is taken once the obstacle is gone.
+TEST_F(DataSave, AFailedSaveLeavesTheRevisionAsItWas) {
+  ASSERT_FALSE(save("{\"n\": 1}", "0").error);
+  fs::create_directories(config / "data.json.tmp" / "x");  // a folder in the way of the .tmp
+  EXPECT_EQ(save("{\"n\": 2}", "1").error.value_or(""), app::kSaveFailed.text());
+  EXPECT_EQ(slurp(config / "data.json"), "{\"n\": 1}");
+  EXPECT_EQ(stateRevision(), 1);
+  EXPECT_FALSE(fs::exists(config / "data.rev.tmp"));
+  fs::remove_all(config / "data.json.tmp");
+  auto r = save("{\"n\": 2}", "1");
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(revisionIn(r.value.value_or("")), 2);
+}
+
 TEST_F(DataSave, BadBodiesChangeNothing) {
   for (const char* body : {"", "nul", "{\"a\":", "   "}) {
     auto r = save(body);
