@@ -1,8 +1,8 @@
 #include "storage/work_document.h"
 
 #include <cstdio>
-#include <filesystem>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <future>
 #include <system_error>
@@ -138,7 +138,8 @@ std::uint64_t revisionOf(const StoredFile& data) {
 Result<std::uint64_t> revisionBeforeSave() {
   if (std::optional<std::uint64_t> known = revisionAsSaved()) return *known;
   StoredFile current = readStored(dataPath());
-  if (Status way = makeWay(current, dataPath()); !way.ok()) return Result<std::uint64_t>::failed(way);
+  if (Status way = makeWay(current, dataPath()); !way.ok())
+    return Result<std::uint64_t>::failed(way);
   if (current.state == Stored::Broken) current = readStored(dataPath());
   return revisionOf(current);
 }
@@ -149,7 +150,9 @@ Result<std::uint64_t> saveWorkDocument(const std::string& bytes, std::uint64_t r
   // The next counter is summed and written to its temporary file while the document's
   // write waits for the disk (here, when no thread can be had). It replaces "data.rev"
   // only once "data.json" is in place, and the one flush of the folder takes both renames.
-  auto prepare = [&bytes, next] { return writeRevisionTmp(revisionText({next, documentSum(bytes)})); };
+  auto prepare = [&bytes, next] {
+    return writeRevisionTmp(revisionText({next, documentSum(bytes)}));
+  };
   std::future<bool> prepared;
   try {
     prepared = std::async(std::launch::async, prepare);
