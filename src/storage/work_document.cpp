@@ -160,7 +160,8 @@ Result<std::uint64_t> saveWorkDocument(const std::string& bytes, std::uint64_t r
   }
   bool counted = false;
   Status written = replaceFileDurably(dataPath(), bytes, [&] {
-    bool ready = prepared.valid() ? prepared.get() : prepare();
+    // Written again here when it failed: the first save may have made the folder only now.
+    bool ready = (prepared.valid() && prepared.get()) || prepare();
     // A counter that fails to be written still disagrees with the new document's sum, so
     // the document reads as revision + 1 all the same.
     counted = ready && platform::renameReplace(revisionTmpPath(), revisionPath()).ok();

@@ -157,6 +157,19 @@ TEST_F(DataSave, FailedSaveKeepsTheOldDocument) {
   EXPECT_FALSE(fs::exists(config / "backups"));
 }
 
+// The counter is written beside the document from the first save on, into a settings
+// folder that the save itself makes, and names the revision the reply gave.
+TEST_F(DataSave, EverySaveLeavesItsCounterBesideTheDocument) {
+  fs::remove_all(config);
+  for (const std::string doc : {"{\"n\": 1}", "{\"n\": 2}"}) {
+    auto r = save(doc);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(slurp(config / "data.rev"),
+              std::to_string(revisionIn(r.value.value_or(""))) + " " + app::documentSum(doc));
+  }
+  EXPECT_FALSE(fs::exists(config / "data.rev.tmp"));
+}
+
 // A save whose document could not be written counts nothing: the page's next try, based
 // on the same revision, is taken once the obstacle is gone.
 TEST_F(DataSave, AFailedSaveLeavesTheRevisionAsItWas) {
