@@ -58,8 +58,8 @@ std::uint64_t revisionOf(const StoredFile& data);
 Result<std::uint64_t> revisionBeforeSave();
 
 // Saves bytes, a valid JSON document, over "data.json" as revision + 1 (revision from
-// revisionBeforeSave): the durable replacing write, then the revision file, the day's
-// backup and the latest copy. Returns the new revision; fails with the system's error
+// revisionBeforeSave): the durable replacing write, the revision file renamed after it
+// within the same flush of the folder, then the day's backup and the latest copy. Returns the new revision; fails with the system's error
 // when "data.json" was not written, and then the old document stays whole. A revision
 // file, backup or latest copy that cannot be written leaves the save good.
 Result<std::uint64_t> saveWorkDocument(const std::string& bytes, std::uint64_t revision);
