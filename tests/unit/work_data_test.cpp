@@ -1,8 +1,9 @@
 // The work-document save: the first save of each day is that day's backup, backups are
-// trimmed to forty, a failed backup check or write leaves the save good, a failed save
-// keeps the old document, and bad bodies change nothing. Broken stored files are set aside
-// before anything can replace them, and a save based on an older revision is refused, a
-// document changed on disk after the last save included.
+// trimmed to the number kept, a failed backup check or write leaves the save good, a
+// failed save keeps the old document and its revision, and bad bodies change nothing.
+// Broken stored files are set aside before anything can replace them, and a save based on
+// an older revision is refused, a document changed on disk after the last save included;
+// the revision file's text reads back as written.
 #include "routes/work_data.h"
 
 #include <gtest/gtest.h>
