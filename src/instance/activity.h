@@ -18,6 +18,15 @@ std::chrono::steady_clock::duration sinceSeen();
 // Adds delta to the busy counter; output routes raise it while they make a file.
 void setBusy(std::int32_t delta);
 
+// Holds the busy counter up for as long as it lives, so every way out lowers it again: a
+// route that writes into Documents holds one while it works.
+struct BusyWhile {
+  BusyWhile() { setBusy(1); }
+  ~BusyWhile() { setBusy(-1); }
+  BusyWhile(const BusyWhile&) = delete;
+  BusyWhile& operator=(const BusyWhile&) = delete;
+};
+
 // True while the busy counter is above 0.
 bool busy();
 

@@ -2,7 +2,7 @@
 
 #include "lib/hmac.h"
 #include "lib/ids.h"
-#include "storage/storage.h"
+#include "storage/page_secret.h"
 
 namespace app {
 namespace {

@@ -9,9 +9,10 @@ namespace app {
 const std::string& apiToken();
 
 // The keys the pages hold and never send, both 64 hexadecimal characters derived from
-// the settings folder's page secret (storage.h): the proof key, under which every API
-// reply proves it comes from this program (the HMAC-SHA256 of the request's X-Nonce, in
-// X-Proof), and the store key, under which the pages seal what they keep in localStorage.
+// the settings folder's page secret (storage/page_secret.h): the proof key, under which
+// every API reply proves it comes from this program (the HMAC-SHA256 of the request's
+// X-Nonce, in X-Proof), and the store key, under which the pages seal what they keep in
+// localStorage.
 const std::string& proofKey();
 const std::string& storeKey();
 

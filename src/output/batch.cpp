@@ -14,7 +14,7 @@
 #include "output/devtools_pipe.h"
 #include "output/whole_file.h"
 #include "platform/platform.h"
-#include "storage/storage.h"
+#include "storage/paths.h"
 
 namespace app {
 

@@ -5,7 +5,7 @@
 
 #include "lib/base64.h"
 #include "lib/json.h"
-#include "storage/storage.h"
+#include "storage/paths.h"
 
 namespace app {
 

@@ -7,7 +7,8 @@
 #include <optional>
 #include <vector>
 
-#include "storage/storage.h"
+#include "storage/durable_file.h"
+#include "storage/paths.h"
 
 namespace app {
 namespace {

@@ -8,7 +8,8 @@
 #include "output/warm_browser.h"
 #include "output/whole_file.h"
 #include "platform/platform.h"
-#include "storage/storage.h"
+#include "storage/new_file.h"
+#include "storage/paths.h"
 
 namespace app {
 namespace {

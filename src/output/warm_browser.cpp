@@ -13,7 +13,7 @@
 #include "output/browser_commands.h"
 #include "output/devtools_pages.h"
 #include "platform/platform.h"
-#include "storage/storage.h"
+#include "storage/paths.h"
 
 namespace app {
 namespace {

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <fstream>
 
-#include "storage/storage.h"
+#include "storage/paths.h"
 
 namespace app {
 namespace {

@@ -10,13 +10,17 @@ namespace app {
 
 class Message {
  public:
-  consteval explicit Message(const char* text) : text_(text) {}
-  const char* text() const { return text_; }
+  consteval explicit Message(const char* text, const char* code = "") : text_(text), code_(code) {}
+  constexpr const char* text() const { return text_; }
+  // A stable ASCII name for a message the page acts on (not only shows), sent beside it;
+  // empty for the others.
+  constexpr const char* code() const { return code_; }
   bool operator==(const Message& other) const { return std::string_view(text_) == other.text_; }
   bool operator==(std::string_view text) const { return text == text_; }
 
  private:
   const char* text_;
+  const char* code_;
 };
 
 // --- requests --------------------------------------------------------------------
@@ -25,8 +29,9 @@ inline constexpr Message kBadLink{"קישור לא תקין"};
 
 // --- work data, draft, preferences and backups ------------------------------------
 inline constexpr Message kSaveFailed{"השמירה לא הצליחה"};
+// The page reloads the work document and sends its edits again on this one.
 inline constexpr Message kSavedElsewhere{
-    "העבודה נשמרה בינתיים מחלון אחר. טענו את העבודה מחדש לפני שממשיכים"};
+    "העבודה נשמרה בינתיים מחלון אחר. טענו את העבודה מחדש לפני שממשיכים", "saved-elsewhere"};
 inline constexpr Message kPrefsFailed{"שמירת ההגדרות לא הצליחה"};
 inline constexpr Message kNotFound{"לא נמצא"};
 

@@ -7,10 +7,11 @@
 
 #include "lib/day_stamp.h"
 #include "lib/json.h"
-#include "platform/platform.h"
 #include "server/body.h"
+#include "storage/backups.h"
+#include "storage/durable_file.h"
 #include "storage/latest_copy.h"
-#include "storage/storage.h"
+#include "storage/paths.h"
 
 namespace app {
 namespace fs = std::filesystem;
@@ -18,7 +19,6 @@ namespace fs = std::filesystem;
 // Newest day first; a day with a latest copy lists it first, as {"day", "size",
 // "latest": true}, then its daily backup.
 ApiResult backupsRoute(const Request&) {
-  std::string dir = backupDir();
   std::vector<std::string> days = backupDays();
   std::vector<std::string> latest = latestCopyDays();
   std::vector<std::string> entries;
@@ -34,7 +34,7 @@ ApiResult backupsRoute(const Request&) {
                                       {"size", sizeOf(latestCopyPath(*day))}}));
     }
     entries.push_back(json::object(
-        {{"day", json::quote(*day)}, {"size", sizeOf(platform::joinPath(dir, "data-" + *day + ".json"))}}));
+        {{"day", json::quote(*day)}, {"size", sizeOf(backupPath(*day))}}));
   }
   return ApiResult::json(json::array(entries));
 }
@@ -47,7 +47,7 @@ ApiResult backupReadRoute(const Request& req) {
     return ApiResult::fail(kNotFound);
   }
   std::optional<std::string> bytes = readFile(
-      latest ? latestCopyPath(day) : platform::joinPath(backupDir(), "data-" + day + ".json"));
+      latest ? latestCopyPath(day) : backupPath(day));
   if (!bytes || !json::valid(*bytes)) return ApiResult::fail(kNotFound);
   return ApiResult::json(json::compact(*bytes));
 }

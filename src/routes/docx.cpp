@@ -7,7 +7,8 @@
 #include "program/constants.h"
 #include "program/messages.h"
 #include "server/body.h"
-#include "storage/storage.h"
+#include "storage/folders.h"
+#include "storage/new_file.h"
 
 namespace app {
 

@@ -4,7 +4,8 @@
 #include "platform/platform.h"
 #include "program/constants.h"
 #include "server/body.h"
-#include "storage/storage.h"
+#include "storage/folders.h"
+#include "storage/new_file.h"
 
 namespace app {
 namespace {

@@ -18,7 +18,9 @@
 #include "routes/print_kinds.h"
 #include "server/body.h"
 #include "server/jobs.h"
-#include "storage/storage.h"
+#include "storage/folders.h"
+#include "storage/new_file.h"
+#include "storage/paths.h"
 
 namespace app {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "news/news.h"
 #include "server/body.h"
-#include "storage/storage.h"
+#include "storage/preferences.h"
 
 namespace app {
 

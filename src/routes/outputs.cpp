@@ -15,7 +15,10 @@
 #include "routes/print_kinds.h"
 #include "server/body.h"
 #include "server/jobs.h"
-#include "storage/storage.h"
+#include "storage/durable_file.h"
+#include "storage/folders.h"
+#include "storage/new_file.h"
+#include "storage/paths.h"
 
 namespace app {
 namespace {
@@ -49,14 +52,6 @@ std::string sizeIdOf(const std::optional<std::string>& data) {
   if (!decodeRecord(*inv, {{"size", &size}})) return "";
   return size;
 }
-
-// Holds the busy counter up for as long as it lives, so every way out lowers it again.
-struct BusyWhile {
-  BusyWhile() { setBusy(1); }
-  ~BusyWhile() { setBusy(-1); }
-  BusyWhile(const BusyWhile&) = delete;
-  BusyWhile& operator=(const BusyWhile&) = delete;
-};
 
 // Chooses the output file's name and runs the renderer on it. The renderer writes into a
 // partial file of its own and takes the next free name should this one be taken by the

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "server/body.h"
-#include "storage/storage.h"
+#include "storage/preferences.h"
 
 namespace app {
 

@@ -1,9 +1,6 @@
 // The work-data routes: the start-up state, the terms, the draft, and the work document
-// with its daily backup.
+// (storage/work_document.h).
 #pragma once
-#include <mutex>
-#include <string>
-
 #include "server/api.h"
 
 namespace app {
@@ -12,9 +9,5 @@ ApiResult stateRoute(const Request& req);   // "/api/state"
 ApiResult acceptRoute(const Request& req);  // "/api/accept"
 ApiResult draftRoute(const Request& req);   // "/api/draft"
 ApiResult dataRoute(const Request& req);    // "/api/data"
-
-// The data lock: held by "/api/data" from before its write of "data.json" until after the
-// day's backup and trimming. (The prefs lock, prefsLock, lives in storage.h.)
-std::mutex& dataLock();
 
 }  // namespace app

@@ -13,10 +13,13 @@ namespace app {
 struct ApiResult {
   std::optional<std::string> value;  // raw JSON; none means {"ok":true}
   std::optional<std::string> error;  // the message the user sees, always one of the table's
+  std::string code{};                // the message's code (Message::code), sent when not empty
 
   static ApiResult done() { return {}; }
   static ApiResult json(std::string raw) { return {std::move(raw), std::nullopt}; }
-  static ApiResult fail(Message message) { return {std::nullopt, std::string(message.text())}; }
+  static ApiResult fail(Message message) {
+    return {std::nullopt, std::string(message.text()), message.code()};
+  }
 };
 
 // The program's own request headers.

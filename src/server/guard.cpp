@@ -1,5 +1,7 @@
 #include "server/guard.h"
 
+#include <map>
+
 #include "lib/hmac.h"
 #include "lib/json.h"
 #include "instance/activity.h"
@@ -100,7 +102,9 @@ Reply envelope(const ApiResult& result) {
   r.headers = {{"Content-Type", "application/json; charset=utf-8"}, {"Cache-Control", "no-store"}};
   if (result.error) {
     r.status = 400;
-    r.body = json::object({{"error", json::quote(*result.error)}});
+    std::map<std::string, std::string> members{{"error", json::quote(*result.error)}};
+    if (!result.code.empty()) members["code"] = json::quote(result.code);
+    r.body = json::object(members);
   } else if (result.value) {
     r.body = *result.value;
   } else {

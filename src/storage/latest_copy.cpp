@@ -1,12 +1,16 @@
 #include "storage/latest_copy.h"
 
 #include <algorithm>
+#include <optional>
 #include <system_error>
 #include <utility>
 
 #include "lib/day_stamp.h"
 #include "platform/platform.h"
-#include "storage/storage.h"
+#include "storage/backups.h"
+#include "storage/durable_file.h"
+#include "storage/folders.h"
+#include "storage/paths.h"
 
 namespace app {
 namespace fs = std::filesystem;
@@ -34,18 +38,14 @@ bool copyDue(const std::string& path) {
   return age >= kLatestCopyEvery || age < fs::file_time_type::duration::zero();
 }
 
-// The days of the files "data-" + day + ".json" in folder, sorted.
+// The days of the backup file names in folder, sorted.
 std::vector<std::string> daysIn(const std::string& folder) {
   std::vector<std::string> days;
   std::error_code ec;
   fs::directory_iterator it(fsPath(folder), ec), end;
-  const std::string prefix = "data-", suffix = ".json";
   for (; !ec && it != end; it.increment(ec)) {
-    std::string n = pathText(it->path().filename());
-    if (n.size() > prefix.size() + suffix.size() && n.compare(0, prefix.size(), prefix) == 0 &&
-        n.compare(n.size() - suffix.size(), suffix.size(), suffix) == 0) {
-      days.push_back(n.substr(prefix.size(), n.size() - prefix.size() - suffix.size()));
-    }
+    if (std::optional<std::string> day = backupFileDay(pathText(it->path().filename())))
+      days.push_back(std::move(*day));
   }
   if (ec) return {};
   std::sort(days.begin(), days.end());
@@ -55,13 +55,13 @@ std::vector<std::string> daysIn(const std::string& folder) {
 }  // namespace
 
 std::string latestCopyPath(const std::string& day) {
-  return platform::joinPath(latestDir(), "data-" + day + ".json");
+  return platform::joinPath(latestDir(), backupFileName(day));
 }
 
 void keepLatestCopy(const std::string& bytes) {
   std::string path = latestCopyPath(today());
   if (!copyDue(path)) return;
-  if (!writeFileSafe(path, bytes).ok()) return;
+  if (!replaceFileDurably(path, bytes).ok()) return;
   // The copy's age is measured on the copy clock, which tests may move.
   std::error_code ec;
   fs::last_write_time(fsPath(path), now(), ec);

@@ -17,10 +17,10 @@ namespace app {
 
 inline constexpr std::chrono::seconds kLatestCopyEvery{300};
 
-// backupDir + "latest" + "data-" + day + ".json"; creates nothing.
+// backupDir + "latest" + backupFileName(day); creates nothing.
 std::string latestCopyPath(const std::string& day);
 
-// After a save of bytes: writes today's latest copy through writeFileSafe when there is
+// After a save of bytes: writes today's latest copy through replaceFileDurably when there is
 // none, or when the one there was written kLatestCopyEvery ago or more (or, the clock
 // having been set back, in the future), then trims the copies. A failure is ignored: the
 // save itself has succeeded.

@@ -11,6 +11,8 @@ const path = require("node:path");
 const { makeDirs, start, stopAndRemove } = require("../lib/program");
 
 const SAVED_ELSEWHERE = "העבודה נשמרה בינתיים מחלון אחר. טענו את העבודה מחדש לפני שממשיכים";
+// The refusal of a save based on an older revision: the message, and the code the page reads.
+const CONFLICT = { error: SAVED_ELSEWHERE, code: "saved-elsewhere" };
 const BAD_INPUT = "המידע שנשלח לא תקין";
 const SAVE_FAILED = "השמירה לא הצליחה";
 const PREFS_FAILED = "שמירת ההגדרות לא הצליחה";
@@ -146,12 +148,12 @@ describe("revisions", () => {
     const steps = [
       [0, 1],
       [1, 2],
-      [1, SAVED_ELSEWHERE],
+      [1, CONFLICT],
       [undefined, 3],
-      [2, SAVED_ELSEWHERE],
+      [2, CONFLICT],
       [3, 4],
-      [99, SAVED_ELSEWHERE],
-      ["abc", BAD_INPUT],
+      [99, CONFLICT],
+      ["abc", { error: BAD_INPUT }],
     ];
     let stored;
     for (const [base, want] of steps) {
@@ -162,7 +164,7 @@ describe("revisions", () => {
         stored = body;
       } else {
         assert.equal(r.status, 400, `based on ${base}`);
-        assert.deepEqual(r.json, { error: want }, `based on ${base}`);
+        assert.deepEqual(r.json, want, `based on ${base}`);
       }
       assert.equal(fs.readFileSync(path.join(config, "data.json"), "utf8"), stored);
     }
@@ -213,7 +215,7 @@ describe("racing windows", () => {
         const w = won.indexOf(true);
         wins[w]++;
         assert.deepEqual(replies[w].json, { ok: true, revision: revision + 1 });
-        assert.deepEqual(replies[1 - w], { status: 400, json: { error: SAVED_ELSEWHERE } });
+        assert.deepEqual(replies[1 - w], { status: 400, json: CONFLICT });
         assert.equal(fs.readFileSync(path.join(config, "data.json"), "utf8"), bodies[w], `round ${round}`);
         revision++;
       }

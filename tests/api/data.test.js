@@ -13,6 +13,10 @@ const SAVE_FAILED = "השמירה לא הצליחה";
 const NOT_FOUND = "לא נמצא";
 const BAD_LINK = "קישור לא תקין";
 const BOM = Buffer.from([0xef, 0xbb, 0xbf]);
+// The number of daily backups the program keeps, from its one definition.
+const BACKUPS_KEPT = Number(
+  /kBackupsKept = (\d+);/.exec(fs.readFileSync(path.join(__dirname, "..", "..", "src", "storage", "backups.h"), "utf8"))[1],
+);
 
 function today() {
   const d = new Date();
@@ -176,14 +180,15 @@ describe("saving the work document", () => {
     assert.deepEqual(fs.readdirSync(config).sort(), ["backups", "data.json", "data.rev"], "no .tmp left");
   });
 
-  it("trims the backups to the 40 newest when the day's backup is made", async () => {
+  it("trims the backups to the newest kept when the day's backup is made", async () => {
     fs.mkdirSync(backups, { recursive: true });
     const old = [];
-    for (let i = 1; i <= 40; i++) old.push(`data-2001-${String(1 + (i % 12)).padStart(2, "0")}-${String(i).padStart(2, "0")}.json`);
+    const first = Date.UTC(2001, 0, 1);
+    for (let i = 0; i < BACKUPS_KEPT; i++) old.push(`data-${new Date(first + i * 86400000).toISOString().slice(0, 10)}.json`);
     for (const n of old) fs.writeFileSync(path.join(backups, n), "{}");
     await p.api("/api/data", "[]");
     const left = fs.readdirSync(backups).filter((n) => n.startsWith("data-")).sort();
-    assert.equal(left.length, 40);
+    assert.equal(left.length, BACKUPS_KEPT);
     assert.ok(left.includes(`data-${today()}.json`));
     assert.ok(!left.includes(old.slice().sort()[0]), "the oldest went");
   });

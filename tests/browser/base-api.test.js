@@ -14,7 +14,7 @@ function call(page, path, body) {
     ([p, b, hasBody]) =>
       (hasBody ? Base.api(p, b) : Base.api(p)).then(
         (v) => ({ ok: v }),
-        (e) => ({ err: e && e.message, isError: e instanceof Error }),
+        (e) => Object.assign({ err: e && e.message, isError: e instanceof Error }, e && "code" in e ? { code: e.code } : {}),
       ),
     [path, body, body !== undefined],
   );
@@ -82,6 +82,8 @@ describe("rejections from the program", () => {
 describe("replies of other shapes", () => {
   const cases = [
     { name: "400 with an error text", status: 400, body: '{"error":"השמירה לא הצליחה"}', want: { err: "השמירה לא הצליחה", isError: true } },
+    { name: "400 with an error and its code", status: 400, body: '{"error":"נשמרה","code":"saved-elsewhere"}', want: { err: "נשמרה", isError: true, code: "saved-elsewhere" } },
+    { name: "400 with a code that is not text", status: 400, body: '{"error":"נשמרה","code":5}', want: { err: "נשמרה", isError: true } },
     { name: "500 with JSON but no error", status: 500, body: '{"x":1}', want: { err: FAILED, isError: true } },
     { name: "400 with an empty error", status: 400, body: '{"error":""}', want: { err: FAILED, isError: true } },
     { name: "400 that is not JSON", status: 400, body: "<html>oops</html>", want: { err: FAILED, isError: true } },

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "lib/utf8.h"
-#include "storage/storage.h"
+#include "storage/new_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   static const std::string folder = [] {

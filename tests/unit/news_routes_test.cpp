@@ -10,7 +10,7 @@
 #include "news/news.h"
 #include "server/body.h"
 #include "server/routes.h"
-#include "storage/storage.h"
+#include "storage/preferences.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -9,7 +9,7 @@
 
 #include "server/body.h"
 #include "server/routes.h"
-#include "storage/storage.h"
+#include "storage/preferences.h"
 #include "support.h"
 
 namespace fs = std::filesystem;

@@ -1,6 +1,11 @@
 // Local storage: safe names, free paths, the preferences file, backup trimming and the
 // safe write; and the work-data save with its daily backup, with the day set by the test.
-#include "storage/storage.h"
+#include "storage/backups.h"
+#include "storage/durable_file.h"
+#include "storage/folders.h"
+#include "storage/new_file.h"
+#include "storage/preferences.h"
+#include "storage/stored_file.h"
 
 #include <gtest/gtest.h>
 
@@ -489,7 +494,7 @@ TEST_F(Profile, OnlyRegularFilesAreReadOrWritten) {
 
   fs::path tmpFifo = config / "other.json.tmp";
   ASSERT_EQ(mkfifo(tmpFifo.c_str(), 0600), 0);
-  Status written = app::writeFileSafe((config / "other.json").string(), "{}");
+  Status written = app::replaceFileDurably((config / "other.json").string(), "{}");
   EXPECT_FALSE(written.ok());
   EXPECT_FALSE(fs::exists(config / "other.json"));
 }
@@ -553,22 +558,24 @@ TEST_F(Profile, NewestBackupDay) {
 using testing_support::day;
 
 TEST_F(Profile, TrimBackupsCases) {
+  const int kept = static_cast<int>(app::kBackupsKept);
+  const std::string oldest = app::backupFileName(day(0));
   struct Case {
     int days;
     std::vector<std::string> others;
     std::vector<std::string> gone;
   } cases[] = {
-      {41, {}, {"data-" + day(0) + ".json"}},
-      {40, {}, {}},
-      {40, {"data-notes.txt"}, {"data-" + day(0) + ".json"}},
-      {41, {"notes.txt", "backup.json", "Data-x.json"}, {"data-" + day(0) + ".json"}},
-      {39, {"data-notes.txt", "data-", "data-zz"}, {"data-", "data-" + day(0) + ".json"}},
+      {kept + 1, {}, {oldest}},
+      {kept, {}, {}},
+      {kept, {"data-notes.txt"}, {oldest}},
+      {kept + 1, {"notes.txt", "backup.json", "Data-x.json"}, {oldest}},
+      {kept - 1, {"data-notes.txt", "data-", "data-zz"}, {"data-", oldest}},
   };
   for (const auto& c : cases) {
     fs::remove_all(config);
     fs::path dir = config / "backups";
     std::vector<std::string> all = c.others;
-    for (int i = 0; i < c.days; ++i) all.push_back("data-" + day(i) + ".json");
+    for (int i = 0; i < c.days; ++i) all.push_back(app::backupFileName(day(i)));
     for (const auto& n : all) put(dir / n, "{}");
     app::trimBackups();
     std::vector<std::string> want;
@@ -579,28 +586,60 @@ TEST_F(Profile, TrimBackupsCases) {
   }
 }
 
+// A backup's file name and the day read back from one; the latest copies share the names.
+TEST_F(Profile, BackupNamesByDay) {
+  EXPECT_EQ(app::backupFileName("2024-03-09"), "data-2024-03-09.json");
+  EXPECT_EQ(app::backupPath("2024-03-09"), (config / "backups" / "data-2024-03-09.json").string());
+  struct Case {
+    std::string name;
+    std::optional<std::string> day;
+  } cases[] = {
+      {"data-2024-03-09.json", "2024-03-09"},
+      {"data-notes.json", "notes"},  // a day in shape only: backupDays checks the calendar
+      {"data-.json", std::nullopt},
+      {"data-2024-03-09.json.tmp", std::nullopt},
+      {"Data-2024-03-09.json", std::nullopt},
+      {"data-2024-03-09", std::nullopt},
+      {"2024-03-09.json", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(app::backupFileDay(c.name), c.day) << c.name;
+}
+
 TEST_F(Profile, TrimBackupsWithoutAFolderDoesNothing) {
   app::trimBackups();
   EXPECT_FALSE(fs::exists(config));
 }
 
-// --- writeFileSafe -----------------------------------------------------------------------
+// --- replaceFileDurably ----------------------------------------------------------------
 
-TEST_F(Profile, WriteFileSafeMakesFoldersAndReplaces) {
+TEST_F(Profile, ReplaceFileDurablyMakesFoldersAndReplaces) {
   fs::path p = config / "deep" / "er" / "data.json";
-  ASSERT_EQ(outcome(app::writeFileSafe(p.string(), "first")), "ok");
+  ASSERT_EQ(outcome(app::replaceFileDurably(p.string(), "first")), "ok");
   EXPECT_EQ(slurp(p), "first");
   std::string big(3 << 20, 'x');
-  ASSERT_EQ(outcome(app::writeFileSafe(p.string(), big)), "ok");
+  ASSERT_EQ(outcome(app::replaceFileDurably(p.string(), big)), "ok");
   EXPECT_EQ(slurp(p), big);
-  ASSERT_EQ(outcome(app::writeFileSafe(p.string(), "")), "ok");
+  ASSERT_EQ(outcome(app::replaceFileDurably(p.string(), "")), "ok");
   EXPECT_EQ(slurp(p), "");
   EXPECT_EQ(names(p.parent_path()), std::vector<std::string>{"data.json"});
 }
 
-TEST_F(Profile, WriteFileSafeReportsAFolderItCannotMake) {
+// What runs before the folder's flush finds the new content in place, and runs only then.
+TEST_F(Profile, ReplaceFileDurablyRunsBeforeFlushOnceReplaced) {
+  fs::path p = config / "data.json";
+  put(p, "old");
+  std::vector<std::string> seen;
+  auto look = [&] { seen.push_back(slurp(p)); };
+  ASSERT_EQ(outcome(app::replaceFileDurably(p.string(), "new", look)), "ok");
+  EXPECT_EQ(seen, std::vector<std::string>{"new"});
+  fs::create_directories(config / "data.json.tmp" / "x");  // a folder in the way of the .tmp
+  EXPECT_FALSE(app::replaceFileDurably(p.string(), "newer", look).ok());
+  EXPECT_EQ(seen, std::vector<std::string>{"new"});
+}
+
+TEST_F(Profile, ReplaceFileDurablyReportsAFolderItCannotMake) {
   put(config, "a file where the settings folder should be");
-  Status err = app::writeFileSafe((config / "data.json").string(), "x");
+  Status err = app::replaceFileDurably((config / "data.json").string(), "x");
   EXPECT_FALSE(err.ok());
   EXPECT_NE(err.error(), "");
   EXPECT_EQ(slurp(config), "a file where the settings folder should be");
@@ -611,7 +650,7 @@ TEST_F(Profile, FailedRenameLeavesTheOldFileWholeAndACompleteTmp) {
   put(p, "{\"old\":true}");
   put(config / "data.json.tmp", "stale");  // so that the locked folder still lets it be written
   if (!lockFolder(config)) GTEST_SKIP() << "no way to lock a folder here";
-  Status err = app::writeFileSafe(p.string(), "{\"new\":true}");
+  Status err = app::replaceFileDurably(p.string(), "{\"new\":true}");
   EXPECT_FALSE(err.ok());
   EXPECT_NE(err.error(), "");
   EXPECT_EQ(slurp(p), "{\"old\":true}");
@@ -622,7 +661,7 @@ TEST_F(Profile, FailedTmpWriteLeavesTheRealFileUntouched) {
   fs::path p = config / "data.json";
   put(p, "{\"old\":true}");
   fs::create_directories(config / "data.json.tmp" / "x");  // a folder in the way of the .tmp
-  EXPECT_FALSE(app::writeFileSafe(p.string(), "{}").ok());
+  EXPECT_FALSE(app::replaceFileDurably(p.string(), "{}").ok());
   EXPECT_EQ(slurp(p), "{\"old\":true}");
 }
 

@@ -1,8 +1,9 @@
 // The work-document save: the first save of each day is that day's backup, backups are
-// trimmed to forty, a failed backup check or write leaves the save good, a failed save
-// keeps the old document, and bad bodies change nothing. Broken stored files are set aside
-// before anything can replace them, and a save based on an older revision is refused, a
-// document changed on disk after the last save included.
+// trimmed to the number kept, a failed backup check or write leaves the save good, a
+// failed save keeps the old document and its revision, and bad bodies change nothing.
+// Broken stored files are set aside before anything can replace them, and a save based on
+// an older revision is refused, a document changed on disk after the last save included;
+// the revision file's text reads back as written.
 #include "routes/work_data.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +18,9 @@
 #include <vector>
 
 #include "lib/day_stamp.h"
+#include "storage/backups.h"
 #include "storage/latest_copy.h"
+#include "storage/work_document.h"
 #include "server/body.h"
 #include "server/routes.h"
 #include "support.h"
@@ -69,7 +72,7 @@ class DataSave : public testing_support::Profile {
                : -1;
   }
   long long stateRevision() { return revisionIn(call("/api/state", "").value.value_or("")); }
-  fs::path backup(const std::string& d) { return config / "backups" / ("data-" + d + ".json"); }
+  fs::path backup(const std::string& d) { return app::backupPath(d); }
 
   app::RouteTable table;
   std::string today = "2024-03-09";
@@ -89,14 +92,15 @@ TEST_F(DataSave, FirstSaveOfEachDayIsItsBackup) {
             (std::vector<std::string>{"data-2024-03-09.json", "data-2024-03-10.json", "latest"}));
 }
 
-TEST_F(DataSave, ANewDaysBackupTrimsToForty) {
-  for (int i = 0; i < 40; ++i) put(backup(day(i)), "{}");
+TEST_F(DataSave, ANewDaysBackupTrimsToTheNumberKept) {
+  const std::size_t kept = app::kBackupsKept;
+  for (std::size_t i = 0; i < kept; ++i) put(backup(day(static_cast<int>(i))), "{}");
   today = "2025-01-01";
   ASSERT_FALSE(save("[1]").error);
   auto left = names(config / "backups");
-  EXPECT_EQ(left.size(), 41u);  // and the folder of the latest copies
-  EXPECT_EQ(left.front(), "data-" + day(1) + ".json");
-  EXPECT_EQ(left[39], "data-2025-01-01.json");
+  EXPECT_EQ(left.size(), kept + 1);  // and the folder of the latest copies
+  EXPECT_EQ(left.front(), app::backupFileName(day(1)));
+  EXPECT_EQ(left[kept - 1], app::backupFileName("2025-01-01"));
 }
 
 // The day's latest copy follows the saves at most kLatestCopyEvery behind, on a clock the
@@ -104,7 +108,7 @@ TEST_F(DataSave, ANewDaysBackupTrimsToForty) {
 TEST_F(DataSave, TheDaysLatestCopyFollowsTheSavesMinutesBehind) {
   auto clock = std::filesystem::file_time_type::clock::now();
   app::setCopyClock([&clock] { return clock; });
-  auto latest = [this](const std::string& d) { return config / "backups" / "latest" / ("data-" + d + ".json"); };
+  auto latest = [](const std::string& d) { return fs::path(app::latestCopyPath(d)); };
   struct Step {
     int secondsLater;  // since the step before
     std::string saved, copy;
@@ -125,14 +129,14 @@ TEST_F(DataSave, TheDaysLatestCopyFollowsTheSavesMinutesBehind) {
   EXPECT_EQ(slurp(backup("2024-03-09")), "{\"n\":1}");
 
   // A new day starts its own copy; when trimming drops a day's backup, its copy goes too.
-  for (int i = 0; i < 39; ++i) put(backup(day(i)), "{}");
+  for (int i = 0; i + 1 < static_cast<int>(app::kBackupsKept); ++i) put(backup(day(i)), "{}");
   put(latest(day(0)), "{}");
   put(latest(day(1)), "{}");
   today = "2025-01-01";
   ASSERT_FALSE(save("{\"n\":8}").error);
   EXPECT_EQ(slurp(latest("2025-01-01")), "{\"n\":8}");
   EXPECT_EQ(names(config / "backups" / "latest"),
-            (std::vector<std::string>{"data-" + day(1) + ".json", "data-2024-03-09.json",
+            (std::vector<std::string>{app::backupFileName(day(1)), "data-2024-03-09.json",
                                       "data-2025-01-01.json"}));
   app::setCopyClock(nullptr);
 }
@@ -149,9 +153,37 @@ TEST_F(DataSave, FailedSaveKeepsTheOldDocument) {
   put(config / "data.json.tmp", "");
   if (!lockFolder(config)) GTEST_SKIP() << "no way to lock a folder here";
   auto r = save("{\"new\":1}");
-  EXPECT_EQ(r.error.value_or(""), "השמירה לא הצליחה");
+  EXPECT_EQ(r.error.value_or(""), app::kSaveFailed.text());
   EXPECT_EQ(slurp(config / "data.json"), "{\"old\":1}");
   EXPECT_FALSE(fs::exists(config / "backups"));
+}
+
+// The counter is written beside the document from the first save on, into a settings
+// folder that the save itself makes, and names the revision the reply gave.
+TEST_F(DataSave, EverySaveLeavesItsCounterBesideTheDocument) {
+  fs::remove_all(config);
+  for (const std::string doc : {"{\"n\": 1}", "{\"n\": 2}"}) {
+    auto r = save(doc);
+    ASSERT_FALSE(r.error) << *r.error;
+    EXPECT_EQ(slurp(config / "data.rev"),
+              std::to_string(revisionIn(r.value.value_or(""))) + " " + app::documentSum(doc));
+  }
+  EXPECT_FALSE(fs::exists(config / "data.rev.tmp"));
+}
+
+// A save whose document could not be written counts nothing: the page's next try, based
+// on the same revision, is taken once the obstacle is gone.
+TEST_F(DataSave, AFailedSaveLeavesTheRevisionAsItWas) {
+  ASSERT_FALSE(save("{\"n\": 1}", "0").error);
+  fs::create_directories(config / "data.json.tmp" / "x");  // a folder in the way of the .tmp
+  EXPECT_EQ(save("{\"n\": 2}", "1").error.value_or(""), app::kSaveFailed.text());
+  EXPECT_EQ(slurp(config / "data.json"), "{\"n\": 1}");
+  EXPECT_EQ(stateRevision(), 1);
+  EXPECT_FALSE(fs::exists(config / "data.rev.tmp"));
+  fs::remove_all(config / "data.json.tmp");
+  auto r = save("{\"n\": 2}", "1");
+  ASSERT_FALSE(r.error) << *r.error;
+  EXPECT_EQ(revisionIn(r.value.value_or("")), 2);
 }
 
 TEST_F(DataSave, BadBodiesChangeNothing) {
@@ -165,8 +197,7 @@ TEST_F(DataSave, BadBodiesChangeNothing) {
   }
 }
 
-constexpr const char* kSavedElsewhere =
-    "העבודה נשמרה בינתיים מחלון אחר. טענו את העבודה מחדש לפני שממשיכים";
+constexpr const char* kSavedElsewhere = app::kSavedElsewhere.text();
 
 // The state sets broken files aside under names that say so, tells which, and offers the
 // newest backup; a following save writes a new file and leaves the kept one alone.
@@ -237,7 +268,7 @@ TEST_F(DataSave, FilesThatCannotBeReadStayAndAreNotReplaced) {
     auto r = save("{\"new\": 1}");
     EXPECT_EQ(!r.error, c.saves) << c.what;
     if (!c.saves) {
-      EXPECT_EQ(r.error.value_or(""), "השמירה לא הצליחה") << c.what;
+      EXPECT_EQ(r.error.value_or(""), app::kSaveFailed.text()) << c.what;
       EXPECT_FALSE(fs::is_regular_file(config / "data.json")) << c.what;
       EXPECT_FALSE(fs::exists(backup(today))) << c.what;
     }
@@ -285,6 +316,7 @@ TEST_F(DataSave, RevisionsRefuseSavesBasedOnOlderWork) {
       EXPECT_EQ(revisionIn(r.value.value_or("")), expected) << st.revision;
     } else {
       EXPECT_EQ(r.error.value_or(""), kSavedElsewhere) << st.revision;
+      EXPECT_EQ(r.code, "saved-elsewhere") << st.revision;  // what the page reads
     }
     EXPECT_EQ(stateRevision(), expected) << st.revision;
     EXPECT_EQ(slurp(config / "data.json"), last) << st.revision;
@@ -359,6 +391,71 @@ TEST_F(DataSave, AChangeOnDiskAfterASaveIsNoticedByTheNext) {
     EXPECT_EQ(save("{}", revision).error.value_or(""), kSavedElsewhere) << c.what;
     EXPECT_EQ(slurp(f), changed) << c.what;
     EXPECT_EQ(stateRevision(), std::stoll(revision) + 1) << c.what;
+  }
+}
+
+// The revision file's text read back as it was written, and anything else refused, so
+// that a damaged counter never passes for a count.
+TEST(RevisionFile, TextRoundTrip) {
+  const std::string sum = app::documentSum("{\"n\": 1}");
+  EXPECT_EQ(sum.size(), 16u);
+  EXPECT_NE(sum, app::documentSum("{\"n\": 2}"));
+  EXPECT_NE(app::documentSum(std::string(9, '\0')), app::documentSum(std::string(10, '\0')));
+  for (const app::RevisionRecord& r : {app::RevisionRecord{0, "-"}, app::RevisionRecord{41, sum},
+                                       app::RevisionRecord{999999999999999999ull, sum}}) {
+    std::optional<app::RevisionRecord> back = app::parseRevisionText(app::revisionText(r));
+    ASSERT_TRUE(back) << app::revisionText(r);
+    EXPECT_EQ(back->count, r.count);
+    EXPECT_EQ(back->sum, r.sum);
+  }
+  struct Case {
+    std::string text;
+    std::optional<std::uint64_t> count;
+    std::string sum;
+  } cases[] = {
+      {"7 " + sum + "\n", 7, sum},
+      {"7 " + sum + "\r\n", 7, sum},
+      {"7", std::nullopt, ""},
+      {"", std::nullopt, ""},
+      {" 7 " + sum, std::nullopt, ""},
+      {"-7 " + sum, std::nullopt, ""},
+      {"7x " + sum, std::nullopt, ""},
+      {"1234567890123456789 " + sum, std::nullopt, ""},  // more than 18 digits
+  };
+  for (const auto& c : cases) {
+    std::optional<app::RevisionRecord> r = app::parseRevisionText(c.text);
+    ASSERT_EQ(r.has_value(), c.count.has_value()) << c.text;
+    if (r) {
+      EXPECT_EQ(r->count, *c.count) << c.text;
+      EXPECT_EQ(r->sum, c.sum) << c.text;
+    }
+  }
+}
+
+// What the counter on disk says of the document found beside it.
+TEST_F(DataSave, RevisionOfTheDocumentBesideTheCounter) {
+  const std::string doc = "{\"n\": 1}";
+  const app::StoredFile valid{app::Stored::Valid, doc}, absent{},
+      unreadable{app::Stored::Unreadable, ""};
+  struct Case {
+    const char* what;
+    std::optional<std::string> counter;  // nothing: no file
+    const app::StoredFile& data;
+    std::uint64_t revision;
+  } cases[] = {
+      {"the counted document", "5 " + app::documentSum(doc), valid, 5},
+      {"another document", "5 " + app::documentSum("{}"), valid, 6},
+      {"no document, counted as none", "5 -", absent, 5},
+      {"a document gone", "5 " + app::documentSum(doc), absent, 6},
+      {"a document that cannot be read", "5 " + app::documentSum(doc), unreadable, 6},
+      {"no counter, no document", std::nullopt, absent, 0},
+      {"no counter", std::nullopt, valid, 1},
+      {"a damaged counter", "five " + app::documentSum(doc), valid, 1},
+  };
+  for (const auto& c : cases) {
+    fs::remove(config / "data.rev");
+    if (c.counter) put(config / "data.rev", *c.counter);
+    EXPECT_EQ(app::revisionOf(c.data), c.revision) << c.what;
   }
 }
 

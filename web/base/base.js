@@ -223,8 +223,10 @@ var Base = (function () {
         var reply;
         try { reply = JSON.parse(text); } catch (e) { reply = {}; }
         if (!res.ok) {
-          var msg = reply && typeof reply.error === "string" && reply.error ? reply.error : FAILED;
-          throw new Error(msg);
+          var err = new Error(reply && typeof reply.error === "string" && reply.error ? reply.error : FAILED);
+          // The program's code for a refusal the page acts on ("saved-elsewhere").
+          if (reply && typeof reply.code === "string") err.code = reply.code;
+          throw err;
         }
         return reply;
       });

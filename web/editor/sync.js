@@ -186,7 +186,7 @@ var Sync = (function () {
       busy = false;
       if (again) send(0);
     }, function (e) {
-      if (e.message === SAVED_ELSEWHERE && tries < TRIES) {
+      if (e.code === "saved-elsewhere" && tries < TRIES) {
         return reload().then(function () {
           send(tries + 1);
         }, function (e2) {
