@@ -11,7 +11,6 @@
 var Sync = (function () {
   "use strict";
 
-  var SAVED_ELSEWHERE = "העבודה נשמרה בינתיים מחלון אחר. טענו את העבודה מחדש לפני שממשיכים";
   var WAIT = 600; // a burst of edits gives one write, this long after its last edit
   var TRIES = 5; // refusals in a row before the message is shown
   var PENDING = "velitrum-pending:"; // + the window's id: its changes not yet stored
