@@ -1,7 +1,7 @@
 'use strict';
-// The ten frames as the card's frame layer holds them: their elements and places, the
-// corner, vine, skyline, star and chevron fan ornaments, the SVG data URLs and the fixed
-// star field.
+// The frames as the card's frame layer holds them: their elements and places, the corner,
+// vine, skyline, star and chevron fan ornaments, the SVG data URLs, the fixed star field and
+// the art pieces in the colours of each colour set.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
@@ -299,6 +299,33 @@ test('stars: the fixed star field', async (t) => {
       const p = elements(svg)[0].attrs;
       assert.equal(p.fill, '#666422');
       assert.equal(p.d, 'M12 2l2.9 6.3 6.9.8-5.1 4.7 1.4 6.8L12 17.3 5.9 20.6l1.4-6.8L2.2 9.1l6.9-.8z');
+    }
+  });
+});
+
+test('art pieces', async (t) => {
+  // The frame layer of a design with its SVG data URLs decoded, and every colour in it.
+  const layer = (design) => Core.render({ type: 'wedding', design }, A5).split('<span class="bsd"')[0]
+    .replace(/url\('data:image\/svg\+xml,([^']*)'\)/g, (m, svg) => decodeURIComponent(svg));
+  const colours = (html) => new Set([...html.matchAll(/#[0-9a-f]{6}\b/g)].map((m) => m[0]));
+
+  await t.test('every frame in every colour set carries the colours of that set and no custom property of the art', () => {
+    for (const f of Core.FRAMES) {
+      for (const p of Core.PAL) {
+        const html = layer(`${f.id}-${p.id}`);
+        assert.doesNotMatch(html, /var\(--(acc|soft)\)/, `${f.id}-${p.id}`);
+        const own = [...colours(html)].filter((c) => ![p.bg, p.bg2, p.ink, p.acc, p.soft].includes(c));
+        assert.deepEqual(own, [], `${f.id}-${p.id}`);
+      }
+    }
+  });
+
+  await t.test('a frame drawn of art pieces shows the accent and the soft colour of its set', () => {
+    for (const id of ['chuppah', 'scroll', 'pomegranate', 'olive', 'wheat', 'cradle', 'watercolour', 'bunting']) {
+      for (const p of [Core.PAL[0], Core.PAL[1]]) {
+        const seen = colours(layer(`${id}-${p.id}`));
+        assert.ok(seen.has(p.acc) && seen.has(p.soft), `${id}-${p.id}: ${[...seen]}`);
+      }
     }
   });
 });

@@ -645,96 +645,33 @@ var Core = (function () {
       (w === null ? " left top/auto 100% round" : " center/contain no-repeat") + (extra || ""));
   }
 
+  // A piece of the frames' art in the colours of a colour set. The sources paint with the
+  // card's custom properties; the pieces stand as background images too, which inherit
+  // nothing from the card, so the colours are written into the SVG.
+  function paint(name, p) {
+    return ART[name].replace(/var\(--acc\)/g, p.acc).replace(/var\(--soft\)/g, p.soft);
+  }
+
+  // <art> The frames' art, written from its SVG sources in art/ by tools/art_splice.cpp:
+  // edit the sources, not these lines.
+  var ART = {
+    'bunting': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 16"><path d="M0 2Q20 7 40 2" fill="none" stroke="var(--acc)" stroke-width=".8"/><path d="M6 3.6L10 15L14 4.8Z" fill="var(--acc)"/><path d="M26 4.8L30 15L34 3.6Z" fill="var(--soft)"/><circle cx="20" cy="4.6" r="1" fill="var(--acc)"/></svg>',
+    'chuppah-canopy': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 16"><path d="M0 1.2H40" stroke="var(--acc)" stroke-width="1.6"/><path d="M0 2Q20 15 40 2Z" fill="var(--acc)" opacity=".28"/><path d="M0 2Q20 15 40 2" fill="none" stroke="var(--acc)" stroke-width="1"/><path d="M0 2V9M40 2V9" stroke="var(--acc)" stroke-width=".8"/><circle cx="0" cy="10.5" r="1.6" fill="var(--acc)"/><circle cx="40" cy="10.5" r="1.6" fill="var(--acc)"/><circle cx="20" cy="6" r=".9" fill="var(--soft)"/></svg>',
+    'chuppah-finial': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 12"><circle cx="5" cy="3.4" r="3" fill="var(--acc)"/><path d="M1.5 7h7L6.5 12h-3z" fill="var(--acc)"/></svg>',
+    'cradle': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 50"><g fill="none" stroke="var(--acc)" stroke-width="2" stroke-linecap="round"><path d="M14 44Q50 54 86 44"/><path d="M30 40L26 48M70 40L74 48"/></g><path d="M20 22H80Q80 40 62 42H38Q20 40 20 22Z" fill="var(--acc)"/><path d="M56 22Q58 4 80 6Q86 14 80 22Z" fill="var(--acc)" opacity=".7"/><path d="M24 26H76" stroke="var(--soft)" stroke-width="1.2" stroke-dasharray="2 2.4"/><circle cx="36" cy="18" r="5" fill="var(--soft)"/></svg>',
+    'cradle-moon': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 20"><path d="M30 2A8 8 0 1 0 30 18A10 10 0 0 1 30 2Z" fill="var(--acc)"/><path d="M14 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L14 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="var(--soft)"/><path d="M46 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L46 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="var(--soft)"/></svg>',
+    'olive': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 120 30"><path d="M6 20Q60 2 114 20" fill="none" stroke="var(--acc)" stroke-width="1.4"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(18 17) rotate(-150)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(18 17) rotate(160)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(36 13) rotate(-165)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(36 13) rotate(140)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(60 11) rotate(-180)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(60 11) rotate(170)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(84 13) rotate(15)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(84 13) rotate(40)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(102 17) rotate(30)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(102 17) rotate(-20)"/><path d="M48 11.4V15M72 11.4V15M60 11V17" stroke="var(--acc)" stroke-width="1"/><g fill="var(--soft)"><ellipse cx="48" cy="18" rx="2.6" ry="3.4"/><ellipse cx="72" cy="18" rx="2.6" ry="3.4"/><ellipse cx="60" cy="20" rx="2.4" ry="3.2"/></g></svg>',
+    'papercut': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 14"><path fill="var(--acc)" fill-rule="evenodd" d="M0 0H40V6Q30 14 20 6Q10 14 0 6ZM10 1.5L12 3.5L10 5.5L8 3.5ZM30 1.5L32 3.5L30 5.5L28 3.5ZM20 2L21.3 3.5L20 5L18.7 3.5ZM10 7.2Q11.6 9 10 10.6Q8.4 9 10 7.2ZM30 7.2Q31.6 9 30 10.6Q28.4 9 30 7.2Z"/><circle cx="20" cy="9.6" r="1.3" fill="var(--acc)"/><circle cx="0" cy="9.6" r="1.3" fill="var(--acc)"/><circle cx="40" cy="9.6" r="1.3" fill="var(--acc)"/></svg>',
+    'pomegranate': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 60"><g fill="none" stroke="var(--acc)" stroke-width="1.6" stroke-linecap="round"><path d="M4 56V14q0-10 10-10h42"/><path d="M34 16q3-1 5-3M16 34q-1 3-3 5"/></g><path d="M38 12q8-8 18-4q-8 8-18 4z" fill="var(--acc)" opacity=".8"/><path d="M12 38q-8 8-4 18q8-8 4-18z" fill="var(--acc)" opacity=".6"/><circle cx="25" cy="25" r="11" fill="var(--acc)"/><path d="M18 19.5L10 14l5-1-1.8-6 5 3.6 1.8-5 2.3 6z" fill="var(--acc)"/><g fill="var(--soft)" opacity=".7"><circle cx="23" cy="27" r="1.4"/><circle cx="27" cy="23" r="1.4"/><circle cx="28" cy="29" r="1.4"/><circle cx="23" cy="32" r="1.2"/><circle cx="32" cy="25" r="1.2"/></g></svg>',
+    'scroll-handle': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 24"><path d="M6 8L4 2l3 2.5L10 0l3 4.5L16 2l-2 6z" fill="var(--acc)"/><rect x="8.5" y="8" width="3" height="7" fill="var(--acc)"/><ellipse cx="10" cy="17" rx="9" ry="2.6" fill="var(--acc)"/><ellipse cx="10" cy="16.4" rx="6" ry="1.1" fill="var(--soft)" opacity=".6"/><rect x="8.5" y="19" width="3" height="5" fill="var(--acc)"/></svg>',
+    'watercolour': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 110 60"><defs><radialGradient id="w"><stop offset="0" stop-color="var(--acc)"/><stop offset=".65" stop-color="var(--acc)" stop-opacity=".6"/><stop offset="1" stop-color="var(--soft)" stop-opacity=".1"/></radialGradient><linearGradient id="l" x2="1"><stop offset="0" stop-color="var(--soft)" stop-opacity=".9"/><stop offset="1" stop-color="var(--soft)" stop-opacity=".2"/></linearGradient></defs><g fill="url(#l)"><path d="M66 30q-18 14-34 8q16-14 34-8z"/><path d="M92 38q2 16-10 22q-4-14 10-22z"/><path d="M46 18q-14-2-22 6q14 4 22-6z"/></g><g transform="translate(84 22)" fill="url(#w)"><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(0)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(72)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(144)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(216)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(288)"/><circle r="3.3" fill="var(--acc)"/></g><g transform="translate(56 14)" fill="url(#w)"><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(20)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(92)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(164)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(236)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(308)"/><circle r="2.2" fill="var(--acc)"/></g><g transform="translate(100 46)" fill="url(#w)"><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(40)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(112)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(184)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(256)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(328)"/><circle r="1.98" fill="var(--acc)"/></g><g transform="translate(36 8)" fill="url(#w)"><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(10)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(82)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(154)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(226)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(298)"/><circle r="1.54" fill="var(--acc)"/></g></svg>',
+    'wheat': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 42"><g stroke="var(--acc)" stroke-width="1.4" stroke-linecap="round"><path d="M4 40L34 6"/><path d="M4 40L62 14"/><path d="M4 40L92 24"/></g><g transform="translate(34 6) rotate(-48.6)"><path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="var(--acc)" stroke-width=".7"/><g transform="translate(-4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-9.4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-14.8 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-20.200000000000003 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-25.6 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g></g><g transform="translate(62 14) rotate(-24.1)"><path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="var(--acc)" stroke-width=".7"/><g transform="translate(-4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-9.4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-14.8 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-20.200000000000003 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-25.6 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g></g><g transform="translate(92 24) rotate(-10.3)"><path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="var(--acc)" stroke-width=".7"/><g transform="translate(-4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-9.4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-14.8 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-20.200000000000003 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-25.6 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g></g><path d="M6 39q20-4 34-16q-20 2-34 16z" fill="var(--soft)" opacity=".8"/></svg>'
+  };
+  // </art>
+
   // A straight bar of the frame's line colour c, t u thick, where place says.
   function bar(place, c) {
     return fr(place + ";background:" + c);
-  }
-
-  // The chuppah's canopy: one swag of cloth between two tassels, a tile 40 by 16.
-  function canopy(p) {
-    return "<svg" + SVGNS + ' viewBox="0 0 40 16"><path d="M0 1.2H40" stroke="' + p.acc + '" stroke-width="1.6"/>' +
-      '<path d="M0 2Q20 15 40 2Z" fill="' + p.acc + '" opacity=".28"/>' +
-      '<path d="M0 2Q20 15 40 2" fill="none" stroke="' + p.acc + '" stroke-width="1"/>' +
-      '<path d="M0 2V9M40 2V9" stroke="' + p.acc + '" stroke-width=".8"/>' +
-      '<circle cx="0" cy="10.5" r="1.6" fill="' + p.acc + '"/><circle cx="40" cy="10.5" r="1.6" fill="' + p.acc + '"/>' +
-      '<circle cx="20" cy="6" r=".9" fill="' + p.soft + '"/></svg>';
-  }
-
-  // A pole's finial: a ball on a small cup.
-  function finial(c) {
-    return "<svg" + SVGNS + ' viewBox="0 0 10 12"><circle cx="5" cy="3.4" r="3" fill="' + c + '"/>' +
-      '<path d="M1.5 7h7L6.5 12h-3z" fill="' + c + '"/></svg>';
-  }
-
-  // A Torah scroll's handle, top end: a crowned knob and a disc, the roller below it.
-  function scrollEnd(c, s) {
-    return "<svg" + SVGNS + ' viewBox="0 0 20 24"><path d="M6 8L4 2l3 2.5L10 0l3 4.5L16 2l-2 6z" fill="' + c + '"/>' +
-      '<rect x="8.5" y="8" width="3" height="7" fill="' + c + '"/>' +
-      '<ellipse cx="10" cy="17" rx="9" ry="2.6" fill="' + c + '"/>' +
-      '<ellipse cx="10" cy="16.4" rx="6" ry="1.1" fill="' + s + '" opacity=".6"/>' +
-      '<rect x="8.5" y="19" width="3" height="5" fill="' + c + '"/></svg>';
-  }
-
-  // A pomegranate for the top left corner of a 60 by 60 box, its crown pointing to the
-  // corner, a leaf along each edge line; the piece keeps to the corner, clear of the text.
-  function pomegranate(p) {
-    var c = p.acc;
-    return "<svg" + SVGNS + ' viewBox="0 0 60 60"><g fill="none" stroke="' + c + '" stroke-width="1.6" stroke-linecap="round">' +
-      '<path d="M4 56V14q0-10 10-10h42"/><path d="M34 16q3-1 5-3M16 34q-1 3-3 5"/></g>' +
-      '<path d="M38 12q8-8 18-4q-8 8-18 4z" fill="' + c + '" opacity=".8"/>' +
-      '<path d="M12 38q-8 8-4 18q8-8 4-18z" fill="' + c + '" opacity=".6"/>' +
-      '<circle cx="25" cy="25" r="11" fill="' + c + '"/>' +
-      '<path d="M18 19.5L10 14l5-1-1.8-6 5 3.6 1.8-5 2.3 6z" fill="' + c + '"/>' +
-      '<g fill="' + p.soft + '" opacity=".7"><circle cx="23" cy="27" r="1.4"/><circle cx="27" cy="23" r="1.4"/>' +
-      '<circle cx="28" cy="29" r="1.4"/><circle cx="23" cy="32" r="1.2"/><circle cx="32" cy="25" r="1.2"/></g></svg>';
-  }
-
-  // A young olive shoot across the middle of a 120 by 30 box: a bowed stem, paired leaves
-  // and three olives.
-  var OLIVE_LEAVES = [[18, 17, -150], [18, 17, 160], [36, 13, -165], [36, 13, 140], [60, 11, -180], [60, 11, 170],
-    [84, 13, 15], [84, 13, 40], [102, 17, 30], [102, 17, -20]];
-  function olive(p) {
-    var s = "<svg" + SVGNS + ' viewBox="0 0 120 30"><path d="M6 20Q60 2 114 20" fill="none" stroke="' + p.acc + '" stroke-width="1.4"/>';
-    OLIVE_LEAVES.forEach(function (l) {
-      s += '<path d="M0 0q8-5 16 0q-8 5-16 0z" fill="' + p.acc + '" opacity=".85" transform="translate(' +
-        l[0] + " " + l[1] + ") rotate(" + l[2] + ')"/>';
-    });
-    return s + '<path d="M48 11.4V15M72 11.4V15M60 11V17" stroke="' + p.acc + '" stroke-width="1"/>' +
-      '<g fill="' + p.soft + '"><ellipse cx="48" cy="18" rx="2.6" ry="3.4"/><ellipse cx="72" cy="18" rx="2.6" ry="3.4"/>' +
-      '<ellipse cx="60" cy="20" rx="2.4" ry="3.2"/></g></svg>';
-  }
-
-  // A cut-paper band, a tile 40 by 14: a solid strip pierced with diamonds, scallops
-  // under it, and a drop cut through each scallop.
-  function papercut(c) {
-    return "<svg" + SVGNS + ' viewBox="0 0 40 14"><path fill="' + c + '" fill-rule="evenodd" d="M0 0H40V6Q30 14 20 6Q10 14 0 6Z' +
-      'M10 1.5L12 3.5L10 5.5L8 3.5ZM30 1.5L32 3.5L30 5.5L28 3.5ZM20 2L21.3 3.5L20 5L18.7 3.5Z' +
-      'M10 7.2Q11.6 9 10 10.6Q8.4 9 10 7.2ZM30 7.2Q31.6 9 30 10.6Q28.4 9 30 7.2Z"/>' +
-      '<circle cx="20" cy="9.6" r="1.3" fill="' + c + '"/><circle cx="0" cy="9.6" r="1.3" fill="' + c + '"/>' +
-      '<circle cx="40" cy="9.6" r="1.3" fill="' + c + '"/></svg>';
-  }
-
-  // Three ears of wheat fanning low from the bottom left corner of a 100 by 42 box, with a
-  // leaf at their foot: low, so that the text keeps above them on every card.
-  var WHEAT_EARS = [[34, 6], [62, 14], [92, 24]];
-  function wheat(p) {
-    var c = p.acc, s = "<svg" + SVGNS + ' viewBox="0 0 100 42"><g stroke="' + c + '" stroke-width="1.4" stroke-linecap="round">';
-    WHEAT_EARS.forEach(function (e) {
-      s += '<path d="M4 40L' + e[0] + " " + e[1] + '"/>';
-    });
-    s += "</g>";
-    // Grains in pairs back down each stem from its top, and an awn beyond it.
-    WHEAT_EARS.forEach(function (e) {
-      var turn = (Math.atan2(e[1] - 40, e[0] - 4) * 180 / Math.PI).toFixed(1);
-      var at = '<g transform="translate(' + e[0] + " " + e[1] + ") rotate(" + turn + ')">';
-      s += at + '<path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="' + c + '" stroke-width=".7"/>';
-      for (var i = 0; i < 5; i++) {
-        s += '<g transform="translate(' + (-4 - i * 5.4) + ' 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="' + c + '"/>' +
-          '<path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="' + c + '"/></g>';
-      }
-      s += "</g>";
-    });
-    return s + '<path d="M6 39q20-4 34-16q-20 2-34 16z" fill="' + p.soft + '" opacity=".8"/></svg>';
   }
 
   var WEDDINGS = ["wedding", "vort", "sheva", "henna", "anniversary", "mt-wedding", "mt-engage"];
@@ -747,10 +684,10 @@ var Core = (function () {
     { id: "chuppah", n: "חופה", suits: WEDDINGS, room: { pad: [13.6, 10.5, 8.5], mark: [11.2, 11] },
       draw: function (p) {
         var pole = "width:" + u(0.8) + ";top:" + u(4.5) + ";bottom:" + u(3);
-        return art(canopy(p), "top:" + u(3) + ";left:" + u(4.4) + ";right:" + u(4.4), null, 7) +
+        return art(paint("chuppah-canopy", p), "top:" + u(3) + ";left:" + u(4.4) + ";right:" + u(4.4), null, 7) +
           bar(pole + ";left:" + u(4.4), p.acc) + bar(pole + ";right:" + u(4.4), p.acc) +
-          art(finial(p.acc), "top:" + u(0.6) + ";left:" + u(3.3), 3, 3.6) +
-          art(finial(p.acc), "top:" + u(0.6) + ";right:" + u(3.3), 3, 3.6) +
+          art(paint("chuppah-finial", p), "top:" + u(0.6) + ";left:" + u(3.3), 3, 3.6) +
+          art(paint("chuppah-finial", p), "top:" + u(0.6) + ";right:" + u(3.3), 3, 3.6) +
           bar("left:" + u(8) + ";right:" + u(8) + ";bottom:" + u(4) + ";height:" + HAIR, p.soft);
       } },
     // An open scroll: a roller at each side with its crowned handles, the parchment's
@@ -760,7 +697,7 @@ var Core = (function () {
         var roll = "top:" + u(6.5) + ";bottom:" + u(6.5) + ";width:" + u(4.4) + ";border-radius:" + u(1.2) +
           ";background:linear-gradient(90deg," + p.acc + "," + p.soft + " 45%," + p.acc + ")";
         var end = function (side, flip) {
-          return art(scrollEnd(p.acc, p.soft), (flip ? "bottom:" : "top:") + u(0.8) + ";" + side + ":" + u(3.2), 6.4, 7.4,
+          return art(paint("scroll-handle", p), (flip ? "bottom:" : "top:") + u(0.8) + ";" + side + ":" + u(3.2), 6.4, 7.4,
             flip ? ";transform:scaleY(-1)" : "");
         };
         var edge = "left:" + u(9.4) + ";right:" + u(9.4) + ";height:" + HAIR;
@@ -785,7 +722,7 @@ var Core = (function () {
     { id: "pomegranate", n: "רימונים", suits: ["wedding", "sheva", "anniversary", "batmitzva", "bayit", "henna", "general"],
       room: { pad: [8, 15.5, 8], mark: [5.6, 17] },
       draw: function (p) {
-        var piece = "width:" + u(12) + ";height:" + u(12) + ";", d = u(2.4), svg = pomegranate(p);
+        var piece = "width:" + u(12) + ";height:" + u(12) + ";", d = u(2.4), svg = paint("pomegranate", p);
         var along = "left:" + u(15.4) + ";right:" + u(15.4) + ";height:" + HAIR;
         var down = "top:" + u(15.4) + ";bottom:" + u(15.4) + ";width:" + HAIR;
         return bar(along + ";top:" + u(3.4), p.soft) + bar(along + ";bottom:" + u(3.4), p.soft) +
@@ -799,7 +736,7 @@ var Core = (function () {
     { id: "olive", n: "שתיל זית", suits: BIRTHS, room: { pad: [13, 8, 13], mark: [5.6, 6.5] },
       draw: function (p) {
         var shoot = function (side, flip) {
-          return art(olive(p), side + ":" + u(4.2) + ";left:50%", 26, 6.5,
+          return art(paint("olive", p), side + ":" + u(4.2) + ";left:50%", 26, 6.5,
             ";transform:translateX(-50%)" + (flip ? " scaleY(-1)" : ""));
         };
         return inset(3, HAIR, p.acc) + shoot("top", false) + shoot("bottom", true);
@@ -809,8 +746,8 @@ var Core = (function () {
       room: { pad: [11.5, 7, 11.5], mark: [9.2, 5.5] },
       draw: function (p) {
         var band = "left:" + u(2.5) + ";right:" + u(2.5);
-        return art(papercut(p.acc), band + ";top:" + u(2.2), null, 6) +
-          art(papercut(p.acc), band + ";bottom:" + u(2.2), null, 6, ";transform:scaleY(-1)") +
+        return art(paint("papercut", p), band + ";top:" + u(2.2), null, 6) +
+          art(paint("papercut", p), band + ";bottom:" + u(2.2), null, 6, ";transform:scaleY(-1)") +
           bar("left:" + u(2.5) + ";top:" + u(8.2) + ";bottom:" + u(8.2) + ";width:" + HAIR, p.soft) +
           bar("right:" + u(2.5) + ";top:" + u(8.2) + ";bottom:" + u(8.2) + ";width:" + HAIR, p.soft);
       } },
@@ -819,83 +756,35 @@ var Core = (function () {
       draw: function (p) {
         var ears = "width:" + u(26) + ";height:" + u(10.9) + ";bottom:" + u(3.6);
         return inset(3, HAIR, p.soft) +
-          fr(ears + ";left:" + u(2.2), wheat(p), "vn") +
-          fr(ears + ";right:" + u(2.2) + ";transform:scaleX(-1)", wheat(p), "vn");
+          fr(ears + ";left:" + u(2.2), paint("wheat", p), "vn") +
+          fr(ears + ";right:" + u(2.2) + ";transform:scaleX(-1)", paint("wheat", p), "vn");
       } }
   );
-
-  // A cradle on its rockers, its hood to the right, in a 100 by 50 box.
-  function cradle(p) {
-    var c = p.acc;
-    return "<svg" + SVGNS + ' viewBox="0 0 100 50"><g fill="none" stroke="' + c + '" stroke-width="2" stroke-linecap="round">' +
-      '<path d="M14 44Q50 54 86 44"/><path d="M30 40L26 48M70 40L74 48"/></g>' +
-      '<path d="M20 22H80Q80 40 62 42H38Q20 40 20 22Z" fill="' + c + '"/>' +
-      '<path d="M56 22Q58 4 80 6Q86 14 80 22Z" fill="' + c + '" opacity=".7"/>' +
-      '<path d="M24 26H76" stroke="' + p.soft + '" stroke-width="1.2" stroke-dasharray="2 2.4"/>' +
-      '<circle cx="36" cy="18" r="5" fill="' + p.soft + '"/></svg>';
-  }
-
-  // A crescent moon between two small stars, in a 60 by 20 box.
-  function moon(p) {
-    return "<svg" + SVGNS + ' viewBox="0 0 60 20"><path d="M30 2A8 8 0 1 0 30 18A10 10 0 0 1 30 2Z" fill="' + p.acc + '"/>' +
-      '<path d="M14 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L14 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="' + p.soft + '"/>' +
-      '<path d="M46 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L46 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="' + p.soft + '"/></svg>';
-  }
-
-  // Flowers in watercolour for the top right corner of a 110 by 60 box: soft blossoms of
-  // radial gradients that fade into the paper, with leaves, overlapping like washes.
-  var BLOSSOMS = [[84, 22, 15, 0], [56, 14, 10, 20], [100, 46, 9, 40], [36, 8, 7, 10]];
-  function watercolour(p) {
-    var s = "<svg" + SVGNS + ' viewBox="0 0 110 60"><defs>' +
-      '<radialGradient id="w"><stop offset="0" stop-color="' + p.acc + '"/>' +
-      '<stop offset=".65" stop-color="' + p.acc + '" stop-opacity=".6"/><stop offset="1" stop-color="' + p.soft + '" stop-opacity=".1"/></radialGradient>' +
-      '<linearGradient id="l" x2="1"><stop offset="0" stop-color="' + p.soft + '" stop-opacity=".9"/>' +
-      '<stop offset="1" stop-color="' + p.soft + '" stop-opacity=".2"/></linearGradient></defs>' +
-      '<g fill="url(#l)"><path d="M66 30q-18 14-34 8q16-14 34-8z"/><path d="M92 38q2 16-10 22q-4-14 10-22z"/>' +
-      '<path d="M46 18q-14-2-22 6q14 4 22-6z"/></g>';
-    BLOSSOMS.forEach(function (b) {
-      var petals = "";
-      for (var i = 0; i < 5; i++) {
-        petals += '<ellipse cx="0" cy="' + (-b[2] * 0.55) + '" rx="' + (b[2] * 0.42) + '" ry="' + (b[2] * 0.6) +
-          '" transform="rotate(' + (b[3] + i * 72) + ')"/>';
-      }
-      s += '<g transform="translate(' + b[0] + " " + b[1] + ')" fill="url(#w)">' + petals +
-        '<circle r="' + (b[2] * 0.22) + '" fill="' + p.acc + '"/></g>';
-    });
-    return s + "</svg>";
-  }
-
-  // A string of pennants, a tile 40 by 16: the cord sags between two knots and holds
-  // two flags, one in each colour.
-  function bunting(p) {
-    return "<svg" + SVGNS + ' viewBox="0 0 40 16"><path d="M0 2Q20 7 40 2" fill="none" stroke="' + p.acc + '" stroke-width=".8"/>' +
-      '<path d="M6 3.6L10 15L14 4.8Z" fill="' + p.acc + '"/><path d="M26 4.8L30 15L34 3.6Z" fill="' + p.soft + '"/>' +
-      '<circle cx="20" cy="4.6" r="1" fill="' + p.acc + '"/></svg>';
-  }
 
   FRAMES.push(
     // A cradle at the bottom, a crescent moon with two stars at the top, a thin line around.
     { id: "cradle", n: "עריסה", suits: BIRTHS, room: { pad: [12.5, 8, 15.5], mark: [5.6, 6.5] },
       draw: function (p) {
         return inset(3, HAIR, p.soft) +
-          art(moon(p), "top:" + u(4.4) + ";left:50%", 15, 5, ";transform:translateX(-50%)") +
-          art(cradle(p), "bottom:" + u(4.2) + ";left:50%", 18, 9, ";transform:translateX(-50%)");
+          art(paint("cradle-moon", p), "top:" + u(4.4) + ";left:50%", 15, 5, ";transform:translateX(-50%)") +
+          art(paint("cradle", p), "bottom:" + u(4.2) + ";left:50%", 18, 9, ";transform:translateX(-50%)");
       } },
     // Watercolour flowers in the top right and the bottom left corners.
     { id: "watercolour", n: "פרחים בצבעי מים", suits: ["wedding", "vort", "henna", "batmitzva", "zeved", "birthday", "anniversary", "mt-girl", "mt-engage"],
       room: { pad: [14.2, 8, 14.2], mark: [5.6, 27] },
       draw: function (p) {
-        return art(watercolour(p), "top:" + u(1.4) + ";right:" + u(1.4), 23, 12.5) +
-          art(watercolour(p), "bottom:" + u(1.4) + ";left:" + u(1.4), 23, 12.5, ";transform:scale(-1,-1)");
+        return art(paint("watercolour", p), "top:" + u(1.4) + ";right:" + u(1.4), 23, 12.5) +
+          art(paint("watercolour", p), "bottom:" + u(1.4) + ";left:" + u(1.4), 23, 12.5, ";transform:scale(-1,-1)");
       } },
     // Pennants strung across the top, a thin line along the bottom.
     { id: "bunting", n: "דגלוני שמחה", suits: ["birthday", "chalake", "zeved", "kiddush", "bayit", "general"],
       room: { pad: [14, 8, 8], mark: [11.5, 5.5] },
       draw: function (p) {
-        return art(bunting(p), "top:" + u(2.4) + ";left:" + u(2) + ";right:" + u(2), null, 8) +
+        return art(paint("bunting", p), "top:" + u(2.4) + ";left:" + u(2) + ";right:" + u(2), null, 8) +
           bar("left:" + u(4) + ";right:" + u(4) + ";bottom:" + u(4) + ";height:" + HAIR, p.acc);
       } }
   );
+
 
   // Every frame in every colour set, frame-major: classic-navy … medallion-plum.
   var DESIGNS = [];
