@@ -640,9 +640,9 @@ var Core = (function () {
   // here, sized in card units and never stretched: bands repeat whole tiles along an edge.
 
   // An SVG image as a background of size w by h u (h alone: a band of whole tiles along x).
-  function art(svg, place, w, h, extra) {
+  function art(svg, place, w, h, extra, cls) {
     return fr(place + ";width:" + (w === null ? "auto" : u(w)) + ";height:" + u(h) + ";background:" + svgURL(svg) +
-      (w === null ? " left top/auto 100% round" : " center/contain no-repeat") + (extra || ""));
+      (w === null ? " left top/auto 100% round" : " center/contain no-repeat") + (extra || ""), "", cls);
   }
 
   // A piece of the frames' art in the colours of a colour set. The sources paint with the
@@ -655,11 +655,13 @@ var Core = (function () {
   // <art> The frames' art, written from its SVG sources in art/ by tools/art_splice.cpp:
   // edit the sources, not these lines.
   var ART = {
+    'artdeco-corner': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 80 80"><g fill="none" stroke-width="var(--hair)" stroke-linejoin="miter"><path d="M80 30.6H60V40H50V50H40V60H30.6V80" stroke="var(--acc)" vector-effect="non-scaling-stroke"/><path d="M80 46.6H76V56H66V66H56V76H46.6V80" stroke="var(--soft)" vector-effect="non-scaling-stroke"/></g><path d="M6 6H44A38 38 0 0 1 6 44Z" fill="var(--acc)" opacity=".16"/><g stroke="var(--acc)" stroke-width="1.1" stroke-linecap="round"><path d="M6 6L44 6M6 6L41.1 20.5M6 6L32.9 32.9M6 6L20.5 41.1M6 6L6 44"/></g><path d="M44 6A38 38 0 0 1 6 44" fill="none" stroke="var(--acc)" stroke-width="1.4"/><path d="M25 6A19 19 0 0 1 6 25" fill="none" stroke="var(--soft)" stroke-width=".8"/><path d="M6 6H15A9 9 0 0 1 6 15Z" fill="var(--acc)"/></svg>',
     'bunting': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 16"><path d="M0 2Q20 7 40 2" fill="none" stroke="var(--acc)" stroke-width=".8"/><path d="M6 3.6L10 15L14 4.8Z" fill="var(--acc)"/><path d="M26 4.8L30 15L34 3.6Z" fill="var(--soft)"/><circle cx="20" cy="4.6" r="1" fill="var(--acc)"/></svg>',
     'chuppah-canopy': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 16"><path d="M0 1.2H40" stroke="var(--acc)" stroke-width="1.6"/><path d="M0 2Q20 15 40 2Z" fill="var(--acc)" opacity=".28"/><path d="M0 2Q20 15 40 2" fill="none" stroke="var(--acc)" stroke-width="1"/><path d="M0 2V9M40 2V9" stroke="var(--acc)" stroke-width=".8"/><circle cx="0" cy="10.5" r="1.6" fill="var(--acc)"/><circle cx="40" cy="10.5" r="1.6" fill="var(--acc)"/><circle cx="20" cy="6" r=".9" fill="var(--soft)"/></svg>',
     'chuppah-finial': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 12"><circle cx="5" cy="3.4" r="3" fill="var(--acc)"/><path d="M1.5 7h7L6.5 12h-3z" fill="var(--acc)"/></svg>',
     'cradle': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 50"><g fill="none" stroke="var(--acc)" stroke-width="2" stroke-linecap="round"><path d="M14 44Q50 54 86 44"/><path d="M30 40L26 48M70 40L74 48"/></g><path d="M20 22H80Q80 40 62 42H38Q20 40 20 22Z" fill="var(--acc)"/><path d="M56 22Q58 4 80 6Q86 14 80 22Z" fill="var(--acc)" opacity=".7"/><path d="M24 26H76" stroke="var(--soft)" stroke-width="1.2" stroke-dasharray="2 2.4"/><circle cx="36" cy="18" r="5" fill="var(--soft)"/></svg>',
     'cradle-moon': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 20"><path d="M30 2A8 8 0 1 0 30 18A10 10 0 0 1 30 2Z" fill="var(--acc)"/><path d="M14 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L14 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="var(--soft)"/><path d="M46 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L46 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="var(--soft)"/></svg>',
+    'monogram': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><circle cx="50" cy="50" r="47" fill="none" stroke="var(--acc)" stroke-width=".45"/><circle cx="50" cy="50" r="45.2" fill="none" stroke="var(--soft)" stroke-width=".25"/><g fill="var(--acc)"><path d="M50 1.4L51.6 3L50 4.6L48.4 3Z"/><path d="M50 95.4L51.6 97L50 98.6L48.4 97Z"/><path d="M1.4 50L3 48.4L4.6 50L3 51.6Z"/><path d="M95.4 50L97 48.4L98.6 50L97 51.6Z"/></g></svg>',
     'olive': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 120 30"><path d="M6 20Q60 2 114 20" fill="none" stroke="var(--acc)" stroke-width="1.4"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(18 17) rotate(-150)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(18 17) rotate(160)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(36 13) rotate(-165)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(36 13) rotate(140)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(60 11) rotate(-180)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(60 11) rotate(170)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(84 13) rotate(15)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(84 13) rotate(40)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(102 17) rotate(30)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(102 17) rotate(-20)"/><path d="M48 11.4V15M72 11.4V15M60 11V17" stroke="var(--acc)" stroke-width="1"/><g fill="var(--soft)"><ellipse cx="48" cy="18" rx="2.6" ry="3.4"/><ellipse cx="72" cy="18" rx="2.6" ry="3.4"/><ellipse cx="60" cy="20" rx="2.4" ry="3.2"/></g></svg>',
     'papercut': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 14"><path fill="var(--acc)" fill-rule="evenodd" d="M0 0H40V6Q30 14 20 6Q10 14 0 6ZM10 1.5L12 3.5L10 5.5L8 3.5ZM30 1.5L32 3.5L30 5.5L28 3.5ZM20 2L21.3 3.5L20 5L18.7 3.5ZM10 7.2Q11.6 9 10 10.6Q8.4 9 10 7.2ZM30 7.2Q31.6 9 30 10.6Q28.4 9 30 7.2Z"/><circle cx="20" cy="9.6" r="1.3" fill="var(--acc)"/><circle cx="0" cy="9.6" r="1.3" fill="var(--acc)"/><circle cx="40" cy="9.6" r="1.3" fill="var(--acc)"/></svg>',
     'pomegranate': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 60"><g fill="none" stroke="var(--acc)" stroke-width="1.6" stroke-linecap="round"><path d="M4 56V14q0-10 10-10h42"/><path d="M34 16q3-1 5-3M16 34q-1 3-3 5"/></g><path d="M38 12q8-8 18-4q-8 8-18 4z" fill="var(--acc)" opacity=".8"/><path d="M12 38q-8 8-4 18q8-8 4-18z" fill="var(--acc)" opacity=".6"/><circle cx="25" cy="25" r="11" fill="var(--acc)"/><path d="M18 19.5L10 14l5-1-1.8-6 5 3.6 1.8-5 2.3 6z" fill="var(--acc)"/><g fill="var(--soft)" opacity=".7"><circle cx="23" cy="27" r="1.4"/><circle cx="27" cy="23" r="1.4"/><circle cx="28" cy="29" r="1.4"/><circle cx="23" cy="32" r="1.2"/><circle cx="32" cy="25" r="1.2"/></g></svg>',
@@ -785,6 +787,81 @@ var Core = (function () {
       } }
   );
 
+  // Words of a names line that are no one's name: titles, blessings and family words.
+  var TITLE_WORDS = ["החתן", "הכלה", "והחתן", "והכלה", "ידידנו", "ידידתנו", "היקר", "היקרה", "הי״ו", 'הי"ו',
+    "תחי׳", "תחי'", "ומשפחתו", "ומשפחתה", "משפחת", "בננו", "בתנו", "של", "מר", "גב׳", "הרב", "ר׳"];
+  var LETTER = /^[\u05D0-\u05EAA-Za-z]/;
+
+  // The initials of a card's names, at most two: the first letter of each line's first name
+  // (the couple's lines, a connector between them), or of two names joined by ו on one line
+  // ("משה ורחל"). Titles and the "___" a family fills in give none.
+  function initials(names) {
+    var out = [];
+    String(names == null ? "" : names).split("\n").forEach(function (line) {
+      if (CONNECTORS.indexOf(line.trim()) >= 0) return;
+      var found = false;
+      line.trim().split(/\s+/).forEach(function (w, i) {
+        if (out.length >= 2 || TITLE_WORDS.indexOf(w) >= 0 || w.indexOf("_") >= 0) return;
+        var joined = i > 0 && w.charAt(0) === "ו" && w.length > 1;
+        if (found && !joined) return;
+        var name = joined ? w.slice(1) : w;
+        if (!LETTER.test(name)) return;
+        out.push(name.charAt(0).toUpperCase());
+        found = true;
+      });
+    });
+    return out.slice(0, 2);
+  }
+
+  FRAMES.push(
+    // Modern and minimal: a thin line around, and the initials of the names drawn large and
+    // light behind the text, in a ring as wide as the card allows; a card without names yet
+    // shows the ring alone.
+    // Its ring and letters are of class "under": they lie under the text by design.
+    { id: "monogram", n: "מונוגרמה", suits: ["wedding", "vort", "sheva", "henna", "anniversary", "barmitzva", "batmitzva",
+      "birthday", "mt-engage", "mt-wedding", "general"],
+      room: { pad: [7, 7, 7], mark: [5, 6] },
+      draw: function (p, box, inv) {
+        // The ring: 80 u across, or 80% of a card lower than 100 u.
+        var high = parseFloat(box.h) / parseFloat(box.unit), d = Math.min(80, 0.8 * (high > 0 ? high : 100));
+        var mid = "top:50%;left:50%";
+        var letters = initials(inv && inv.names), diamond = function (n) {
+          return '<span style="width:' + u(n) + ";height:" + u(n) + ";background:" + p.acc + ';transform:rotate(45deg)"></span>';
+        };
+        var ring = art(paint("monogram", p), mid, d, d, ";transform:translate(-50%,-50%);opacity:.4", "under");
+        if (!letters.length) return inset(3.4, HAIR, p.soft) + ring;
+        // The letters stand a little above the middle, where the eye puts the middle of a letter.
+        return inset(3.4, HAIR, p.soft) + ring +
+          fr(mid + ";width:" + u(d) + ";height:" + u(d) + ";transform:translate(-50%,-54%);display:flex;align-items:center;" +
+            "justify-content:center;gap:" + u(d * 0.04) + ";font-family:var(--tf);line-height:1;font-size:" +
+            u(d * (letters.length > 1 ? 0.42 : 0.62)) +
+            ";color:" + p.acc + ";opacity:.16", letters.map(esc).join(diamond(d * 0.03)), "under mono");
+      } },
+    // Art deco: two parallel lines along each edge that step in towards each corner, where a
+    // sunburst fan fills the notch.
+    { id: "artdeco", n: "ארט דקו מדורג", suits: ["wedding", "vort", "anniversary", "birthday", "barmitzva", "batmitzva",
+      "mt-engage", "mt-wedding", "general"],
+      room: { pad: [9.6, 8.4, 9.6], mark: [6.2, 9.5] },
+      draw: function (p) {
+        // The lines run between the 8 u corner pieces, a little into them so that no seam
+        // shows, centred 3.06 and 4.66 u in, where the pieces' steps meet the box edges.
+        var lines = "";
+        [[3.06, p.acc], [4.66, p.soft]].forEach(function (l) {
+          var d = "calc(" + u(l[0]) + " - " + HAIR + " / 2)";
+          var along = ";left:" + u(7.8) + ";right:" + u(7.8) + ";height:" + HAIR,
+            down = ";top:" + u(7.8) + ";bottom:" + u(7.8) + ";width:" + HAIR;
+          lines += bar("top:" + d + along, l[1]) + bar("bottom:" + d + along, l[1]) +
+            bar("left:" + d + down, l[1]) + bar("right:" + d + down, l[1]);
+        });
+        // The steps take the width of the thinnest line (--hair), as the lines do.
+        var piece = paint("artdeco-corner", p), at = "width:" + u(8) + ";height:" + u(8) + ";--hair:" + HAIR + ";";
+        return lines +
+          fr(at + "top:0;left:0", piece, "vn") +
+          fr(at + "top:0;right:0;transform:scaleX(-1)", piece, "vn") +
+          fr(at + "bottom:0;left:0;transform:scaleY(-1)", piece, "vn") +
+          fr(at + "bottom:0;right:0;transform:scale(-1,-1)", piece, "vn");
+      } }
+  );
 
   // Every frame in every colour set, frame-major: classic-navy … medallion-plum.
   var DESIGNS = [];
@@ -800,10 +877,11 @@ var Core = (function () {
     return null;
   }
 
-  // The HTML of one frame style in the colours of p; an unknown id draws no frame.
-  function frameHTML(id, p, box) {
+  // The HTML of one frame style in the colours of p for the card inv (the monogram draws
+  // the initials of its names); an unknown id draws no frame.
+  function frameHTML(id, p, box, inv) {
     var f = frameOf(id);
-    return f ? f.draw(p, box) : "";
+    return f ? f.draw(p, box, inv) : "";
   }
 
   // --- card drawing ---
@@ -1075,7 +1153,7 @@ var Core = (function () {
     var v = wide ? 6 : sz.h < sz.w * 1.2 ? 8 : 13;
     var pad = "padding:" + floor(v, fu, room.pad[0]) + " " + floor(wide ? 6 : 12, fu, room.pad[1]) + " " + floor(v, fu, room.pad[2]);
     return '<div class="' + cls + '" data-u="' + fu + '" data-sc="' + sc + '" style="' + style + '">' +
-      '<div style="position:absolute;inset:0;--u:' + fu + '">' + frameHTML(d.frame, p, box) + "</div>" +
+      '<div style="position:absolute;inset:0;--u:' + fu + '">' + frameHTML(d.frame, p, box, inv) + "</div>" +
       (inv.bsd === false ? "" : '<span class="bsd" style="top:calc(' + fu + " * " + mark[0] + ");right:calc(" +
         fu + " * " + mark[1] + ");font-size:min(" + u(2.6) + ", calc(" + fu + " * 2.6))" +
         (room.solid ? ";line-height:1" : "") + '">בס״ד</span>') +
