@@ -63,7 +63,9 @@ std::string compact(const std::string& src, std::string& why) {
   }
   std::string out;
   for (std::size_t i = 0; i < joined.size(); ++i) {
-    if (joined[i] == ' ' && !out.empty() && out.back() == '>' && i + 1 < joined.size() && joined[i + 1] == '<') continue;
+    if (joined[i] == ' ' && !out.empty() && out.back() == '>' && i + 1 < joined.size() &&
+        joined[i + 1] == '<')
+      continue;
     out += joined[i];
   }
   if (!out.starts_with("<svg ") || !out.ends_with("</svg>")) {
@@ -103,13 +105,16 @@ bool findBlock(const std::string& js, Block& b) {
 int main(int argc, char** argv) {
   bool check = argc > 1 && std::string(argv[1]) == "--check";
   if (argc < 3) {
-    std::fprintf(stderr, "usage: art_splice ENGINE.js OUT.js ART.svg...\n       art_splice --check ENGINE.js ART.svg...\n");
+    std::fprintf(stderr,
+                 "usage: art_splice ENGINE.js OUT.js ART.svg...\n       art_splice --check "
+                 "ENGINE.js ART.svg...\n");
     return 2;
   }
   std::string enginePath = check ? argv[2] : argv[1];
   std::string outPath = check ? "" : argv[2];
   std::vector<std::string> sources(argv + 3, argv + argc);  // in both forms
-  std::sort(sources.begin(), sources.end(), [](const std::string& a, const std::string& b) { return stem(a) < stem(b); });
+  std::sort(sources.begin(), sources.end(),
+            [](const std::string& a, const std::string& b) { return stem(a) < stem(b); });
 
   std::string js;
   if (!readFile(enginePath, js)) {
@@ -118,12 +123,15 @@ int main(int argc, char** argv) {
   }
   Block b;
   if (!findBlock(js, b)) {
-    std::fprintf(stderr, "art_splice: %s has no \"// <art>\" and \"// </art>\" lines\n", enginePath.c_str());
+    std::fprintf(stderr, "art_splice: %s has no \"// <art>\" and \"// </art>\" lines\n",
+                 enginePath.c_str());
     return 1;
   }
   std::string indent = js.substr(b.from, js.find("// <art>", b.from) - b.from);
-  std::string table = indent + "// <art> The frames' art, written from its SVG sources in art/ by tools/art_splice.cpp:\n" +
-                      indent + "// edit the sources, not these lines.\n" + indent + "var ART = {\n";
+  std::string table =
+      indent +
+      "// <art> The frames' art, written from its SVG sources in art/ by tools/art_splice.cpp:\n" +
+      indent + "// edit the sources, not these lines.\n" + indent + "var ART = {\n";
   for (std::size_t i = 0; i < sources.size(); ++i) {
     std::string src, why;
     if (!readFile(sources[i], src)) {
@@ -139,7 +147,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "art_splice: two sources named %s\n", stem(sources[i]).c_str());
       return 1;
     }
-    table += indent + "  '" + stem(sources[i]) + "': '" + svg + "'" + (i + 1 < sources.size() ? "," : "") + "\n";
+    table += indent + "  '" + stem(sources[i]) + "': '" + svg + "'" +
+             (i + 1 < sources.size() ? "," : "") + "\n";
   }
   table += indent + "};\n" + indent + "// </art>\n";
 
@@ -147,7 +156,7 @@ int main(int argc, char** argv) {
     std::string now = js.substr(b.from, b.to - b.from);
     if (now == table) return 0;
     // Name the first source whose entry the engine does not hold as the source gives it.
-    std::string what = "the lines around the table";
+    std::string what = "a line that no source gives";
     for (std::size_t at = 0; at < table.size();) {
       std::size_t nl = table.find('\n', at);
       std::string l = table.substr(at, nl + 1 - at);
@@ -160,8 +169,8 @@ int main(int argc, char** argv) {
     }
     std::fprintf(stderr,
                  "art_splice: the art in %s is not what its sources give: %s\n"
-                 "  write it again: art_splice %s %s art/*.svg\n",
-                 enginePath.c_str(), what.c_str(), enginePath.c_str(), enginePath.c_str());
+                 "  write it again: make art\n",
+                 enginePath.c_str(), what.c_str());
     return 1;
   }
   std::string out = js.substr(0, b.from) + table + js.substr(b.to);
