@@ -463,61 +463,36 @@ var Core = (function () {
       fr("bottom:" + d + ";right:" + d + ";transform:scale(-1,-1)", svg, cls);
   }
 
-  // Corner piece for the top left corner: two rounded angles, two leaves, three dots.
-  function corner(c) {
-    return "<svg" + SVGNS + ' viewBox="0 0 100 100"><g fill="none" stroke="' + c +
-      '" stroke-width="2.2" stroke-linecap="round">' +
-      '<path d="M4 60V12q0-8 8-8h48"/>' +
-      '<path d="M12 48V20q0-8 8-8h28"/>' +
-      '<path d="M20 20q18 2 26 18q-16-6-26-18z" fill="' + c + '" opacity=".85"/>' +
-      '<path d="M20 20q2 18 18 26q-6-16-18-26z" fill="' + c + '" opacity=".55"/>' +
-      '<circle cx="12" cy="12" r="3.4" fill="' + c + '"/>' +
-      '<circle cx="60" cy="4" r="2" fill="' + c + '"/>' +
-      '<circle cx="4" cy="60" r="2" fill="' + c + '"/>' +
-      "</g></svg>";
+  // A piece of the frames' art in the colours of a colour set. The sources paint with the
+  // card's custom properties; the pieces stand as background images too, which inherit
+  // nothing from the card, so the colours are written into the SVG.
+  function paint(name, p) {
+    return ART[name].replace(/var\(--acc\)/g, p.acc).replace(/var\(--soft\)/g, p.soft);
   }
 
-  // Leaves of the vine: place (x, y) and turn in degrees, along the stem.
-  var VINE_LEAVES = [[12, 86, -70], [16, 70, -110], [22, 54, -60], [30, 40, -100],
-    [44, 28, -40], [58, 20, -80], [74, 13, -20], [90, 9, -60]];
-
-  // Vine spray: a stem from the bottom left to the top right of its box, bowing to the top left.
-  function vine(c) {
-    var s = "<svg" + SVGNS + ' viewBox="0 0 120 120">' +
-      '<path d="M6 114Q10 40 40 22T114 6" fill="none" stroke="' + c + '" stroke-width="2"/>';
-    VINE_LEAVES.forEach(function (l) {
-      s += '<path d="M0 0q7-9 16 0q-9 9-16 0z" fill="' + c + '" opacity=".8" transform="translate(' +
-        l[0] + " " + l[1] + ") rotate(" + l[2] + ')"/>';
-    });
-    return s + '<circle cx="40" cy="22" r="3" fill="' + c + '"/>' +
-      '<circle cx="20" cy="62" r="2.5" fill="' + c + '"/>' +
-      '<circle cx="82" cy="11" r="2.5" fill="' + c + '"/></svg>';
-  }
-
-  // A walled city standing on y 70: the wall up to x 354 with its towers, and a base band.
-  // Its ends are the same height of wall, so it repeats along the card without a seam and
-  // is never stretched.
-  var SKYLINE = "M0 70V52H14V40H18V34H26V40H30V52H50V46L56 40L62 46V52H80V42H84V36H86V16H88V36H90V42H94V52" +
-    "H108V44H114V38H128V44H134V52H146V36Q162 14 178 36V52H188V40L200 24L212 40V52" +
-    "H230V42H236V36H240V42H246V52H260V34H268V30H274V34H282V52H302V46H312V52" +
-    "H328V38H330V32H338V38H340V52H354V70Z";
-
-  function skyline(c) {
-    return "<svg" + SVGNS + ' viewBox="0 0 354 70"><g fill="' + c + '">' +
-      '<path d="' + SKYLINE + '"/><rect x="0" y="62" width="354" height="8"/></g></svg>';
-  }
-
-  // Five-pointed star; only ever used inline, so no namespace.
-  function star(c, s) {
-    return '<svg viewBox="0 0 24 24" width="' + s + '" height="' + s + '"><path d="M12 2l2.9 6.3 6.9.8-5.1 4.7 1.4 6.8' +
-      'L12 17.3 5.9 20.6l1.4-6.8L2.2 9.1l6.9-.8z" fill="' + c + '"/></svg>';
-  }
-
-  // Art Deco chevron fan: a line across and three nested V shapes meeting at x 120.
-  function fan(c) {
-    return "<svg" + SVGNS + ' viewBox="0 0 240 90"><g fill="none" stroke="' + c + '" stroke-width="3">' +
-      '<path d="M20 30h200M40 30l80 50l80-50M70 30l50 32l50-32M100 30l20 14l20-14"/></g></svg>';
-  }
+  // <art> The frames' art, written from its SVG sources in art/ by tools/art_splice.cpp:
+  // edit the sources, not these lines.
+  var ART = {
+    'artdeco-corner': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 80 80"><g fill="none" stroke-width="var(--hair)" stroke-linejoin="miter"><path d="M80 30.6H60V40H50V50H40V60H30.6V80" stroke="var(--acc)" vector-effect="non-scaling-stroke"/><path d="M80 46.6H76V56H66V66H56V76H46.6V80" stroke="var(--soft)" vector-effect="non-scaling-stroke"/></g><path d="M6 6H44A38 38 0 0 1 6 44Z" fill="var(--acc)" opacity=".16"/><g stroke="var(--acc)" stroke-width="1.1" stroke-linecap="round"><path d="M6 6L44 6M6 6L41.1 20.5M6 6L32.9 32.9M6 6L20.5 41.1M6 6L6 44"/></g><path d="M44 6A38 38 0 0 1 6 44" fill="none" stroke="var(--acc)" stroke-width="1.4"/><path d="M25 6A19 19 0 0 1 6 25" fill="none" stroke="var(--soft)" stroke-width=".8"/><path d="M6 6H15A9 9 0 0 1 6 15Z" fill="var(--acc)"/></svg>',
+    'bunting': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 16"><path d="M0 2Q20 7 40 2" fill="none" stroke="var(--acc)" stroke-width=".8"/><path d="M6 3.6L10 15L14 4.8Z" fill="var(--acc)"/><path d="M26 4.8L30 15L34 3.6Z" fill="var(--soft)"/><circle cx="20" cy="4.6" r="1" fill="var(--acc)"/></svg>',
+    'chuppah-canopy': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 16"><path d="M0 1.2H40" stroke="var(--acc)" stroke-width="1.6"/><path d="M0 2Q20 15 40 2Z" fill="var(--acc)" opacity=".28"/><path d="M0 2Q20 15 40 2" fill="none" stroke="var(--acc)" stroke-width="1"/><path d="M0 2V9M40 2V9" stroke="var(--acc)" stroke-width=".8"/><circle cx="0" cy="10.5" r="1.6" fill="var(--acc)"/><circle cx="40" cy="10.5" r="1.6" fill="var(--acc)"/><circle cx="20" cy="6" r=".9" fill="var(--soft)"/></svg>',
+    'chuppah-finial': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 12"><circle cx="5" cy="3.4" r="3" fill="var(--acc)"/><path d="M1.5 7h7L6.5 12h-3z" fill="var(--acc)"/></svg>',
+    'corners': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><g fill="none" stroke="var(--acc)" stroke-width="2.2" stroke-linecap="round"><path d="M4 60V12q0-8 8-8h48"/><path d="M12 48V20q0-8 8-8h28"/><path d="M20 20q18 2 26 18q-16-6-26-18z" fill="var(--acc)" opacity=".85"/><path d="M20 20q2 18 18 26q-6-16-18-26z" fill="var(--acc)" opacity=".55"/><circle cx="12" cy="12" r="3.4" fill="var(--acc)"/><circle cx="60" cy="4" r="2" fill="var(--acc)"/><circle cx="4" cy="60" r="2" fill="var(--acc)"/></g></svg>',
+    'cradle': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 50"><g fill="none" stroke="var(--acc)" stroke-width="2" stroke-linecap="round"><path d="M14 44Q50 54 86 44"/><path d="M30 40L26 48M70 40L74 48"/></g><path d="M20 22H80Q80 40 62 42H38Q20 40 20 22Z" fill="var(--acc)"/><path d="M56 22Q58 4 80 6Q86 14 80 22Z" fill="var(--acc)" opacity=".7"/><path d="M24 26H76" stroke="var(--soft)" stroke-width="1.2" stroke-dasharray="2 2.4"/><circle cx="36" cy="18" r="5" fill="var(--soft)"/></svg>',
+    'cradle-moon': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 20"><path d="M30 2A8 8 0 1 0 30 18A10 10 0 0 1 30 2Z" fill="var(--acc)"/><path d="M14 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L14 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="var(--soft)"/><path d="M46 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L46 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="var(--soft)"/></svg>',
+    'deco-fan': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 240 90"><g fill="none" stroke="var(--acc)" stroke-width="3"><path d="M20 30h200M40 30l80 50l80-50M70 30l50 32l50-32M100 30l20 14l20-14"/></g></svg>',
+    'jerusalem': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 354 70"><g fill="var(--acc)"><path d="M0 70V52H14V40H18V34H26V40H30V52H50V46L56 40L62 46V52H80V42H84V36H86V16H88V36H90V42H94V52H108V44H114V38H128V44H134V52H146V36Q162 14 178 36V52H188V40L200 24L212 40V52H230V42H236V36H240V42H246V52H260V34H268V30H274V34H282V52H302V46H312V52H328V38H330V32H338V38H340V52H354V70Z"/><rect x="0" y="62" width="354" height="8"/></g></svg>',
+    'monogram': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><circle cx="50" cy="50" r="47" fill="none" stroke="var(--acc)" stroke-width=".45"/><circle cx="50" cy="50" r="45.2" fill="none" stroke="var(--soft)" stroke-width=".25"/><g fill="var(--acc)"><path d="M50 1.4L51.6 3L50 4.6L48.4 3Z"/><path d="M50 95.4L51.6 97L50 98.6L48.4 97Z"/><path d="M1.4 50L3 48.4L4.6 50L3 51.6Z"/><path d="M95.4 50L97 48.4L98.6 50L97 51.6Z"/></g></svg>',
+    'olive': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 120 30"><path d="M6 20Q60 2 114 20" fill="none" stroke="var(--acc)" stroke-width="1.4"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(18 17) rotate(-150)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(18 17) rotate(160)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(36 13) rotate(-165)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(36 13) rotate(140)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(60 11) rotate(-180)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(60 11) rotate(170)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(84 13) rotate(15)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(84 13) rotate(40)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(102 17) rotate(30)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(102 17) rotate(-20)"/><path d="M48 11.4V15M72 11.4V15M60 11V17" stroke="var(--acc)" stroke-width="1"/><g fill="var(--soft)"><ellipse cx="48" cy="18" rx="2.6" ry="3.4"/><ellipse cx="72" cy="18" rx="2.6" ry="3.4"/><ellipse cx="60" cy="20" rx="2.4" ry="3.2"/></g></svg>',
+    'papercut': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 14"><path fill="var(--acc)" fill-rule="evenodd" d="M0 0H40V6Q30 14 20 6Q10 14 0 6ZM10 1.5L12 3.5L10 5.5L8 3.5ZM30 1.5L32 3.5L30 5.5L28 3.5ZM20 2L21.3 3.5L20 5L18.7 3.5ZM10 7.2Q11.6 9 10 10.6Q8.4 9 10 7.2ZM30 7.2Q31.6 9 30 10.6Q28.4 9 30 7.2Z"/><circle cx="20" cy="9.6" r="1.3" fill="var(--acc)"/><circle cx="0" cy="9.6" r="1.3" fill="var(--acc)"/><circle cx="40" cy="9.6" r="1.3" fill="var(--acc)"/></svg>',
+    'pomegranate': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 60"><g fill="none" stroke="var(--acc)" stroke-width="1.6" stroke-linecap="round"><path d="M4 56V14q0-10 10-10h42"/><path d="M34 16q3-1 5-3M16 34q-1 3-3 5"/></g><path d="M38 12q8-8 18-4q-8 8-18 4z" fill="var(--acc)" opacity=".8"/><path d="M12 38q-8 8-4 18q8-8 4-18z" fill="var(--acc)" opacity=".6"/><circle cx="25" cy="25" r="11" fill="var(--acc)"/><path d="M18 19.5L10 14l5-1-1.8-6 5 3.6 1.8-5 2.3 6z" fill="var(--acc)"/><g fill="var(--soft)" opacity=".7"><circle cx="23" cy="27" r="1.4"/><circle cx="27" cy="23" r="1.4"/><circle cx="28" cy="29" r="1.4"/><circle cx="23" cy="32" r="1.2"/><circle cx="32" cy="25" r="1.2"/></g></svg>',
+    'scroll-handle': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 24"><path d="M6 8L4 2l3 2.5L10 0l3 4.5L16 2l-2 6z" fill="var(--acc)"/><rect x="8.5" y="8" width="3" height="7" fill="var(--acc)"/><ellipse cx="10" cy="17" rx="9" ry="2.6" fill="var(--acc)"/><ellipse cx="10" cy="16.4" rx="6" ry="1.1" fill="var(--soft)" opacity=".6"/><rect x="8.5" y="19" width="3" height="5" fill="var(--acc)"/></svg>',
+    'stars': '<svg viewBox="0 0 24 24" width="100%" height="100%"><path d="M12 2l2.9 6.3 6.9.8-5.1 4.7 1.4 6.8L12 17.3 5.9 20.6l1.4-6.8L2.2 9.1l6.9-.8z" fill="var(--acc)"/></svg>',
+    'vine': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 120 120"><path d="M6 114Q10 40 40 22T114 6" fill="none" stroke="var(--acc)" stroke-width="2"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(12 86) rotate(-70)"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(16 70) rotate(-110)"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(22 54) rotate(-60)"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(30 40) rotate(-100)"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(44 28) rotate(-40)"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(58 20) rotate(-80)"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(74 13) rotate(-20)"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(90 9) rotate(-60)"/><circle cx="40" cy="22" r="3" fill="var(--acc)"/><circle cx="20" cy="62" r="2.5" fill="var(--acc)"/><circle cx="82" cy="11" r="2.5" fill="var(--acc)"/></svg>',
+    'watercolour': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 110 60"><defs><radialGradient id="w"><stop offset="0" stop-color="var(--acc)"/><stop offset=".65" stop-color="var(--acc)" stop-opacity=".6"/><stop offset="1" stop-color="var(--soft)" stop-opacity=".1"/></radialGradient><linearGradient id="l" x2="1"><stop offset="0" stop-color="var(--soft)" stop-opacity=".9"/><stop offset="1" stop-color="var(--soft)" stop-opacity=".2"/></linearGradient></defs><g fill="url(#l)"><path d="M66 30q-18 14-34 8q16-14 34-8z"/><path d="M92 38q2 16-10 22q-4-14 10-22z"/><path d="M46 18q-14-2-22 6q14 4 22-6z"/></g><g transform="translate(84 22)" fill="url(#w)"><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(0)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(72)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(144)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(216)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(288)"/><circle r="3.3" fill="var(--acc)"/></g><g transform="translate(56 14)" fill="url(#w)"><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(20)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(92)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(164)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(236)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(308)"/><circle r="2.2" fill="var(--acc)"/></g><g transform="translate(100 46)" fill="url(#w)"><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(40)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(112)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(184)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(256)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(328)"/><circle r="1.98" fill="var(--acc)"/></g><g transform="translate(36 8)" fill="url(#w)"><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(10)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(82)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(154)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(226)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(298)"/><circle r="1.54" fill="var(--acc)"/></g></svg>',
+    'wheat': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 42"><g stroke="var(--acc)" stroke-width="1.4" stroke-linecap="round"><path d="M4 40L34 6"/><path d="M4 40L62 14"/><path d="M4 40L92 24"/></g><g transform="translate(34 6) rotate(-48.6)"><path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="var(--acc)" stroke-width=".7"/><g transform="translate(-4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-9.4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-14.8 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-20.200000000000003 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-25.6 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g></g><g transform="translate(62 14) rotate(-24.1)"><path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="var(--acc)" stroke-width=".7"/><g transform="translate(-4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-9.4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-14.8 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-20.200000000000003 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-25.6 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g></g><g transform="translate(92 24) rotate(-10.3)"><path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="var(--acc)" stroke-width=".7"/><g transform="translate(-4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-9.4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-14.8 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-20.200000000000003 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-25.6 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g></g><path d="M6 39q20-4 34-16q-20 2-34 16z" fill="var(--soft)" opacity=".8"/></svg>'
+  };
+  // </art>
 
   // SVG text as a CSS image value that can stand in a double-quoted style attribute.
   function svgURL(svg) {
@@ -540,10 +515,11 @@ var Core = (function () {
     return out;
   })();
 
-  function starField(c) {
+  function starField(p) {
+    var star = paint("stars", p);
     return STAR_FIELD.map(function (s) {
       return fr("left:" + s.x + "%;top:" + s.y + "%;width:" + u(s.w) + ";height:" + u(s.h) +
-        ";opacity:" + s.o, star(c, "100%"), "st");
+        ";opacity:" + s.o, star, "st");
     }).join("");
   }
 
@@ -580,7 +556,7 @@ var Core = (function () {
           fr("bottom:" + u(4) + ";left:" + u(16) + ";right:" + u(16) + ";height:" + HAIR + line) +
           fr("left:" + u(4) + ";top:" + u(16) + ";bottom:" + u(16) + ";width:" + HAIR + line) +
           fr("right:" + u(4) + ";top:" + u(16) + ";bottom:" + u(16) + ";width:" + HAIR + line) +
-          corners(corner(p.acc), "crn");
+          corners(paint("corners", p), "crn");
       } },
     { id: "arch", n: "קשת", room: { pad: [10, 10.8, 9.8] },
       draw: function (p) {
@@ -591,7 +567,7 @@ var Core = (function () {
       } },
     { id: "deco", n: "ארט דקו", room: { pad: [9, 7.8, 9], mark: [5.6, 6] },
       draw: function (p) {
-        var bg = ";width:" + u(24) + ";height:" + u(9) + ";background:" + svgURL(fan(p.acc)) + " center/contain no-repeat";
+        var bg = ";width:" + u(24) + ";height:" + u(9) + ";background:" + svgURL(paint("deco-fan", p)) + " center/contain no-repeat";
         return inset(3, 0.35, p.acc) + inset(4.4, 0.35, p.acc) +
           fr("top:0;left:50%" + bg + ";transform:translateX(-50%)") +
           fr("bottom:0;left:50%" + bg + ";transform:translateX(-50%) scaleY(-1)");
@@ -600,8 +576,8 @@ var Core = (function () {
     { id: "vine", n: "ענפים ועלים", room: { pad: [9, 12, 9], mark: [4.2, 31.5] },
       draw: function (p) {
         return inset(3.4, HAIR, p.soft) +
-          fr("top:" + u(1.5) + ";right:" + u(1.5) + ";transform:scaleX(-1)", vine(p.acc), "vn") +
-          fr("bottom:" + u(1.5) + ";left:" + u(1.5) + ";transform:scaleY(-1)", vine(p.acc), "vn");
+          fr("top:" + u(1.5) + ";right:" + u(1.5) + ";transform:scaleX(-1)", paint("vine", p), "vn") +
+          fr("bottom:" + u(1.5) + ";left:" + u(1.5) + ";transform:scaleY(-1)", paint("vine", p), "vn");
       } },
     { id: "band", n: "מודרני עם פס", flat: true, room: { pad: [4, 9.6, 8.2], mark: [4.2, 8.2] },
       draw: function (p) {
@@ -613,11 +589,11 @@ var Core = (function () {
       draw: function (p) {
         return inset(3, HAIR, p.acc) +
           fr("left:" + u(3) + ";right:" + u(3) + ";bottom:" + u(3) + ";height:" + u(13) + ";opacity:.9;background:" +
-            svgURL(skyline(p.acc)) + " right bottom/auto 100% repeat-x");
+            svgURL(paint("jerusalem", p)) + " right bottom/auto 100% repeat-x");
       } },
     { id: "stars", n: "שמי כוכבים", room: { pad: [6.6, 6.6, 6.6] },
       draw: function (p) {
-        return inset(3.4, HAIR, p.acc) + starField(p.acc);
+        return inset(3.4, HAIR, p.acc) + starField(p);
       } },
     { id: "ribbon", n: "סרט כותרת", room: { pad: [11.4, 6.6, 11.4], solid: true },
       draw: function (p) {
@@ -636,40 +612,15 @@ var Core = (function () {
 
   // --- frames drawn for occasions ---
   // Each draws a thing of its celebration; suits lists the event types it is drawn for
-  // (a frame without suits is for any celebration). Their art is only SVG and CSS drawn
-  // here, sized in card units and never stretched: bands repeat whole tiles along an edge.
+  // (a frame without suits is for any celebration). Their pictures are pieces of ART, placed
+  // here in card units and never stretched (bands repeat whole tiles along an edge); their
+  // lines and bars are CSS, since they follow the card's size.
 
   // An SVG image as a background of size w by h u (h alone: a band of whole tiles along x).
   function art(svg, place, w, h, extra, cls) {
     return fr(place + ";width:" + (w === null ? "auto" : u(w)) + ";height:" + u(h) + ";background:" + svgURL(svg) +
       (w === null ? " left top/auto 100% round" : " center/contain no-repeat") + (extra || ""), "", cls);
   }
-
-  // A piece of the frames' art in the colours of a colour set. The sources paint with the
-  // card's custom properties; the pieces stand as background images too, which inherit
-  // nothing from the card, so the colours are written into the SVG.
-  function paint(name, p) {
-    return ART[name].replace(/var\(--acc\)/g, p.acc).replace(/var\(--soft\)/g, p.soft);
-  }
-
-  // <art> The frames' art, written from its SVG sources in art/ by tools/art_splice.cpp:
-  // edit the sources, not these lines.
-  var ART = {
-    'artdeco-corner': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 80 80"><g fill="none" stroke-width="var(--hair)" stroke-linejoin="miter"><path d="M80 30.6H60V40H50V50H40V60H30.6V80" stroke="var(--acc)" vector-effect="non-scaling-stroke"/><path d="M80 46.6H76V56H66V66H56V76H46.6V80" stroke="var(--soft)" vector-effect="non-scaling-stroke"/></g><path d="M6 6H44A38 38 0 0 1 6 44Z" fill="var(--acc)" opacity=".16"/><g stroke="var(--acc)" stroke-width="1.1" stroke-linecap="round"><path d="M6 6L44 6M6 6L41.1 20.5M6 6L32.9 32.9M6 6L20.5 41.1M6 6L6 44"/></g><path d="M44 6A38 38 0 0 1 6 44" fill="none" stroke="var(--acc)" stroke-width="1.4"/><path d="M25 6A19 19 0 0 1 6 25" fill="none" stroke="var(--soft)" stroke-width=".8"/><path d="M6 6H15A9 9 0 0 1 6 15Z" fill="var(--acc)"/></svg>',
-    'bunting': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 16"><path d="M0 2Q20 7 40 2" fill="none" stroke="var(--acc)" stroke-width=".8"/><path d="M6 3.6L10 15L14 4.8Z" fill="var(--acc)"/><path d="M26 4.8L30 15L34 3.6Z" fill="var(--soft)"/><circle cx="20" cy="4.6" r="1" fill="var(--acc)"/></svg>',
-    'chuppah-canopy': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 16"><path d="M0 1.2H40" stroke="var(--acc)" stroke-width="1.6"/><path d="M0 2Q20 15 40 2Z" fill="var(--acc)" opacity=".28"/><path d="M0 2Q20 15 40 2" fill="none" stroke="var(--acc)" stroke-width="1"/><path d="M0 2V9M40 2V9" stroke="var(--acc)" stroke-width=".8"/><circle cx="0" cy="10.5" r="1.6" fill="var(--acc)"/><circle cx="40" cy="10.5" r="1.6" fill="var(--acc)"/><circle cx="20" cy="6" r=".9" fill="var(--soft)"/></svg>',
-    'chuppah-finial': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 12"><circle cx="5" cy="3.4" r="3" fill="var(--acc)"/><path d="M1.5 7h7L6.5 12h-3z" fill="var(--acc)"/></svg>',
-    'cradle': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 50"><g fill="none" stroke="var(--acc)" stroke-width="2" stroke-linecap="round"><path d="M14 44Q50 54 86 44"/><path d="M30 40L26 48M70 40L74 48"/></g><path d="M20 22H80Q80 40 62 42H38Q20 40 20 22Z" fill="var(--acc)"/><path d="M56 22Q58 4 80 6Q86 14 80 22Z" fill="var(--acc)" opacity=".7"/><path d="M24 26H76" stroke="var(--soft)" stroke-width="1.2" stroke-dasharray="2 2.4"/><circle cx="36" cy="18" r="5" fill="var(--soft)"/></svg>',
-    'cradle-moon': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 20"><path d="M30 2A8 8 0 1 0 30 18A10 10 0 0 1 30 2Z" fill="var(--acc)"/><path d="M14 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L14 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="var(--soft)"/><path d="M46 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L46 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="var(--soft)"/></svg>',
-    'monogram': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><circle cx="50" cy="50" r="47" fill="none" stroke="var(--acc)" stroke-width=".45"/><circle cx="50" cy="50" r="45.2" fill="none" stroke="var(--soft)" stroke-width=".25"/><g fill="var(--acc)"><path d="M50 1.4L51.6 3L50 4.6L48.4 3Z"/><path d="M50 95.4L51.6 97L50 98.6L48.4 97Z"/><path d="M1.4 50L3 48.4L4.6 50L3 51.6Z"/><path d="M95.4 50L97 48.4L98.6 50L97 51.6Z"/></g></svg>',
-    'olive': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 120 30"><path d="M6 20Q60 2 114 20" fill="none" stroke="var(--acc)" stroke-width="1.4"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(18 17) rotate(-150)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(18 17) rotate(160)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(36 13) rotate(-165)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(36 13) rotate(140)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(60 11) rotate(-180)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(60 11) rotate(170)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(84 13) rotate(15)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(84 13) rotate(40)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(102 17) rotate(30)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(102 17) rotate(-20)"/><path d="M48 11.4V15M72 11.4V15M60 11V17" stroke="var(--acc)" stroke-width="1"/><g fill="var(--soft)"><ellipse cx="48" cy="18" rx="2.6" ry="3.4"/><ellipse cx="72" cy="18" rx="2.6" ry="3.4"/><ellipse cx="60" cy="20" rx="2.4" ry="3.2"/></g></svg>',
-    'papercut': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 14"><path fill="var(--acc)" fill-rule="evenodd" d="M0 0H40V6Q30 14 20 6Q10 14 0 6ZM10 1.5L12 3.5L10 5.5L8 3.5ZM30 1.5L32 3.5L30 5.5L28 3.5ZM20 2L21.3 3.5L20 5L18.7 3.5ZM10 7.2Q11.6 9 10 10.6Q8.4 9 10 7.2ZM30 7.2Q31.6 9 30 10.6Q28.4 9 30 7.2Z"/><circle cx="20" cy="9.6" r="1.3" fill="var(--acc)"/><circle cx="0" cy="9.6" r="1.3" fill="var(--acc)"/><circle cx="40" cy="9.6" r="1.3" fill="var(--acc)"/></svg>',
-    'pomegranate': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 60"><g fill="none" stroke="var(--acc)" stroke-width="1.6" stroke-linecap="round"><path d="M4 56V14q0-10 10-10h42"/><path d="M34 16q3-1 5-3M16 34q-1 3-3 5"/></g><path d="M38 12q8-8 18-4q-8 8-18 4z" fill="var(--acc)" opacity=".8"/><path d="M12 38q-8 8-4 18q8-8 4-18z" fill="var(--acc)" opacity=".6"/><circle cx="25" cy="25" r="11" fill="var(--acc)"/><path d="M18 19.5L10 14l5-1-1.8-6 5 3.6 1.8-5 2.3 6z" fill="var(--acc)"/><g fill="var(--soft)" opacity=".7"><circle cx="23" cy="27" r="1.4"/><circle cx="27" cy="23" r="1.4"/><circle cx="28" cy="29" r="1.4"/><circle cx="23" cy="32" r="1.2"/><circle cx="32" cy="25" r="1.2"/></g></svg>',
-    'scroll-handle': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 24"><path d="M6 8L4 2l3 2.5L10 0l3 4.5L16 2l-2 6z" fill="var(--acc)"/><rect x="8.5" y="8" width="3" height="7" fill="var(--acc)"/><ellipse cx="10" cy="17" rx="9" ry="2.6" fill="var(--acc)"/><ellipse cx="10" cy="16.4" rx="6" ry="1.1" fill="var(--soft)" opacity=".6"/><rect x="8.5" y="19" width="3" height="5" fill="var(--acc)"/></svg>',
-    'watercolour': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 110 60"><defs><radialGradient id="w"><stop offset="0" stop-color="var(--acc)"/><stop offset=".65" stop-color="var(--acc)" stop-opacity=".6"/><stop offset="1" stop-color="var(--soft)" stop-opacity=".1"/></radialGradient><linearGradient id="l" x2="1"><stop offset="0" stop-color="var(--soft)" stop-opacity=".9"/><stop offset="1" stop-color="var(--soft)" stop-opacity=".2"/></linearGradient></defs><g fill="url(#l)"><path d="M66 30q-18 14-34 8q16-14 34-8z"/><path d="M92 38q2 16-10 22q-4-14 10-22z"/><path d="M46 18q-14-2-22 6q14 4 22-6z"/></g><g transform="translate(84 22)" fill="url(#w)"><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(0)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(72)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(144)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(216)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(288)"/><circle r="3.3" fill="var(--acc)"/></g><g transform="translate(56 14)" fill="url(#w)"><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(20)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(92)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(164)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(236)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(308)"/><circle r="2.2" fill="var(--acc)"/></g><g transform="translate(100 46)" fill="url(#w)"><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(40)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(112)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(184)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(256)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(328)"/><circle r="1.98" fill="var(--acc)"/></g><g transform="translate(36 8)" fill="url(#w)"><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(10)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(82)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(154)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(226)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(298)"/><circle r="1.54" fill="var(--acc)"/></g></svg>',
-    'wheat': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 42"><g stroke="var(--acc)" stroke-width="1.4" stroke-linecap="round"><path d="M4 40L34 6"/><path d="M4 40L62 14"/><path d="M4 40L92 24"/></g><g transform="translate(34 6) rotate(-48.6)"><path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="var(--acc)" stroke-width=".7"/><g transform="translate(-4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-9.4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-14.8 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-20.200000000000003 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-25.6 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g></g><g transform="translate(62 14) rotate(-24.1)"><path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="var(--acc)" stroke-width=".7"/><g transform="translate(-4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-9.4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-14.8 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-20.200000000000003 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-25.6 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g></g><g transform="translate(92 24) rotate(-10.3)"><path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="var(--acc)" stroke-width=".7"/><g transform="translate(-4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-9.4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-14.8 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-20.200000000000003 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-25.6 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g></g><path d="M6 39q20-4 34-16q-20 2-34 16z" fill="var(--soft)" opacity=".8"/></svg>'
-  };
-  // </art>
 
   // A straight bar of the frame's line colour c, t u thick, where place says.
   function bar(place, c) {
