@@ -435,8 +435,7 @@ var Core = (function () {
 
   // --- frames and ornaments ---
   // Every length is written in card units of the frame layer: n u is var(--u) times n.
-
-  var SVGNS = ' xmlns="http://www.w3.org/2000/svg"';
+  // The pictures are pieces of ART, drawn as SVG in art/.
 
   function u(n) {
     return "calc(var(--u) * " + n + ")";
