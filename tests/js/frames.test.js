@@ -393,10 +393,10 @@ test('monogram', async (t) => {
 test('art deco: stepped corners and parallel lines', async (t) => {
   const els = frame('artdeco-navy');
 
-  await t.test('two lines along each edge, centred 3.06 and 4.66 u in, between 8 u corner pieces mirrored to their corners', () => {
+  await t.test('two lines along each edge, centred 3.06 and 4.66 u in, between 6.8 u corner pieces mirrored to their corners', () => {
     const at = (d) => `calc(${u(d)} - ${H} / 2)`;
-    const along = (side, d) => [[side, at(d)], ['left', u(7.8)], ['right', u(7.8)], ['height', H]];
-    const down = (side, d) => [[side, at(d)], ['top', u(7.8)], ['bottom', u(7.8)], ['width', H]];
+    const along = (side, d) => [[side, at(d)], ['left', u(6.6)], ['right', u(6.6)], ['height', H]];
+    const down = (side, d) => [[side, at(d)], ['top', u(6.6)], ['bottom', u(6.6)], ['width', H]];
     const lines = [];
     for (const [d, c] of [[3.06, NAVY.acc], [4.66, NAVY.soft]]) {
       for (const l of [along('top', d), along('bottom', d), down('left', d), down('right', d)]) lines.push([...l, ['background', c]]);
@@ -406,12 +406,12 @@ test('art deco: stepped corners and parallel lines', async (t) => {
     assert.deepEqual(corners.map(({ s }) => [Object.keys(s).filter((k) => !['width', 'height', 'transform', '--hair'].includes(k)).join('+'),
       s.transform || 'none']), [['top+left', 'none'], ['top+right', 'scaleX(-1)'], ['bottom+left', 'scaleY(-1)'],
       ['bottom+right', 'scale(-1,-1)']]);
-    for (const { s } of corners) assert.deepEqual([s.width, s.height, s['--hair']], [u(8), u(8), H]);
+    for (const { s } of corners) assert.deepEqual([s.width, s.height, s['--hair']], [u(6.8), u(6.8), H]);
   });
 
   await t.test('the stepped lines of a corner leave the box where the edge lines meet it, as thin as they are', () => {
     const svg = elements(els[8].el)[0];
-    assert.equal(svg.attrs.viewBox, '0 0 80 80');
+    assert.equal(svg.attrs.viewBox, '0 0 68 68');
     const group = elements(svg)[0];
     assert.equal(group.attrs['stroke-width'], 'var(--hair)');
     const steps = elements(group);
@@ -419,13 +419,13 @@ test('art deco: stepped corners and parallel lines', async (t) => {
     const [outer, inner] = steps.map((p) => p.attrs.d);
     // 10 SVG units to a card unit: each line starts on the box edge at its line's depth
     // and ends on the other edge at the same depth.
-    assert.match(outer, /^M80 30\.6H.*H30\.6V80$/);
-    assert.match(inner, /^M80 46\.6H.*H46\.6V80$/);
+    assert.match(outer, /^M68 30\.6H.*H30\.6V68$/);
+    assert.match(inner, /^M68 46\.6H.*H46\.6V68$/);
   });
 
   await t.test('the text room keeps 3 u inside the inner line and clear of the corner pieces', () => {
     const room = Core.FRAMES.find((f) => f.id === 'artdeco').room;
     assert.ok(room.pad[1] >= 4.66 + 0.06 + 3);
-    assert.ok(room.pad[0] >= 8 + 1 && room.pad[2] >= 8 + 1);
+    assert.ok(room.pad[0] >= 6.8 + 1 && room.pad[2] >= 6.8 + 1);
   });
 });

@@ -472,7 +472,7 @@ var Core = (function () {
   // <art> The frames' art, written from its SVG sources in art/ by tools/art_splice.cpp:
   // edit the sources, not these lines.
   var ART = {
-    'artdeco-corner': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 80 80"><g fill="none" stroke-width="var(--hair)" stroke-linejoin="miter"><path d="M80 30.6H60V40H50V50H40V60H30.6V80" stroke="var(--acc)" vector-effect="non-scaling-stroke"/><path d="M80 46.6H76V56H66V66H56V76H46.6V80" stroke="var(--soft)" vector-effect="non-scaling-stroke"/></g><path d="M6 6H44A38 38 0 0 1 6 44Z" fill="var(--acc)" opacity=".16"/><g stroke="var(--acc)" stroke-width="1.1" stroke-linecap="round"><path d="M6 6L44 6M6 6L41.1 20.5M6 6L32.9 32.9M6 6L20.5 41.1M6 6L6 44"/></g><path d="M44 6A38 38 0 0 1 6 44" fill="none" stroke="var(--acc)" stroke-width="1.4"/><path d="M25 6A19 19 0 0 1 6 25" fill="none" stroke="var(--soft)" stroke-width=".8"/><path d="M6 6H15A9 9 0 0 1 6 15Z" fill="var(--acc)"/></svg>',
+    'artdeco-corner': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 68 68"><g fill="none" stroke-width="var(--hair)" stroke-linejoin="miter"><path d="M68 30.6H51.6V37.6H44.6V44.6H37.6V51.6H30.6V68" stroke="var(--acc)" vector-effect="non-scaling-stroke"/><path d="M68 46.6H64.6V52.6H58.6V58.6H52.6V64.6H46.6V68" stroke="var(--soft)" vector-effect="non-scaling-stroke"/></g><path d="M6 6H40A34 34 0 0 1 6 40Z" fill="var(--acc)" opacity=".16"/><g stroke="var(--acc)" stroke-width="1.1" stroke-linecap="round"><path d="M6 6L40 6M6 6L37.4 19M6 6L30 30M6 6L19 37.4M6 6L6 40"/></g><path d="M40 6A34 34 0 0 1 6 40" fill="none" stroke="var(--acc)" stroke-width="1.3"/><path d="M23 6A17 17 0 0 1 6 23" fill="none" stroke="var(--soft)" stroke-width=".8"/><path d="M6 6H14A8 8 0 0 1 6 14Z" fill="var(--acc)"/></svg>',
     'bunting': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 16"><path d="M0 2Q20 7 40 2" fill="none" stroke="var(--acc)" stroke-width=".8"/><path d="M6 3.6L10 15L14 4.8Z" fill="var(--acc)"/><path d="M26 4.8L30 15L34 3.6Z" fill="var(--soft)"/><circle cx="20" cy="4.6" r="1" fill="var(--acc)"/></svg>',
     'chuppah-canopy': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 16"><path d="M0 1.2H40" stroke="var(--acc)" stroke-width="1.6"/><path d="M0 2Q20 15 40 2Z" fill="var(--acc)" opacity=".28"/><path d="M0 2Q20 15 40 2" fill="none" stroke="var(--acc)" stroke-width="1"/><path d="M0 2V9M40 2V9" stroke="var(--acc)" stroke-width=".8"/><circle cx="0" cy="10.5" r="1.6" fill="var(--acc)"/><circle cx="40" cy="10.5" r="1.6" fill="var(--acc)"/><circle cx="20" cy="6" r=".9" fill="var(--soft)"/></svg>',
     'chuppah-finial': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 12"><circle cx="5" cy="3.4" r="3" fill="var(--acc)"/><path d="M1.5 7h7L6.5 12h-3z" fill="var(--acc)"/></svg>',
@@ -791,20 +791,20 @@ var Core = (function () {
     // sunburst fan fills the notch.
     { id: "artdeco", n: "ארט דקו מדורג", suits: ["wedding", "vort", "anniversary", "birthday", "barmitzva", "batmitzva",
       "mt-engage", "mt-wedding", "general"],
-      room: { pad: [9.6, 8.4, 9.6], mark: [6.2, 9.5] },
+      room: { pad: [7.8, 7.8, 7.8], mark: [5.2, 8.5] },
       draw: function (p) {
-        // The lines run between the 8 u corner pieces, a little into them so that no seam
+        // The lines run between the 6.8 u corner pieces, a little into them so that no seam
         // shows, centred 3.06 and 4.66 u in, where the pieces' steps meet the box edges.
         var lines = "";
         [[3.06, p.acc], [4.66, p.soft]].forEach(function (l) {
           var d = "calc(" + u(l[0]) + " - " + HAIR + " / 2)";
-          var along = ";left:" + u(7.8) + ";right:" + u(7.8) + ";height:" + HAIR,
-            down = ";top:" + u(7.8) + ";bottom:" + u(7.8) + ";width:" + HAIR;
+          var along = ";left:" + u(6.6) + ";right:" + u(6.6) + ";height:" + HAIR,
+            down = ";top:" + u(6.6) + ";bottom:" + u(6.6) + ";width:" + HAIR;
           lines += bar("top:" + d + along, l[1]) + bar("bottom:" + d + along, l[1]) +
             bar("left:" + d + down, l[1]) + bar("right:" + d + down, l[1]);
         });
         // The steps take the width of the thinnest line (--hair), as the lines do.
-        var piece = paint("artdeco-corner", p), at = "width:" + u(8) + ";height:" + u(8) + ";--hair:" + HAIR + ";";
+        var piece = paint("artdeco-corner", p), at = "width:" + u(6.8) + ";height:" + u(6.8) + ";--hair:" + HAIR + ";";
         return lines +
           fr(at + "top:0;left:0", piece, "vn") +
           fr(at + "top:0;right:0;transform:scaleX(-1)", piece, "vn") +
