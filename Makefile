@@ -1,5 +1,5 @@
 # Developer targets; they assume what scripts/install-deps installed.
-.PHONY: build bench test test-asan fuzz windows
+.PHONY: build bench test test-asan fuzz windows art
 
 build:
 	cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
@@ -7,6 +7,11 @@ build:
 
 test:
 	./test
+
+# The frames' art table in web/engine/core.js written again from its sources, art/*.svg
+# (the program's icons aside); the build checks that the two agree.
+art: build
+	build/art_splice web/engine/core.js web/engine/core.js $$(ls art/*.svg | grep -v -e /logo.svg -e /emblem.svg)
 
 # The unit and API suites built with AddressSanitizer and UndefinedBehaviorSanitizer, in
 # build-asan/; any finding fails the run.

@@ -19,7 +19,7 @@ foreach(lib boost rapidjson)
 endforeach()
 include_directories(SYSTEM ${VELITRUM_HEADER_LINKS})
 
-# The build tools (the asset embedder, the icon writer) run here, so they are built for the
+# The build tools (the asset embedder, the icon writer, the art writer) run here, so they are built for the
 # build machine by a project of their own.
 include(ExternalProject)
 set(VELITRUM_HOST_TOOLS ${CMAKE_BINARY_DIR}/host-tools)
@@ -33,9 +33,11 @@ ExternalProject_Add(host_tools
   CMAKE_ARGS ${host_tool_args}
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON
-  BUILD_BYPRODUCTS ${VELITRUM_HOST_TOOLS}/embed_assets ${VELITRUM_HOST_TOOLS}/make_icon)
+  BUILD_BYPRODUCTS ${VELITRUM_HOST_TOOLS}/embed_assets ${VELITRUM_HOST_TOOLS}/make_icon
+    ${VELITRUM_HOST_TOOLS}/art_splice)
 set(EMBED_ASSETS ${VELITRUM_HOST_TOOLS}/embed_assets)
 set(MAKE_ICON ${VELITRUM_HOST_TOOLS}/make_icon)
+set(ART_SPLICE ${VELITRUM_HOST_TOOLS}/art_splice)
 
 find_program(RSVG_CONVERT rsvg-convert)
 find_program(MAKENSIS makensis)

@@ -71,7 +71,8 @@ test.before(async () => {
       for (const el of cd.firstElementChild.children) {
         const cs = getComputedStyle(el);
         const box = rel(el.getBoundingClientRect());
-        if (!box.width || cs.visibility === "hidden") continue;
+        // What a frame marks "under" (the monogram's ring and letters) lies under the text by design.
+        if (!box.width || cs.visibility === "hidden" || el.classList.contains("under")) continue;
         const bw = parseFloat(cs.borderTopWidth);
         const round = cs.borderTopLeftRadius === "50%";
         if (round) {

@@ -241,7 +241,7 @@ test("the medallion's rings follow the card: whole, 7 u inside its edges (4.6 u 
 test("text stays clear of the frame lines and ornaments, on every size and when shrunk", async () => {
   // Each line box of text is compared with the frame: it must lie inside every inset
   // rectangle's (and the arch's) inner edge and touch no bar, band, fan, skyline, leaf or dot.
-  // The medallion's rings and the stars lie under the text by design; the long corner and
+  // The medallion's rings, the stars and what a frame marks "under" lie under the text by design; the long corner and
   // vine lines are compared through their leaves and dots, the arch as its bounding box.
   const cases = [];
   const frames = await page.evaluate(() => Core.FRAMES.map((f) => f.id));
@@ -285,7 +285,7 @@ test("text stays clear of the frame lines and ornaments, on every size and when 
             const p = part.getBoundingClientRect();
             for (const { r, text } of lines) if (crosses(r, p)) out.push(`${frame} ${fields.size}: "${text}" on a leaf or dot`);
           }
-        } else if (frame !== "medallion" && frame !== "stars") {
+        } else if (frame !== "medallion" && frame !== "stars" && !el.classList.contains("under")) {
           // The skyline's highest point, the spire, stands 54 of its 70 units high.
           const drawn = frame === "jerusalem" ? { left: box.left, right: box.right, bottom: box.bottom,
             top: box.bottom - box.height * 54 / 70 } : box;

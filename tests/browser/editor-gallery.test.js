@@ -45,7 +45,7 @@ describe("the grid", () => {
     const items = await page.$$eval("#gal > .gi", (is) =>
       is.map((i) => [i.dataset.d, i.getAttribute("role"), i.tabIndex, i.getAttribute("aria-label"), i.querySelector(":scope > span").textContent, i.classList.contains("on")]),
     );
-    const wedding = ["chuppah", "pomegranate", "papercut", "watercolour"];
+    const wedding = ["chuppah", "pomegranate", "papercut", "watercolour", "monogram", "artdeco"];
     const order = [...Core.DESIGNS.filter((d) => wedding.includes(d.frame)), ...Core.DESIGNS.filter((d) => !wedding.includes(d.frame))];
     assert.deepEqual(items, order.map((d) => [d.id, "button", 0, d.n, d.n, d.id === "corners-plum"]));
   });
@@ -97,7 +97,7 @@ describe("the grid", () => {
 describe("the order by the invitation's type", () => {
   // [type, the frames drawn for it, in the catalogue's order, the first section's heading]
   const CASES = [
-    ["batmitzva", ["scroll", "pomegranate", "papercut", "watercolour"], "עיצובים לבת מצווה"],
+    ["batmitzva", ["scroll", "pomegranate", "papercut", "watercolour", "monogram", "artdeco"], "עיצובים לבת מצווה"],
     ["brit", ["olive", "cradle"], "עיצובים לברית מילה"],
     ["mt-girl", ["olive", "cradle", "watercolour"], "עיצובים למזל טוב: הולדת בת"],
     ["bayit", ["pomegranate", "papercut", "wheat", "bunting"], "עיצובים לחנוכת בית"],

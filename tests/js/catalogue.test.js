@@ -187,7 +187,14 @@ test('colour sets, frames, fonts and sizes', async (t) => {
       { id: 'cradle', n: 'עריסה' },
       { id: 'watercolour', n: 'פרחים בצבעי מים' },
       { id: 'bunting', n: 'דגלוני שמחה' },
+      { id: 'monogram', n: 'מונוגרמה' },
+      { id: 'artdeco', n: 'ארט דקו מדורג' },
     ]);
+    const suits = Object.fromEntries(Core.FRAMES.map((f) => [f.id, f.suits]));
+    assert.deepEqual(suits.monogram, ['wedding', 'vort', 'sheva', 'henna', 'anniversary', 'barmitzva', 'batmitzva',
+      'birthday', 'mt-engage', 'mt-wedding', 'general']);
+    assert.deepEqual(suits.artdeco, ['wedding', 'vort', 'anniversary', 'birthday', 'barmitzva', 'batmitzva',
+      'mt-engage', 'mt-wedding', 'general']);
     // Every type but the general invitation has a frame drawn for it.
     const drawnFor = new Set(Core.FRAMES.flatMap((f) => f.suits || []));
     assert.deepEqual(Core.TYPES.map((x) => x.id).filter((id) => !drawnFor.has(id)), []);
@@ -223,12 +230,16 @@ test('colour sets, frames, fonts and sizes', async (t) => {
 test('designs', async (t) => {
   const D = Core.DESIGNS;
 
-  await t.test('designs frame-major, the first 120 ids as they were', () => {
+  await t.test('designs frame-major, the ids that cards hold as they were', () => {
     assert.equal(D.length, Core.FRAMES.length * Core.PAL.length);
     assert.equal(D[0].id, 'classic-navy');
     assert.equal(D[11].id, 'classic-plum');
     assert.equal(D[12].id, 'corners-navy');
     assert.equal(D[119].id, 'medallion-plum');
+    assert.equal(D[120].id, 'chuppah-navy');
+    assert.equal(D[239].id, 'bunting-plum');
+    assert.equal(D[240].id, 'monogram-navy');
+    assert.equal(D[263].id, 'artdeco-plum');
     const want = [];
     for (const f of Core.FRAMES) for (const p of Core.PAL) want.push(`${f.id}-${p.id}`);
     assert.deepEqual(D.map((d) => d.id), want);

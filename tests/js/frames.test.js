@@ -1,7 +1,8 @@
 'use strict';
-// The ten frames as the card's frame layer holds them: their elements and places, the
-// corner, vine, skyline, star and chevron fan ornaments, the SVG data URLs and the fixed
-// star field.
+// The frames as the card's frame layer holds them: their elements and places, the corner,
+// vine, skyline, star and chevron fan ornaments, the SVG data URLs, the fixed star field,
+// the art pieces in the colours of each colour set, the monogram's initials and the stepped
+// art deco border.
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
@@ -82,7 +83,7 @@ test('frame elements', async (t) => {
   await t.test('frames keep their size and place at any text scale and fit', () => {
     for (const f of Core.FRAMES) {
       const a = frame(f.id + '-plum', { scale: 0.75 });
-      const b = frame(f.id + '-plum', { scale: 1.3, names: 'שורה\n'.repeat(40) });
+      const b = frame(f.id + '-plum', { scale: 1.3, intro: 'שורה\n'.repeat(40) });
       assert.deepEqual(b.map((x) => x.el), a.map((x) => x.el), f.id);
     }
   });
@@ -300,5 +301,131 @@ test('stars: the fixed star field', async (t) => {
       assert.equal(p.fill, '#666422');
       assert.equal(p.d, 'M12 2l2.9 6.3 6.9.8-5.1 4.7 1.4 6.8L12 17.3 5.9 20.6l1.4-6.8L2.2 9.1l6.9-.8z');
     }
+  });
+});
+
+test('art pieces', async (t) => {
+  // The frame layer of a design with its SVG data URLs decoded, and every colour in it.
+  const layer = (design) => Core.render({ type: 'wedding', design }, A5).split('<span class="bsd"')[0]
+    .replace(/url\('data:image\/svg\+xml,([^']*)'\)/g, (m, svg) => decodeURIComponent(svg));
+  const colours = (html) => new Set([...html.matchAll(/#[0-9a-f]{6}\b/g)].map((m) => m[0]));
+
+  await t.test('every frame in every colour set carries the colours of that set and no custom property of the art', () => {
+    for (const f of Core.FRAMES) {
+      for (const p of Core.PAL) {
+        const html = layer(`${f.id}-${p.id}`);
+        assert.doesNotMatch(html, /var\(--(acc|soft)\)/, `${f.id}-${p.id}`);
+        const own = [...colours(html)].filter((c) => ![p.bg, p.bg2, p.ink, p.acc, p.soft].includes(c));
+        assert.deepEqual(own, [], `${f.id}-${p.id}`);
+      }
+    }
+  });
+
+  await t.test('a frame drawn of art pieces shows the accent and the soft colour of its set', () => {
+    for (const id of ['chuppah', 'scroll', 'pomegranate', 'olive', 'wheat', 'cradle', 'watercolour', 'bunting', 'monogram', 'artdeco']) {
+      for (const p of [Core.PAL[0], Core.PAL[1]]) {
+        const seen = colours(layer(`${id}-${p.id}`));
+        assert.ok(seen.has(p.acc) && seen.has(p.soft), `${id}-${p.id}: ${[...seen]}`);
+      }
+    }
+  });
+});
+
+test('monogram', async (t) => {
+  const mono = (names) => {
+    const els = frame('monogram-navy', { names });
+    const m = els.find((x) => hasClass(x.el, 'mono'));
+    return { els, m, letters: m ? m.el.children.filter((c) => typeof c === 'string').join('') : '' };
+  };
+
+  await t.test('the initials of the names: the two lines of a couple, two names joined by ו, one name', () => {
+    const cases = [
+      ['החתן משה\nעב״ג\nהכלה רחל', 'מר'],
+      ['החתן משה\nוהכלה רחל', 'מר'],
+      ['משה ורחל', 'מר'],
+      ['דוד ושרה כהן', 'דש'],
+      ['יהונתן אליעזר בן-חיים כהן', 'י'],
+      ['נועה תחי׳', 'נ'],
+      ['ידידנו היקר אברהם ומשפחתו הי״ו', 'א'],
+      ['ויקטור לוי', 'ו'],
+      ['anna & ben', 'A'],
+      ['אבי\nבני\nגדי', 'אב'],
+    ];
+    for (const [names, want] of cases) assert.equal(mono(names).letters, want, names);
+  });
+
+  await t.test('names still to be filled in, or none, show the ring alone', () => {
+    for (const names of ['החתן ___\nעב״ג\nהכלה ___', '___ ו___ ___', '', undefined]) {
+      const { els, m } = mono(names);
+      assert.equal(m, undefined, String(names));
+      assert.equal(els.length, 2);
+      assert.match(els[1].s.background, /^url\('data:image\/svg\+xml,/);
+    }
+  });
+
+  await t.test('the letters are escaped, and set smaller when there are two', () => {
+    assert.ok(!Core.render({ design: 'monogram-navy', names: '<b>' }, A5).includes('<b>'));
+    assert.match(mono('משה').m.s['font-size'], /\* 49\.6\)$/);
+    assert.match(mono('משה ורחל').m.s['font-size'], /\* 33\.6\)$/);
+  });
+
+  await t.test('a thin line around; the ring and its letters light, 80 u across, or 80% of a low card', () => {
+    const cases = [['a5', false, 80], ['story', true, 80], ['sq', true, 80], ['wide', true, 50]];
+    for (const [size, image, d] of cases) {
+      const els = frame('monogram-navy', { names: 'משה' }, Core.boxFor(size, image));
+      assert.deepEqual(els[0].list, inset(3.4, H, NAVY.soft), size);
+      const [ring, letters] = [els[1].s, els[2].s];
+      for (const s of [ring, letters]) assert.deepEqual([s.top, s.left, s.width, s.height], ['50%', '50%', u(d), u(d)], size);
+      assert.equal(ring.transform, 'translate(-50%,-50%)');
+      assert.equal(Number(ring.opacity), 0.4);
+      assert.ok(Number(letters.opacity) <= 0.2, 'the letters are light');
+      assert.match(fromURL(ring.background).svg, /^<svg xmlns="http:\/\/www\.w3\.org\/2000\/svg" viewBox="0 0 100 100">/);
+    }
+  });
+
+  await t.test('the ring and the letters alone are marked to lie under the text, in no other frame', () => {
+    const under = Core.FRAMES.flatMap((f) => frame(f.id + '-navy', { names: 'משה' })
+      .filter((x) => hasClass(x.el, 'under')).map((x) => `${f.id} ${x.el.attrs.class}`));
+    assert.deepEqual(under, ['monogram fr under', 'monogram fr under mono']);
+  });
+});
+
+test('art deco: stepped corners and parallel lines', async (t) => {
+  const els = frame('artdeco-navy');
+
+  await t.test('two lines along each edge, centred 3.06 and 4.66 u in, between 6.8 u corner pieces mirrored to their corners', () => {
+    const at = (d) => `calc(${u(d)} - ${H} / 2)`;
+    const along = (side, d) => [[side, at(d)], ['left', u(6.6)], ['right', u(6.6)], ['height', H]];
+    const down = (side, d) => [[side, at(d)], ['top', u(6.6)], ['bottom', u(6.6)], ['width', H]];
+    const lines = [];
+    for (const [d, c] of [[3.06, NAVY.acc], [4.66, NAVY.soft]]) {
+      for (const l of [along('top', d), along('bottom', d), down('left', d), down('right', d)]) lines.push([...l, ['background', c]]);
+    }
+    assert.deepEqual(els.slice(0, 8).map((e) => e.list), lines);
+    const corners = els.slice(8);
+    assert.deepEqual(corners.map(({ s }) => [Object.keys(s).filter((k) => !['width', 'height', 'transform', '--hair'].includes(k)).join('+'),
+      s.transform || 'none']), [['top+left', 'none'], ['top+right', 'scaleX(-1)'], ['bottom+left', 'scaleY(-1)'],
+      ['bottom+right', 'scale(-1,-1)']]);
+    for (const { s } of corners) assert.deepEqual([s.width, s.height, s['--hair']], [u(6.8), u(6.8), H]);
+  });
+
+  await t.test('the stepped lines of a corner leave the box where the edge lines meet it, as thin as they are', () => {
+    const svg = elements(els[8].el)[0];
+    assert.equal(svg.attrs.viewBox, '0 0 68 68');
+    const group = elements(svg)[0];
+    assert.equal(group.attrs['stroke-width'], 'var(--hair)');
+    const steps = elements(group);
+    for (const p of steps) assert.equal(p.attrs['vector-effect'], 'non-scaling-stroke');
+    const [outer, inner] = steps.map((p) => p.attrs.d);
+    // 10 SVG units to a card unit: each line starts on the box edge at its line's depth
+    // and ends on the other edge at the same depth.
+    assert.match(outer, /^M68 30\.6H.*H30\.6V68$/);
+    assert.match(inner, /^M68 46\.6H.*H46\.6V68$/);
+  });
+
+  await t.test('the text room keeps 3 u inside the inner line and clear of the corner pieces', () => {
+    const room = Core.FRAMES.find((f) => f.id === 'artdeco').room;
+    assert.ok(room.pad[1] >= 4.66 + 0.06 + 3);
+    assert.ok(room.pad[0] >= 6.8 + 1 && room.pad[2] >= 6.8 + 1);
   });
 });

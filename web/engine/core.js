@@ -435,8 +435,7 @@ var Core = (function () {
 
   // --- frames and ornaments ---
   // Every length is written in card units of the frame layer: n u is var(--u) times n.
-
-  var SVGNS = ' xmlns="http://www.w3.org/2000/svg"';
+  // The pictures are pieces of ART, drawn as SVG in art/.
 
   function u(n) {
     return "calc(var(--u) * " + n + ")";
@@ -463,61 +462,36 @@ var Core = (function () {
       fr("bottom:" + d + ";right:" + d + ";transform:scale(-1,-1)", svg, cls);
   }
 
-  // Corner piece for the top left corner: two rounded angles, two leaves, three dots.
-  function corner(c) {
-    return "<svg" + SVGNS + ' viewBox="0 0 100 100"><g fill="none" stroke="' + c +
-      '" stroke-width="2.2" stroke-linecap="round">' +
-      '<path d="M4 60V12q0-8 8-8h48"/>' +
-      '<path d="M12 48V20q0-8 8-8h28"/>' +
-      '<path d="M20 20q18 2 26 18q-16-6-26-18z" fill="' + c + '" opacity=".85"/>' +
-      '<path d="M20 20q2 18 18 26q-6-16-18-26z" fill="' + c + '" opacity=".55"/>' +
-      '<circle cx="12" cy="12" r="3.4" fill="' + c + '"/>' +
-      '<circle cx="60" cy="4" r="2" fill="' + c + '"/>' +
-      '<circle cx="4" cy="60" r="2" fill="' + c + '"/>' +
-      "</g></svg>";
+  // A piece of the frames' art in the colours of a colour set. The sources paint with the
+  // card's custom properties; the pieces stand as background images too, which inherit
+  // nothing from the card, so the colours are written into the SVG.
+  function paint(name, p) {
+    return ART[name].replace(/var\(--acc\)/g, p.acc).replace(/var\(--soft\)/g, p.soft);
   }
 
-  // Leaves of the vine: place (x, y) and turn in degrees, along the stem.
-  var VINE_LEAVES = [[12, 86, -70], [16, 70, -110], [22, 54, -60], [30, 40, -100],
-    [44, 28, -40], [58, 20, -80], [74, 13, -20], [90, 9, -60]];
-
-  // Vine spray: a stem from the bottom left to the top right of its box, bowing to the top left.
-  function vine(c) {
-    var s = "<svg" + SVGNS + ' viewBox="0 0 120 120">' +
-      '<path d="M6 114Q10 40 40 22T114 6" fill="none" stroke="' + c + '" stroke-width="2"/>';
-    VINE_LEAVES.forEach(function (l) {
-      s += '<path d="M0 0q7-9 16 0q-9 9-16 0z" fill="' + c + '" opacity=".8" transform="translate(' +
-        l[0] + " " + l[1] + ") rotate(" + l[2] + ')"/>';
-    });
-    return s + '<circle cx="40" cy="22" r="3" fill="' + c + '"/>' +
-      '<circle cx="20" cy="62" r="2.5" fill="' + c + '"/>' +
-      '<circle cx="82" cy="11" r="2.5" fill="' + c + '"/></svg>';
-  }
-
-  // A walled city standing on y 70: the wall up to x 354 with its towers, and a base band.
-  // Its ends are the same height of wall, so it repeats along the card without a seam and
-  // is never stretched.
-  var SKYLINE = "M0 70V52H14V40H18V34H26V40H30V52H50V46L56 40L62 46V52H80V42H84V36H86V16H88V36H90V42H94V52" +
-    "H108V44H114V38H128V44H134V52H146V36Q162 14 178 36V52H188V40L200 24L212 40V52" +
-    "H230V42H236V36H240V42H246V52H260V34H268V30H274V34H282V52H302V46H312V52" +
-    "H328V38H330V32H338V38H340V52H354V70Z";
-
-  function skyline(c) {
-    return "<svg" + SVGNS + ' viewBox="0 0 354 70"><g fill="' + c + '">' +
-      '<path d="' + SKYLINE + '"/><rect x="0" y="62" width="354" height="8"/></g></svg>';
-  }
-
-  // Five-pointed star; only ever used inline, so no namespace.
-  function star(c, s) {
-    return '<svg viewBox="0 0 24 24" width="' + s + '" height="' + s + '"><path d="M12 2l2.9 6.3 6.9.8-5.1 4.7 1.4 6.8' +
-      'L12 17.3 5.9 20.6l1.4-6.8L2.2 9.1l6.9-.8z" fill="' + c + '"/></svg>';
-  }
-
-  // Art Deco chevron fan: a line across and three nested V shapes meeting at x 120.
-  function fan(c) {
-    return "<svg" + SVGNS + ' viewBox="0 0 240 90"><g fill="none" stroke="' + c + '" stroke-width="3">' +
-      '<path d="M20 30h200M40 30l80 50l80-50M70 30l50 32l50-32M100 30l20 14l20-14"/></g></svg>';
-  }
+  // <art> The frames' art, written from its SVG sources in art/ by tools/art_splice.cpp:
+  // edit the sources, not these lines.
+  var ART = {
+    'artdeco-corner': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 68 68"><g fill="none" stroke-width="var(--hair)" stroke-linejoin="miter"><path d="M68 30.6H51.6V37.6H44.6V44.6H37.6V51.6H30.6V68" stroke="var(--acc)" vector-effect="non-scaling-stroke"/><path d="M68 46.6H64.6V52.6H58.6V58.6H52.6V64.6H46.6V68" stroke="var(--soft)" vector-effect="non-scaling-stroke"/></g><path d="M6 6H40A34 34 0 0 1 6 40Z" fill="var(--acc)" opacity=".16"/><g stroke="var(--acc)" stroke-width="1.1" stroke-linecap="round"><path d="M6 6L40 6M6 6L37.4 19M6 6L30 30M6 6L19 37.4M6 6L6 40"/></g><path d="M40 6A34 34 0 0 1 6 40" fill="none" stroke="var(--acc)" stroke-width="1.3"/><path d="M23 6A17 17 0 0 1 6 23" fill="none" stroke="var(--soft)" stroke-width=".8"/><path d="M6 6H14A8 8 0 0 1 6 14Z" fill="var(--acc)"/></svg>',
+    'bunting': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 16"><path d="M0 2Q20 7 40 2" fill="none" stroke="var(--acc)" stroke-width=".8"/><path d="M6 3.6L10 15L14 4.8Z" fill="var(--acc)"/><path d="M26 4.8L30 15L34 3.6Z" fill="var(--soft)"/><circle cx="20" cy="4.6" r="1" fill="var(--acc)"/></svg>',
+    'chuppah-canopy': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 16"><path d="M0 1.2H40" stroke="var(--acc)" stroke-width="1.6"/><path d="M0 2Q20 15 40 2Z" fill="var(--acc)" opacity=".28"/><path d="M0 2Q20 15 40 2" fill="none" stroke="var(--acc)" stroke-width="1"/><path d="M0 2V9M40 2V9" stroke="var(--acc)" stroke-width=".8"/><circle cx="0" cy="10.5" r="1.6" fill="var(--acc)"/><circle cx="40" cy="10.5" r="1.6" fill="var(--acc)"/><circle cx="20" cy="6" r=".9" fill="var(--soft)"/></svg>',
+    'chuppah-finial': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 10 12"><circle cx="5" cy="3.4" r="3" fill="var(--acc)"/><path d="M1.5 7h7L6.5 12h-3z" fill="var(--acc)"/></svg>',
+    'corners': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><g fill="none" stroke="var(--acc)" stroke-width="2.2" stroke-linecap="round"><path d="M4 60V12q0-8 8-8h48"/><path d="M12 48V20q0-8 8-8h28"/><path d="M20 20q18 2 26 18q-16-6-26-18z" fill="var(--acc)" opacity=".85"/><path d="M20 20q2 18 18 26q-6-16-18-26z" fill="var(--acc)" opacity=".55"/><circle cx="12" cy="12" r="3.4" fill="var(--acc)"/><circle cx="60" cy="4" r="2" fill="var(--acc)"/><circle cx="4" cy="60" r="2" fill="var(--acc)"/></g></svg>',
+    'cradle': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 50"><g fill="none" stroke="var(--acc)" stroke-width="2" stroke-linecap="round"><path d="M14 44Q50 54 86 44"/><path d="M30 40L26 48M70 40L74 48"/></g><path d="M20 22H80Q80 40 62 42H38Q20 40 20 22Z" fill="var(--acc)"/><path d="M56 22Q58 4 80 6Q86 14 80 22Z" fill="var(--acc)" opacity=".7"/><path d="M24 26H76" stroke="var(--soft)" stroke-width="1.2" stroke-dasharray="2 2.4"/><circle cx="36" cy="18" r="5" fill="var(--soft)"/></svg>',
+    'cradle-moon': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 20"><path d="M30 2A8 8 0 1 0 30 18A10 10 0 0 1 30 2Z" fill="var(--acc)"/><path d="M14 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L14 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="var(--soft)"/><path d="M46 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L46 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="var(--soft)"/></svg>',
+    'deco-fan': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 240 90"><g fill="none" stroke="var(--acc)" stroke-width="3"><path d="M20 30h200M40 30l80 50l80-50M70 30l50 32l50-32M100 30l20 14l20-14"/></g></svg>',
+    'jerusalem': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 354 70"><g fill="var(--acc)"><path d="M0 70V52H14V40H18V34H26V40H30V52H50V46L56 40L62 46V52H80V42H84V36H86V16H88V36H90V42H94V52H108V44H114V38H128V44H134V52H146V36Q162 14 178 36V52H188V40L200 24L212 40V52H230V42H236V36H240V42H246V52H260V34H268V30H274V34H282V52H302V46H312V52H328V38H330V32H338V38H340V52H354V70Z"/><rect x="0" y="62" width="354" height="8"/></g></svg>',
+    'monogram': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 100"><circle cx="50" cy="50" r="47" fill="none" stroke="var(--acc)" stroke-width=".45"/><circle cx="50" cy="50" r="45.2" fill="none" stroke="var(--soft)" stroke-width=".25"/><g fill="var(--acc)"><path d="M50 1.4L51.6 3L50 4.6L48.4 3Z"/><path d="M50 95.4L51.6 97L50 98.6L48.4 97Z"/><path d="M1.4 50L3 48.4L4.6 50L3 51.6Z"/><path d="M95.4 50L97 48.4L98.6 50L97 51.6Z"/></g></svg>',
+    'olive': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 120 30"><path d="M6 20Q60 2 114 20" fill="none" stroke="var(--acc)" stroke-width="1.4"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(18 17) rotate(-150)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(18 17) rotate(160)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(36 13) rotate(-165)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(36 13) rotate(140)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(60 11) rotate(-180)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(60 11) rotate(170)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(84 13) rotate(15)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(84 13) rotate(40)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(102 17) rotate(30)"/><path d="M0 0q8-5 16 0q-8 5-16 0z" fill="var(--acc)" opacity=".85" transform="translate(102 17) rotate(-20)"/><path d="M48 11.4V15M72 11.4V15M60 11V17" stroke="var(--acc)" stroke-width="1"/><g fill="var(--soft)"><ellipse cx="48" cy="18" rx="2.6" ry="3.4"/><ellipse cx="72" cy="18" rx="2.6" ry="3.4"/><ellipse cx="60" cy="20" rx="2.4" ry="3.2"/></g></svg>',
+    'papercut': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 40 14"><path fill="var(--acc)" fill-rule="evenodd" d="M0 0H40V6Q30 14 20 6Q10 14 0 6ZM10 1.5L12 3.5L10 5.5L8 3.5ZM30 1.5L32 3.5L30 5.5L28 3.5ZM20 2L21.3 3.5L20 5L18.7 3.5ZM10 7.2Q11.6 9 10 10.6Q8.4 9 10 7.2ZM30 7.2Q31.6 9 30 10.6Q28.4 9 30 7.2Z"/><circle cx="20" cy="9.6" r="1.3" fill="var(--acc)"/><circle cx="0" cy="9.6" r="1.3" fill="var(--acc)"/><circle cx="40" cy="9.6" r="1.3" fill="var(--acc)"/></svg>',
+    'pomegranate': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 60 60"><g fill="none" stroke="var(--acc)" stroke-width="1.6" stroke-linecap="round"><path d="M4 56V14q0-10 10-10h42"/><path d="M34 16q3-1 5-3M16 34q-1 3-3 5"/></g><path d="M38 12q8-8 18-4q-8 8-18 4z" fill="var(--acc)" opacity=".8"/><path d="M12 38q-8 8-4 18q8-8 4-18z" fill="var(--acc)" opacity=".6"/><circle cx="25" cy="25" r="11" fill="var(--acc)"/><path d="M18 19.5L10 14l5-1-1.8-6 5 3.6 1.8-5 2.3 6z" fill="var(--acc)"/><g fill="var(--soft)" opacity=".7"><circle cx="23" cy="27" r="1.4"/><circle cx="27" cy="23" r="1.4"/><circle cx="28" cy="29" r="1.4"/><circle cx="23" cy="32" r="1.2"/><circle cx="32" cy="25" r="1.2"/></g></svg>',
+    'scroll-handle': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 20 24"><path d="M6 8L4 2l3 2.5L10 0l3 4.5L16 2l-2 6z" fill="var(--acc)"/><rect x="8.5" y="8" width="3" height="7" fill="var(--acc)"/><ellipse cx="10" cy="17" rx="9" ry="2.6" fill="var(--acc)"/><ellipse cx="10" cy="16.4" rx="6" ry="1.1" fill="var(--soft)" opacity=".6"/><rect x="8.5" y="19" width="3" height="5" fill="var(--acc)"/></svg>',
+    'stars': '<svg viewBox="0 0 24 24" width="100%" height="100%"><path d="M12 2l2.9 6.3 6.9.8-5.1 4.7 1.4 6.8L12 17.3 5.9 20.6l1.4-6.8L2.2 9.1l6.9-.8z" fill="var(--acc)"/></svg>',
+    'vine': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 120 120"><path d="M6 114Q10 40 40 22T114 6" fill="none" stroke="var(--acc)" stroke-width="2"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(12 86) rotate(-70)"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(16 70) rotate(-110)"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(22 54) rotate(-60)"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(30 40) rotate(-100)"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(44 28) rotate(-40)"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(58 20) rotate(-80)"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(74 13) rotate(-20)"/><path d="M0 0q7-9 16 0q-9 9-16 0z" fill="var(--acc)" opacity=".8" transform="translate(90 9) rotate(-60)"/><circle cx="40" cy="22" r="3" fill="var(--acc)"/><circle cx="20" cy="62" r="2.5" fill="var(--acc)"/><circle cx="82" cy="11" r="2.5" fill="var(--acc)"/></svg>',
+    'watercolour': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 110 60"><defs><radialGradient id="w"><stop offset="0" stop-color="var(--acc)"/><stop offset=".65" stop-color="var(--acc)" stop-opacity=".6"/><stop offset="1" stop-color="var(--soft)" stop-opacity=".1"/></radialGradient><linearGradient id="l" x2="1"><stop offset="0" stop-color="var(--soft)" stop-opacity=".9"/><stop offset="1" stop-color="var(--soft)" stop-opacity=".2"/></linearGradient></defs><g fill="url(#l)"><path d="M66 30q-18 14-34 8q16-14 34-8z"/><path d="M92 38q2 16-10 22q-4-14 10-22z"/><path d="M46 18q-14-2-22 6q14 4 22-6z"/></g><g transform="translate(84 22)" fill="url(#w)"><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(0)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(72)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(144)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(216)"/><ellipse cx="0" cy="-8.25" rx="6.3" ry="9" transform="rotate(288)"/><circle r="3.3" fill="var(--acc)"/></g><g transform="translate(56 14)" fill="url(#w)"><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(20)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(92)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(164)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(236)"/><ellipse cx="0" cy="-5.5" rx="4.2" ry="6" transform="rotate(308)"/><circle r="2.2" fill="var(--acc)"/></g><g transform="translate(100 46)" fill="url(#w)"><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(40)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(112)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(184)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(256)"/><ellipse cx="0" cy="-4.95" rx="3.78" ry="5.3999999999999995" transform="rotate(328)"/><circle r="1.98" fill="var(--acc)"/></g><g transform="translate(36 8)" fill="url(#w)"><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(10)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(82)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(154)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(226)"/><ellipse cx="0" cy="-3.8500000000000005" rx="2.94" ry="4.2" transform="rotate(298)"/><circle r="1.54" fill="var(--acc)"/></g></svg>',
+    'wheat': '<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 100 42"><g stroke="var(--acc)" stroke-width="1.4" stroke-linecap="round"><path d="M4 40L34 6"/><path d="M4 40L62 14"/><path d="M4 40L92 24"/></g><g transform="translate(34 6) rotate(-48.6)"><path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="var(--acc)" stroke-width=".7"/><g transform="translate(-4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-9.4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-14.8 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-20.200000000000003 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-25.6 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g></g><g transform="translate(62 14) rotate(-24.1)"><path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="var(--acc)" stroke-width=".7"/><g transform="translate(-4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-9.4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-14.8 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-20.200000000000003 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-25.6 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g></g><g transform="translate(92 24) rotate(-10.3)"><path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="var(--acc)" stroke-width=".7"/><g transform="translate(-4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-9.4 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-14.8 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-20.200000000000003 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g><g transform="translate(-25.6 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="var(--acc)"/><path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="var(--acc)"/></g></g><path d="M6 39q20-4 34-16q-20 2-34 16z" fill="var(--soft)" opacity=".8"/></svg>'
+  };
+  // </art>
 
   // SVG text as a CSS image value that can stand in a double-quoted style attribute.
   function svgURL(svg) {
@@ -540,10 +514,11 @@ var Core = (function () {
     return out;
   })();
 
-  function starField(c) {
+  function starField(p) {
+    var star = paint("stars", p);
     return STAR_FIELD.map(function (s) {
       return fr("left:" + s.x + "%;top:" + s.y + "%;width:" + u(s.w) + ";height:" + u(s.h) +
-        ";opacity:" + s.o, star(c, "100%"), "st");
+        ";opacity:" + s.o, star, "st");
     }).join("");
   }
 
@@ -584,7 +559,7 @@ var Core = (function () {
           fr("bottom:" + u(4) + ";left:" + u(16) + ";right:" + u(16) + ";height:" + HAIR + line) +
           fr("left:" + u(4) + ";top:" + u(16) + ";bottom:" + u(16) + ";width:" + HAIR + line) +
           fr("right:" + u(4) + ";top:" + u(16) + ";bottom:" + u(16) + ";width:" + HAIR + line) +
-          corners(corner(p.acc), "crn");
+          corners(paint("corners", p), "crn");
       } },
     { id: "arch", n: "קשת", room: { pad: [10, 10.8, 9.8] },
       draw: function (p) {
@@ -595,7 +570,7 @@ var Core = (function () {
       } },
     { id: "deco", n: "ארט דקו", room: { pad: [9, 7.8, 9], mark: [5.6, 6] },
       draw: function (p) {
-        var bg = ";width:" + u(24) + ";height:" + u(9) + ";background:" + svgURL(fan(p.acc)) + " center/contain no-repeat";
+        var bg = ";width:" + u(24) + ";height:" + u(9) + ";background:" + svgURL(paint("deco-fan", p)) + " center/contain no-repeat";
         return inset(3, 0.35, p.acc) + inset(4.4, 0.35, p.acc) +
           fr("top:0;left:50%" + bg + ";transform:translateX(-50%)") +
           fr("bottom:0;left:50%" + bg + ";transform:translateX(-50%) scaleY(-1)");
@@ -604,8 +579,8 @@ var Core = (function () {
     { id: "vine", n: "ענפים ועלים", room: { pad: [9, 12, 9], widePad: [9, 14, 9], mark: [4.2, 31.5] },
       draw: function (p) {
         return inset(3.4, HAIR, p.soft) +
-          fr("top:" + u(1.5) + ";right:" + u(1.5) + ";transform:scaleX(-1)", vine(p.acc), "vn") +
-          fr("bottom:" + u(1.5) + ";left:" + u(1.5) + ";transform:scaleY(-1)", vine(p.acc), "vn");
+          fr("top:" + u(1.5) + ";right:" + u(1.5) + ";transform:scaleX(-1)", paint("vine", p), "vn") +
+          fr("bottom:" + u(1.5) + ";left:" + u(1.5) + ";transform:scaleY(-1)", paint("vine", p), "vn");
       } },
     { id: "band", n: "מודרני עם פס", flat: true, room: { pad: [4, 9.6, 8.2], mark: [4.2, 8.2] },
       draw: function (p) {
@@ -617,11 +592,11 @@ var Core = (function () {
       draw: function (p) {
         return inset(3, HAIR, p.acc) +
           fr("left:" + u(3) + ";right:" + u(3) + ";bottom:" + u(3) + ";height:" + u(13) + ";opacity:.9;background:" +
-            svgURL(skyline(p.acc)) + " right bottom/auto 100% repeat-x");
+            svgURL(paint("jerusalem", p)) + " right bottom/auto 100% repeat-x");
       } },
     { id: "stars", n: "שמי כוכבים", room: { pad: [6.6, 6.6, 6.6] },
       draw: function (p) {
-        return inset(3.4, HAIR, p.acc) + starField(p.acc);
+        return inset(3.4, HAIR, p.acc) + starField(p);
       } },
     { id: "ribbon", n: "סרט כותרת", room: { pad: [11.4, 6.6, 11.4], solid: true },
       draw: function (p) {
@@ -642,105 +617,19 @@ var Core = (function () {
 
   // --- frames drawn for occasions ---
   // Each draws a thing of its celebration; suits lists the event types it is drawn for
-  // (a frame without suits is for any celebration). Their art is only SVG and CSS drawn
-  // here, sized in card units and never stretched: bands repeat whole tiles along an edge.
+  // (a frame without suits is for any celebration). Their pictures are pieces of ART, placed
+  // here in card units and never stretched (bands repeat whole tiles along an edge); their
+  // lines and bars are CSS, since they follow the card's size.
 
   // An SVG image as a background of size w by h u (h alone: a band of whole tiles along x).
-  function art(svg, place, w, h, extra) {
+  function art(svg, place, w, h, extra, cls) {
     return fr(place + ";width:" + (w === null ? "auto" : u(w)) + ";height:" + u(h) + ";background:" + svgURL(svg) +
-      (w === null ? " left top/auto 100% round" : " center/contain no-repeat") + (extra || ""));
+      (w === null ? " left top/auto 100% round" : " center/contain no-repeat") + (extra || ""), "", cls);
   }
 
   // A straight bar of the frame's line colour c, t u thick, where place says.
   function bar(place, c) {
     return fr(place + ";background:" + c);
-  }
-
-  // The chuppah's canopy: one swag of cloth between two tassels, a tile 40 by 16.
-  function canopy(p) {
-    return "<svg" + SVGNS + ' viewBox="0 0 40 16"><path d="M0 1.2H40" stroke="' + p.acc + '" stroke-width="1.6"/>' +
-      '<path d="M0 2Q20 15 40 2Z" fill="' + p.acc + '" opacity=".28"/>' +
-      '<path d="M0 2Q20 15 40 2" fill="none" stroke="' + p.acc + '" stroke-width="1"/>' +
-      '<path d="M0 2V9M40 2V9" stroke="' + p.acc + '" stroke-width=".8"/>' +
-      '<circle cx="0" cy="10.5" r="1.6" fill="' + p.acc + '"/><circle cx="40" cy="10.5" r="1.6" fill="' + p.acc + '"/>' +
-      '<circle cx="20" cy="6" r=".9" fill="' + p.soft + '"/></svg>';
-  }
-
-  // A pole's finial: a ball on a small cup.
-  function finial(c) {
-    return "<svg" + SVGNS + ' viewBox="0 0 10 12"><circle cx="5" cy="3.4" r="3" fill="' + c + '"/>' +
-      '<path d="M1.5 7h7L6.5 12h-3z" fill="' + c + '"/></svg>';
-  }
-
-  // A Torah scroll's handle, top end: a crowned knob and a disc, the roller below it.
-  function scrollEnd(c, s) {
-    return "<svg" + SVGNS + ' viewBox="0 0 20 24"><path d="M6 8L4 2l3 2.5L10 0l3 4.5L16 2l-2 6z" fill="' + c + '"/>' +
-      '<rect x="8.5" y="8" width="3" height="7" fill="' + c + '"/>' +
-      '<ellipse cx="10" cy="17" rx="9" ry="2.6" fill="' + c + '"/>' +
-      '<ellipse cx="10" cy="16.4" rx="6" ry="1.1" fill="' + s + '" opacity=".6"/>' +
-      '<rect x="8.5" y="19" width="3" height="5" fill="' + c + '"/></svg>';
-  }
-
-  // A pomegranate for the top left corner of a 60 by 60 box, its crown pointing to the
-  // corner, a leaf along each edge line; the piece keeps to the corner, clear of the text.
-  function pomegranate(p) {
-    var c = p.acc;
-    return "<svg" + SVGNS + ' viewBox="0 0 60 60"><g fill="none" stroke="' + c + '" stroke-width="1.6" stroke-linecap="round">' +
-      '<path d="M4 56V14q0-10 10-10h42"/><path d="M34 16q3-1 5-3M16 34q-1 3-3 5"/></g>' +
-      '<path d="M38 12q8-8 18-4q-8 8-18 4z" fill="' + c + '" opacity=".8"/>' +
-      '<path d="M12 38q-8 8-4 18q8-8 4-18z" fill="' + c + '" opacity=".6"/>' +
-      '<circle cx="25" cy="25" r="11" fill="' + c + '"/>' +
-      '<path d="M18 19.5L10 14l5-1-1.8-6 5 3.6 1.8-5 2.3 6z" fill="' + c + '"/>' +
-      '<g fill="' + p.soft + '" opacity=".7"><circle cx="23" cy="27" r="1.4"/><circle cx="27" cy="23" r="1.4"/>' +
-      '<circle cx="28" cy="29" r="1.4"/><circle cx="23" cy="32" r="1.2"/><circle cx="32" cy="25" r="1.2"/></g></svg>';
-  }
-
-  // A young olive shoot across the middle of a 120 by 30 box: a bowed stem, paired leaves
-  // and three olives.
-  var OLIVE_LEAVES = [[18, 17, -150], [18, 17, 160], [36, 13, -165], [36, 13, 140], [60, 11, -180], [60, 11, 170],
-    [84, 13, 15], [84, 13, 40], [102, 17, 30], [102, 17, -20]];
-  function olive(p) {
-    var s = "<svg" + SVGNS + ' viewBox="0 0 120 30"><path d="M6 20Q60 2 114 20" fill="none" stroke="' + p.acc + '" stroke-width="1.4"/>';
-    OLIVE_LEAVES.forEach(function (l) {
-      s += '<path d="M0 0q8-5 16 0q-8 5-16 0z" fill="' + p.acc + '" opacity=".85" transform="translate(' +
-        l[0] + " " + l[1] + ") rotate(" + l[2] + ')"/>';
-    });
-    return s + '<path d="M48 11.4V15M72 11.4V15M60 11V17" stroke="' + p.acc + '" stroke-width="1"/>' +
-      '<g fill="' + p.soft + '"><ellipse cx="48" cy="18" rx="2.6" ry="3.4"/><ellipse cx="72" cy="18" rx="2.6" ry="3.4"/>' +
-      '<ellipse cx="60" cy="20" rx="2.4" ry="3.2"/></g></svg>';
-  }
-
-  // A cut-paper band, a tile 40 by 14: a solid strip pierced with diamonds, scallops
-  // under it, and a drop cut through each scallop.
-  function papercut(c) {
-    return "<svg" + SVGNS + ' viewBox="0 0 40 14"><path fill="' + c + '" fill-rule="evenodd" d="M0 0H40V6Q30 14 20 6Q10 14 0 6Z' +
-      'M10 1.5L12 3.5L10 5.5L8 3.5ZM30 1.5L32 3.5L30 5.5L28 3.5ZM20 2L21.3 3.5L20 5L18.7 3.5Z' +
-      'M10 7.2Q11.6 9 10 10.6Q8.4 9 10 7.2ZM30 7.2Q31.6 9 30 10.6Q28.4 9 30 7.2Z"/>' +
-      '<circle cx="20" cy="9.6" r="1.3" fill="' + c + '"/><circle cx="0" cy="9.6" r="1.3" fill="' + c + '"/>' +
-      '<circle cx="40" cy="9.6" r="1.3" fill="' + c + '"/></svg>';
-  }
-
-  // Three ears of wheat fanning low from the bottom left corner of a 100 by 42 box, with a
-  // leaf at their foot: low, so that the text keeps above them on every card.
-  var WHEAT_EARS = [[34, 6], [62, 14], [92, 24]];
-  function wheat(p) {
-    var c = p.acc, s = "<svg" + SVGNS + ' viewBox="0 0 100 42"><g stroke="' + c + '" stroke-width="1.4" stroke-linecap="round">';
-    WHEAT_EARS.forEach(function (e) {
-      s += '<path d="M4 40L' + e[0] + " " + e[1] + '"/>';
-    });
-    s += "</g>";
-    // Grains in pairs back down each stem from its top, and an awn beyond it.
-    WHEAT_EARS.forEach(function (e) {
-      var turn = (Math.atan2(e[1] - 40, e[0] - 4) * 180 / Math.PI).toFixed(1);
-      var at = '<g transform="translate(' + e[0] + " " + e[1] + ") rotate(" + turn + ')">';
-      s += at + '<path d="M4 0h8M4 0l7-2.5M4 0l7 2.5" stroke="' + c + '" stroke-width=".7"/>';
-      for (var i = 0; i < 5; i++) {
-        s += '<g transform="translate(' + (-4 - i * 5.4) + ' 0)"><path d="M0 0q4-6.5 10-4.5q-4 5-10 4.5z" fill="' + c + '"/>' +
-          '<path d="M0 0q4 6.5 10 4.5q-4-5-10-4.5z" fill="' + c + '"/></g>';
-      }
-      s += "</g>";
-    });
-    return s + '<path d="M6 39q20-4 34-16q-20 2-34 16z" fill="' + p.soft + '" opacity=".8"/></svg>';
   }
 
   var WEDDINGS = ["wedding", "vort", "sheva", "henna", "anniversary", "mt-wedding", "mt-engage"];
@@ -753,10 +642,10 @@ var Core = (function () {
     { id: "chuppah", n: "חופה", suits: WEDDINGS, room: { pad: [13.6, 10.5, 8.5], widePad: [13, 8.5, 7.5], mark: [11.2, 11] },
       draw: function (p) {
         var pole = "width:" + u(0.8) + ";top:" + u(4.5) + ";bottom:" + u(3);
-        return art(canopy(p), "top:" + u(3) + ";left:" + u(4.4) + ";right:" + u(4.4), null, 7) +
+        return art(paint("chuppah-canopy", p), "top:" + u(3) + ";left:" + u(4.4) + ";right:" + u(4.4), null, 7) +
           bar(pole + ";left:" + u(4.4), p.acc) + bar(pole + ";right:" + u(4.4), p.acc) +
-          art(finial(p.acc), "top:" + u(0.6) + ";left:" + u(3.3), 3, 3.6) +
-          art(finial(p.acc), "top:" + u(0.6) + ";right:" + u(3.3), 3, 3.6) +
+          art(paint("chuppah-finial", p), "top:" + u(0.6) + ";left:" + u(3.3), 3, 3.6) +
+          art(paint("chuppah-finial", p), "top:" + u(0.6) + ";right:" + u(3.3), 3, 3.6) +
           bar("left:" + u(8) + ";right:" + u(8) + ";bottom:" + u(4) + ";height:" + HAIR, p.soft);
       } },
     // An open scroll: a roller at each side with its crowned handles, the parchment's
@@ -766,7 +655,7 @@ var Core = (function () {
         var roll = "top:" + u(6.5) + ";bottom:" + u(6.5) + ";width:" + u(4.4) + ";border-radius:" + u(1.2) +
           ";background:linear-gradient(90deg," + p.acc + "," + p.soft + " 45%," + p.acc + ")";
         var end = function (side, flip) {
-          return art(scrollEnd(p.acc, p.soft), (flip ? "bottom:" : "top:") + u(0.8) + ";" + side + ":" + u(3.2), 6.4, 7.4,
+          return art(paint("scroll-handle", p), (flip ? "bottom:" : "top:") + u(0.8) + ";" + side + ":" + u(3.2), 6.4, 7.4,
             flip ? ";transform:scaleY(-1)" : "");
         };
         var edge = "left:" + u(9.4) + ";right:" + u(9.4) + ";height:" + HAIR;
@@ -791,7 +680,7 @@ var Core = (function () {
     { id: "pomegranate", n: "רימונים", suits: ["wedding", "sheva", "anniversary", "batmitzva", "bayit", "henna", "general"],
       room: { pad: [8, 15.5, 8], mark: [5.6, 17] },
       draw: function (p) {
-        var piece = "width:" + u(12) + ";height:" + u(12) + ";", d = u(2.4), svg = pomegranate(p);
+        var piece = "width:" + u(12) + ";height:" + u(12) + ";", d = u(2.4), svg = paint("pomegranate", p);
         var along = "left:" + u(15.4) + ";right:" + u(15.4) + ";height:" + HAIR;
         var down = "top:" + u(15.4) + ";bottom:" + u(15.4) + ";width:" + HAIR;
         return bar(along + ";top:" + u(3.4), p.soft) + bar(along + ";bottom:" + u(3.4), p.soft) +
@@ -805,7 +694,7 @@ var Core = (function () {
     { id: "olive", n: "שתיל זית", suits: BIRTHS, room: { pad: [13, 8, 13], widePad: [12, 6.6, 12], mark: [5.6, 6.5] },
       draw: function (p) {
         var shoot = function (side, flip) {
-          return art(olive(p), side + ":" + u(4.2) + ";left:50%", 26, 6.5,
+          return art(paint("olive", p), side + ":" + u(4.2) + ";left:50%", 26, 6.5,
             ";transform:translateX(-50%)" + (flip ? " scaleY(-1)" : ""));
         };
         return inset(3, HAIR, p.acc) + shoot("top", false) + shoot("bottom", true);
@@ -815,8 +704,8 @@ var Core = (function () {
       room: { pad: [11.5, 7, 11.5], mark: [9.2, 5.5] },
       draw: function (p) {
         var band = "left:" + u(2.5) + ";right:" + u(2.5);
-        return art(papercut(p.acc), band + ";top:" + u(2.2), null, 6) +
-          art(papercut(p.acc), band + ";bottom:" + u(2.2), null, 6, ";transform:scaleY(-1)") +
+        return art(paint("papercut", p), band + ";top:" + u(2.2), null, 6) +
+          art(paint("papercut", p), band + ";bottom:" + u(2.2), null, 6, ";transform:scaleY(-1)") +
           bar("left:" + u(2.5) + ";top:" + u(8.2) + ";bottom:" + u(8.2) + ";width:" + HAIR, p.soft) +
           bar("right:" + u(2.5) + ";top:" + u(8.2) + ";bottom:" + u(8.2) + ";width:" + HAIR, p.soft);
       } },
@@ -825,81 +714,108 @@ var Core = (function () {
       draw: function (p) {
         var ears = "width:" + u(26) + ";height:" + u(10.9) + ";bottom:" + u(3.6);
         return inset(3, HAIR, p.soft) +
-          fr(ears + ";left:" + u(2.2), wheat(p), "vn") +
-          fr(ears + ";right:" + u(2.2) + ";transform:scaleX(-1)", wheat(p), "vn");
+          fr(ears + ";left:" + u(2.2), paint("wheat", p), "vn") +
+          fr(ears + ";right:" + u(2.2) + ";transform:scaleX(-1)", paint("wheat", p), "vn");
       } }
   );
-
-  // A cradle on its rockers, its hood to the right, in a 100 by 50 box.
-  function cradle(p) {
-    var c = p.acc;
-    return "<svg" + SVGNS + ' viewBox="0 0 100 50"><g fill="none" stroke="' + c + '" stroke-width="2" stroke-linecap="round">' +
-      '<path d="M14 44Q50 54 86 44"/><path d="M30 40L26 48M70 40L74 48"/></g>' +
-      '<path d="M20 22H80Q80 40 62 42H38Q20 40 20 22Z" fill="' + c + '"/>' +
-      '<path d="M56 22Q58 4 80 6Q86 14 80 22Z" fill="' + c + '" opacity=".7"/>' +
-      '<path d="M24 26H76" stroke="' + p.soft + '" stroke-width="1.2" stroke-dasharray="2 2.4"/>' +
-      '<circle cx="36" cy="18" r="5" fill="' + p.soft + '"/></svg>';
-  }
-
-  // A crescent moon between two small stars, in a 60 by 20 box.
-  function moon(p) {
-    return "<svg" + SVGNS + ' viewBox="0 0 60 20"><path d="M30 2A8 8 0 1 0 30 18A10 10 0 0 1 30 2Z" fill="' + p.acc + '"/>' +
-      '<path d="M14 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L14 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="' + p.soft + '"/>' +
-      '<path d="M46 7l1.2 2.6 2.8.3-2.1 1.9.6 2.8L46 13.2l-2.5 1.4.6-2.8-2.1-1.9 2.8-.3z" fill="' + p.soft + '"/></svg>';
-  }
-
-  // Flowers in watercolour for the top right corner of a 110 by 60 box: soft blossoms of
-  // radial gradients that fade into the paper, with leaves, overlapping like washes.
-  var BLOSSOMS = [[84, 22, 15, 0], [56, 14, 10, 20], [100, 46, 9, 40], [36, 8, 7, 10]];
-  function watercolour(p) {
-    var s = "<svg" + SVGNS + ' viewBox="0 0 110 60"><defs>' +
-      '<radialGradient id="w"><stop offset="0" stop-color="' + p.acc + '"/>' +
-      '<stop offset=".65" stop-color="' + p.acc + '" stop-opacity=".6"/><stop offset="1" stop-color="' + p.soft + '" stop-opacity=".1"/></radialGradient>' +
-      '<linearGradient id="l" x2="1"><stop offset="0" stop-color="' + p.soft + '" stop-opacity=".9"/>' +
-      '<stop offset="1" stop-color="' + p.soft + '" stop-opacity=".2"/></linearGradient></defs>' +
-      '<g fill="url(#l)"><path d="M66 30q-18 14-34 8q16-14 34-8z"/><path d="M92 38q2 16-10 22q-4-14 10-22z"/>' +
-      '<path d="M46 18q-14-2-22 6q14 4 22-6z"/></g>';
-    BLOSSOMS.forEach(function (b) {
-      var petals = "";
-      for (var i = 0; i < 5; i++) {
-        petals += '<ellipse cx="0" cy="' + (-b[2] * 0.55) + '" rx="' + (b[2] * 0.42) + '" ry="' + (b[2] * 0.6) +
-          '" transform="rotate(' + (b[3] + i * 72) + ')"/>';
-      }
-      s += '<g transform="translate(' + b[0] + " " + b[1] + ')" fill="url(#w)">' + petals +
-        '<circle r="' + (b[2] * 0.22) + '" fill="' + p.acc + '"/></g>';
-    });
-    return s + "</svg>";
-  }
-
-  // A string of pennants, a tile 40 by 16: the cord sags between two knots and holds
-  // two flags, one in each colour.
-  function bunting(p) {
-    return "<svg" + SVGNS + ' viewBox="0 0 40 16"><path d="M0 2Q20 7 40 2" fill="none" stroke="' + p.acc + '" stroke-width=".8"/>' +
-      '<path d="M6 3.6L10 15L14 4.8Z" fill="' + p.acc + '"/><path d="M26 4.8L30 15L34 3.6Z" fill="' + p.soft + '"/>' +
-      '<circle cx="20" cy="4.6" r="1" fill="' + p.acc + '"/></svg>';
-  }
 
   FRAMES.push(
     // A cradle at the bottom, a crescent moon with two stars at the top, a thin line around.
     { id: "cradle", n: "עריסה", suits: BIRTHS, room: { pad: [12.5, 8, 15.5], widePad: [11, 6.6, 14.5], mark: [5.6, 6.5] },
       draw: function (p) {
         return inset(3, HAIR, p.soft) +
-          art(moon(p), "top:" + u(4.4) + ";left:50%", 15, 5, ";transform:translateX(-50%)") +
-          art(cradle(p), "bottom:" + u(4.2) + ";left:50%", 18, 9, ";transform:translateX(-50%)");
+          art(paint("cradle-moon", p), "top:" + u(4.4) + ";left:50%", 15, 5, ";transform:translateX(-50%)") +
+          art(paint("cradle", p), "bottom:" + u(4.2) + ";left:50%", 18, 9, ";transform:translateX(-50%)");
       } },
     // Watercolour flowers in the top right and the bottom left corners.
     { id: "watercolour", n: "פרחים בצבעי מים", suits: ["wedding", "vort", "henna", "batmitzva", "zeved", "birthday", "anniversary", "mt-girl", "mt-engage"],
       room: { pad: [14.2, 8, 14.2], widePad: [8, 8, 8], colPad: [[6.2, 0], [0, 6.2]], mark: [5.6, 27] },
       draw: function (p) {
-        return art(watercolour(p), "top:" + u(1.4) + ";right:" + u(1.4), 23, 12.5) +
-          art(watercolour(p), "bottom:" + u(1.4) + ";left:" + u(1.4), 23, 12.5, ";transform:scale(-1,-1)");
+        return art(paint("watercolour", p), "top:" + u(1.4) + ";right:" + u(1.4), 23, 12.5) +
+          art(paint("watercolour", p), "bottom:" + u(1.4) + ";left:" + u(1.4), 23, 12.5, ";transform:scale(-1,-1)");
       } },
     // Pennants strung across the top, a thin line along the bottom.
     { id: "bunting", n: "דגלוני שמחה", suits: ["birthday", "chalake", "zeved", "kiddush", "bayit", "general"],
       room: { pad: [14, 8, 8], mark: [11.5, 5.5] },
       draw: function (p) {
-        return art(bunting(p), "top:" + u(2.4) + ";left:" + u(2) + ";right:" + u(2), null, 8) +
+        return art(paint("bunting", p), "top:" + u(2.4) + ";left:" + u(2) + ";right:" + u(2), null, 8) +
           bar("left:" + u(4) + ";right:" + u(4) + ";bottom:" + u(4) + ";height:" + HAIR, p.acc);
+      } }
+  );
+
+  // Words of a names line that are no one's name: titles, blessings and family words.
+  var TITLE_WORDS = ["החתן", "הכלה", "והחתן", "והכלה", "ידידנו", "ידידתנו", "היקר", "היקרה", "הי״ו", 'הי"ו',
+    "תחי׳", "תחי'", "ומשפחתו", "ומשפחתה", "משפחת", "בננו", "בתנו", "של", "מר", "גב׳", "הרב", "ר׳"];
+  var LETTER = /^[\u05D0-\u05EAA-Za-z]/;
+
+  // The initials of a card's names, at most two: the first letter of each line's first name
+  // (the couple's lines, a connector between them), or of two names joined by ו on one line
+  // ("משה ורחל"). Titles and the "___" a family fills in give none.
+  function initials(names) {
+    var out = [];
+    String(names == null ? "" : names).split("\n").forEach(function (line) {
+      if (CONNECTORS.indexOf(line.trim()) >= 0) return;
+      var found = false;
+      line.trim().split(/\s+/).forEach(function (w, i) {
+        if (out.length >= 2 || TITLE_WORDS.indexOf(w) >= 0 || w.indexOf("_") >= 0) return;
+        var joined = i > 0 && w.charAt(0) === "ו" && w.length > 1;
+        if (found && !joined) return;
+        var name = joined ? w.slice(1) : w;
+        if (!LETTER.test(name)) return;
+        out.push(name.charAt(0).toUpperCase());
+        found = true;
+      });
+    });
+    return out.slice(0, 2);
+  }
+
+  FRAMES.push(
+    // Modern and minimal: a thin line around, and the initials of the names drawn large and
+    // light behind the text, in a ring as wide as the card allows; a card without names yet
+    // shows the ring alone.
+    // Its ring and letters are of class "under": they lie under the text by design.
+    { id: "monogram", n: "מונוגרמה", suits: ["wedding", "vort", "sheva", "henna", "anniversary", "barmitzva", "batmitzva",
+      "birthday", "mt-engage", "mt-wedding", "general"],
+      room: { pad: [7, 7, 7], mark: [5, 6] },
+      draw: function (p, box, inv) {
+        // The ring: 80 u across, or 80% of a card lower than 100 u.
+        var high = parseFloat(box.h) / parseFloat(box.unit), d = Math.min(80, 0.8 * (high > 0 ? high : 100));
+        var mid = "top:50%;left:50%";
+        var letters = initials(inv && inv.names), diamond = function (n) {
+          return '<span style="width:' + u(n) + ";height:" + u(n) + ";background:" + p.acc + ';transform:rotate(45deg)"></span>';
+        };
+        var ring = art(paint("monogram", p), mid, d, d, ";transform:translate(-50%,-50%);opacity:.4", "under");
+        if (!letters.length) return inset(3.4, HAIR, p.soft) + ring;
+        // The letters stand a little above the middle, where the eye puts the middle of a letter.
+        return inset(3.4, HAIR, p.soft) + ring +
+          fr(mid + ";width:" + u(d) + ";height:" + u(d) + ";transform:translate(-50%,-54%);display:flex;align-items:center;" +
+            "justify-content:center;gap:" + u(d * 0.04) + ";font-family:var(--tf);line-height:1;font-size:" +
+            u(d * (letters.length > 1 ? 0.42 : 0.62)) +
+            ";color:" + p.acc + ";opacity:.16", letters.map(esc).join(diamond(d * 0.03)), "under mono");
+      } },
+    // Art deco: two parallel lines along each edge that step in towards each corner, where a
+    // sunburst fan fills the notch.
+    { id: "artdeco", n: "ארט דקו מדורג", suits: ["wedding", "vort", "anniversary", "birthday", "barmitzva", "batmitzva",
+      "mt-engage", "mt-wedding", "general"],
+      room: { pad: [7.8, 7.8, 7.8], mark: [5.2, 8.5] },
+      draw: function (p) {
+        // The lines run between the 6.8 u corner pieces, a little into them so that no seam
+        // shows, centred 3.06 and 4.66 u in, where the pieces' steps meet the box edges.
+        var lines = "";
+        [[3.06, p.acc], [4.66, p.soft]].forEach(function (l) {
+          var d = "calc(" + u(l[0]) + " - " + HAIR + " / 2)";
+          var along = ";left:" + u(6.6) + ";right:" + u(6.6) + ";height:" + HAIR,
+            down = ";top:" + u(6.6) + ";bottom:" + u(6.6) + ";width:" + HAIR;
+          lines += bar("top:" + d + along, l[1]) + bar("bottom:" + d + along, l[1]) +
+            bar("left:" + d + down, l[1]) + bar("right:" + d + down, l[1]);
+        });
+        // The steps take the width of the thinnest line (--hair), as the lines do.
+        var piece = paint("artdeco-corner", p), at = "width:" + u(6.8) + ";height:" + u(6.8) + ";--hair:" + HAIR + ";";
+        return lines +
+          fr(at + "top:0;left:0", piece, "vn") +
+          fr(at + "top:0;right:0;transform:scaleX(-1)", piece, "vn") +
+          fr(at + "bottom:0;left:0;transform:scaleY(-1)", piece, "vn") +
+          fr(at + "bottom:0;right:0;transform:scale(-1,-1)", piece, "vn");
       } }
   );
 
@@ -917,10 +833,11 @@ var Core = (function () {
     return null;
   }
 
-  // The HTML of one frame style in the colours of p; an unknown id draws no frame.
-  function frameHTML(id, p, box) {
+  // The HTML of one frame style in the colours of p for the card inv (the monogram draws
+  // the initials of its names); an unknown id draws no frame.
+  function frameHTML(id, p, box, inv) {
     var f = frameOf(id);
-    return f ? f.draw(p, box) : "";
+    return f ? f.draw(p, box, inv) : "";
   }
 
   // --- card drawing ---
@@ -1208,7 +1125,7 @@ var Core = (function () {
     var lead = wide ? ";--lh:var(--lead,1.22)" : sz.h < sz.w * 1.2 ? ";--lh:1.25" : "";
     var pad = "padding:" + floor(v, fu, rp[0]) + " " + floor(wide ? 6 : 12, fu, rp[1]) + " " + floor(v, fu, rp[2]) + lead;
     return '<div class="' + cls + '" data-u="' + fu + '" data-sc="' + sc + '" style="' + style + '">' +
-      '<div style="position:absolute;inset:0;--u:' + fu + '">' + frameHTML(d.frame, p, box) + "</div>" +
+      '<div style="position:absolute;inset:0;--u:' + fu + '">' + frameHTML(d.frame, p, box, inv) + "</div>" +
       (inv.bsd === false ? "" : '<span class="bsd" style="top:calc(' + fu + " * " + mark[0] + ");right:calc(" +
         fu + " * " + mark[1] + ");font-size:min(" + u(2.6) + ", calc(" + fu + " * 2.6))" +
         (room.solid ? ";line-height:1" : "") + '">בס״ד</span>') +
