@@ -40,10 +40,14 @@ test("after a SIGKILL, a stranger on the port gets at most one call and never th
   browser = await P.launchBrowser();
   const context = await browser.newContext({ viewport: { width: 1400, height: 900 } });
   const page = await context.newPage();
+  // The page's update check goes out on a timer after it opens: it is let through to the
+  // program first, so that the one call the stranger may get is the page's own write.
+  const newsAnswered = page.waitForResponse((r) => r.url().endsWith("/api/news"), { timeout: 30000 });
   await page.goto(prog.url + "/");
   await page.waitForSelector("#pv .cd");
   await page.fill("#sub", "נשמר");
   await P.waitFor(() => P.readData(prog)?.cur?.sub === "נשמר", 10000);
+  await newsAnswered;
 
   prog.child.kill("SIGKILL");
   await prog.child.exited;
