@@ -16,15 +16,11 @@ const { execFileSync } = require("node:child_process");
 const { request, waitFor, PORT } = require("../lib/program");
 const { otherVersion } = require("../lib/other-version");
 const { makePrefix, installProgram, startProgram, launchProgram } = require("../lib/wine");
+const { spanning, onlyStamp } = require("../lib/days");
 
 const BASE = `http://127.0.0.1:${PORT}`;
 const BAD_INPUT = "המידע שנשלח לא תקין";
 
-function today() {
-  const d = new Date();
-  const p = (n) => String(n).padStart(2, "0");
-  return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}`;
-}
 
 let prefix, installed, p, older, config, output, docs;
 
@@ -115,10 +111,11 @@ describe("work in the user's folders", () => {
   });
 
   it("saves the work below the roaming application data, with the day's backup", async () => {
-    let r = await p.api("/api/data", doc);
+    let { value: r, days } = await spanning(() => p.api("/api/data", doc));
     assert.deepEqual(r.json, { ok: true, revision: 1 });
     assert.equal(fs.readFileSync(path.join(config, "data.json"), "utf8"), doc);
-    const backup = path.join(config, "backups", `data-${today()}.json`);
+    const day = onlyStamp(fs.readdirSync(path.join(config, "backups")), "data-", days, ".json");
+    const backup = path.join(config, "backups", `data-${day}.json`);
     assert.equal(fs.readFileSync(backup, "utf8"), doc);
     r = await p.api("/api/data", '{"items":[]}');
     assert.equal(fs.readFileSync(backup, "utf8"), doc, "the day's first save stays its backup");
@@ -129,10 +126,10 @@ describe("work in the user's folders", () => {
     assert.deepEqual([r.json.data, r.json.revision], [{ items: [] }, 2]);
     r = await p.api("/api/backups", "{}");
     // The day's latest copy, made by the first save and not due again a moment later.
-    assert.deepEqual(r.json, [{ day: today(), latest: true, size: Buffer.byteLength(doc) }, { day: today(), size: Buffer.byteLength(doc) }]);
-    r = await p.api("/api/backupread", { day: today() });
+    assert.deepEqual(r.json, [{ day: day, latest: true, size: Buffer.byteLength(doc) }, { day: day, size: Buffer.byteLength(doc) }]);
+    r = await p.api("/api/backupread", { day: day });
     assert.deepEqual(r.json, JSON.parse(doc));
-    r = await p.api("/api/backupread", { day: today(), latest: true });
+    r = await p.api("/api/backupread", { day: day, latest: true });
     assert.deepEqual(r.json, JSON.parse(doc));
     r = await p.api("/api/backupread", { day: "..\\..\\data" });
     assert.deepEqual(r.json, { error: "לא נמצא" });
