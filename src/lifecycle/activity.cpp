@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include "output/warm_browser.h"
@@ -68,7 +69,17 @@ bool busy() {
   return busyCount > 0;
 }
 
-bool idle() { return sinceSeen() > kIdleLimit && !busy(); }
+std::chrono::steady_clock::duration idleLimit() {
+  static const std::chrono::steady_clock::duration limit = [] {
+    std::string v = platform::getEnv("VELITRUM_IDLE_SECONDS_FOR_TESTS");
+    if (v.empty() || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos) return kIdleLimit;
+    int s = std::stoi(v);
+    return s >= 1 && s <= 45 ? std::chrono::seconds(s) : kIdleLimit;
+  }();
+  return limit;
+}
+
+bool idle() { return sinceSeen() > idleLimit() && !busy(); }
 
 void watchIdle(const std::function<void(std::chrono::steady_clock::duration)>& wait,
                const std::function<void()>& quit) {

@@ -16,8 +16,7 @@
 #include "output/devtools_pipe.h"
 #include "output/whole_file.h"
 #include "server/body.h"
-#include "server/routes.h"
-#include "support.h"
+#include "route_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -148,40 +147,11 @@ TEST(WholeFiles, PNGAndPDFEndings) {
   EXPECT_FALSE(app::wholePDFTail(""));
 }
 
-class GuestRoutes : public ::testing::Test {
+class GuestRoutes : public testing_support::OutputRouteTest {
  protected:
-  void SetUp() override {
-    root_ = tmp_.path();
-    fs::create_directories(root_ / "bin");
-    fs::create_directories(root_ / "home" / "Documents");
-    env_.set("PATH", (root_ / "bin").string());
-    env_.set("HOME", (root_ / "home").string());
-    env_.set("XDG_DOCUMENTS_DIR", std::nullopt);
-    env_.set("LocalAppData", (root_ / "local").string());
-    tool("xdg-open", "exit 0");
-    table_ = app::routeTable([] {});
-  }
-
-  void tool(const std::string& name, const std::string& body) {
-    fs::path p = root_ / "bin" / name;
-    std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
-    fs::permissions(p, fs::perms::owner_all);
-  }
-
   app::ApiResult call(const std::string& route, const std::string& body) {
-    app::Request req;
-    req.method = "POST";
-    req.path = route;
-    req.body = body;
-    return table_.api.at(route)(req);
+    return table_.api.at(route)(testing_support::apiRequest(route, body));
   }
-
-  fs::path output() { return root_ / "home" / "Documents" / "Velitrum"; }
-
-  testing_support::TempDir tmp_;
-  fs::path root_;
-  ScopedEnv env_;
-  app::RouteTable table_;
 };
 
 // The count of cards handled never passes the total: a failure of the whole PDF after its

@@ -20,7 +20,9 @@ const { spanning, onlyStamp } = require("../lib/days");
 
 const BASE = `http://127.0.0.1:${PORT}`;
 const BAD_INPUT = "המידע שנשלח לא תקין";
-
+// The program's idle limit for this run, so that its idle exit comes without a 45 s wait
+// (the 45 s limit itself is checked in the API suite).
+const IDLE_S = 15;
 
 let prefix, installed, p, older, config, output, docs;
 
@@ -38,7 +40,7 @@ before(async () => {
   docs = prefix.windowsPath(path.join(prefix.user, "Documents", "Velitrum"));
   older = otherVersion();
   await new Promise((resolve, reject) => older.server.once("error", reject).listen(PORT, "127.0.0.1", resolve));
-  p = await startProgram(prefix, installed, { env: { VELITRUM_STAND_IN_OUTPUT: "3000" } });
+  p = await startProgram(prefix, installed, { env: { VELITRUM_STAND_IN_OUTPUT: "3000", VELITRUM_IDLE_SECONDS_FOR_TESTS: String(IDLE_S) } });
 });
 
 after(async () => {
@@ -275,12 +277,12 @@ describe("a second copy and the idle exit", () => {
     assert.equal((await p.api("/api/ping", "{}")).status, 200, "the first still serves");
   });
 
-  it("with no request for 45 s the program ends by itself with code 0", async () => {
+  it("with no request for the idle limit the program ends by itself with code 0", async () => {
     const sent = Date.now();
     assert.equal((await fetch(`${BASE}/alive`)).status, 204);
     const { code } = await p.child.exited;
     const ended = Date.now() - sent;
     assert.equal(code, 0);
-    assert.ok(ended > 45000 && ended < 53000, `ended ${ended} ms after the last request`);
+    assert.ok(ended > IDLE_S * 1000 && ended < (IDLE_S + 8) * 1000, `ended ${ended} ms after the last request`);
   });
 });
