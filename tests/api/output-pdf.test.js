@@ -12,6 +12,7 @@ const Core = require("../../web/engine/core.js");
 const { start, makeDirs, writeStandIn, NO_WARM, waitFor } = require("../lib/program");
 
 const ROOT = process.getuid && process.getuid() === 0;
+const { browserArguments } = require("../lib/browser-arguments");
 const MM = 25.4 / 72;
 
 let p;
@@ -23,18 +24,8 @@ function invitation(size, changes = {}) {
 const EMERALD = [1, 3, 5].map((i) => parseInt(Core.PAL.find((x) => x.id === "emerald").bg.slice(i, i + 2), 16));
 
 function pdfArgs(url, partial) {
-  return [
-    ...(ROOT ? ["--no-sandbox"] : []),
-    "--headless=new",
-    "--disable-gpu",
-    "--no-first-run",
-    "--no-pdf-header-footer",
-    `--user-data-dir=${path.join(dirs.localAppData, "ParvexVelitrum", "print")}`,
-    "--run-all-compositor-stages-before-draw",
-    "--virtual-time-budget=8000",
-    `--print-to-pdf=${partial}`,
-    url,
-  ];
+  const profile = path.join(dirs.localAppData, "ParvexVelitrum", "print");
+  return browserArguments("pdf", { profile, partial, url }, ROOT);
 }
 
 // Page count and the first page's size in points, as pdfinfo reads them.

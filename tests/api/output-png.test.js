@@ -14,6 +14,7 @@ const { decodePNG } = require("../lib/png");
 
 const PNG_FAILED = "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.";
 const ROOT = process.getuid && process.getuid() === 0;
+const { browserArguments } = require("../lib/browser-arguments");
 
 const hex = (h) => [1, 3, 5].map((i) => parseInt(h.slice(i, i + 2), 16));
 function assertColour(got, want, what) {
@@ -41,21 +42,9 @@ function passThrough() {
   );
 }
 
-function pngArgs(url, partial, w, h) {
-  return [
-    ...(ROOT ? ["--no-sandbox"] : []),
-    "--headless=new",
-    "--disable-gpu",
-    "--no-first-run",
-    "--hide-scrollbars",
-    `--user-data-dir=${path.join(dirs.localAppData, "ParvexVelitrum", "shot")}`,
-    "--force-device-scale-factor=1",
-    "--run-all-compositor-stages-before-draw",
-    "--virtual-time-budget=6000",
-    `--window-size=${w},${h}`,
-    `--screenshot=${partial}`,
-    url,
-  ];
+function pngArgs(url, partial, width, height) {
+  const profile = path.join(dirs.localAppData, "ParvexVelitrum", "shot");
+  return browserArguments("png", { profile, partial, url, width, height }, ROOT);
 }
 
 const headless = () => p.calls("chromium").filter((a) => a.includes("--headless=new"));

@@ -17,6 +17,7 @@ const { request, waitFor, PORT } = require("../lib/program");
 const { otherVersion } = require("../lib/other-version");
 const { makePrefix, installProgram, startProgram, launchProgram } = require("../lib/wine");
 const { spanning, onlyStamp } = require("../lib/days");
+const { browserArguments } = require("../lib/browser-arguments");
 
 const BASE = `http://127.0.0.1:${PORT}`;
 const BAD_INPUT = "המידע שנשלח לא תקין";
@@ -230,11 +231,8 @@ describe("outputs with a stand-in Edge", () => {
     assert.deepEqual(fs.readdirSync(output).filter((f) => f.includes(".part.")), []);
     // The warm browser is tried first; the stand-in is none, so the one-shot run makes it.
     const [args] = p.calls("msedge").filter((a) => !a.some((x) => x.startsWith("--remote-debugging")));
-    assert.deepEqual(args.slice(0, -2), [
-      "--headless=new", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
-      `--user-data-dir=${local()}\\print`, "--run-all-compositor-stages-before-draw",
-      "--virtual-time-budget=8000",
-    ]);
+    const partial = args.at(-2).slice("--print-to-pdf=".length);
+    assert.deepEqual(args, browserArguments("pdf", { profile: `${local()}\\print`, partial, url: args.at(-1) }));
     assert.ok(args.at(-2).startsWith(`--print-to-pdf=${docs}\\.velitrum-`) && args.at(-2).endsWith(".part.pdf"), args.at(-2));
     assert.match(args.at(-1), KIT);
     await waitFor(() => p.calls("opened").some((c) => c[0] === file));
@@ -247,12 +245,8 @@ describe("outputs with a stand-in Edge", () => {
     assert.equal(fs.statSync(path.join(output, "מזל טוב.png")).size, 3000);
     assert.deepEqual(fs.readdirSync(output).filter((f) => f.includes(".part.")), []);
     const args = p.calls("msedge").at(-1);
-    assert.deepEqual(args.slice(0, -2), [
-      "--headless=new", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
-      `--user-data-dir=${local()}\\shot`, "--force-device-scale-factor=1",
-      "--run-all-compositor-stages-before-draw", "--virtual-time-budget=6000",
-      "--window-size=1080,1920",
-    ]);
+    const partial = args.at(-2).slice("--screenshot=".length);
+    assert.deepEqual(args, browserArguments("png", { profile: `${local()}\\shot`, partial, url: args.at(-1), width: 1080, height: 1920 }));
     assert.ok(args.at(-2).startsWith(`--screenshot=${docs}\\.velitrum-`) && args.at(-2).endsWith(".part.png"), args.at(-2));
     assert.match(args.at(-1), KIT);
     const shown = await waitFor(() => shownIn().length === 3 && shownIn());
