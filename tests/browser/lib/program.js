@@ -94,15 +94,21 @@ async function openPage(browser, prog, opts = {}) {
   return page;
 }
 
+// Sends a write of the work document that the editor still holds back at once, as it does
+// when its window goes, and waits until every write under way has landed: then the stored
+// document is the page's, and a test that expects no write need not wait out the editor's
+// delay.
+async function flushWrites(page) {
+  await page.evaluate(() => window.dispatchEvent(new Event("pagehide")));
+  await program.waitFor(() => page.dataWrites === 0, 5000);
+}
+
 // Closes a page's context once it has shown no uncaught error. A write of the work
 // document that the editor still holds back would go out as the page goes and could land
 // after the next test has stored a document of its own: it is sent first and waited for.
 async function closePage(page) {
   assert.deepEqual(page.errors, []);
-  if (!page.isClosed()) {
-    await page.evaluate(() => window.dispatchEvent(new Event("pagehide")));
-    await program.waitFor(() => page.dataWrites === 0, 5000);
-  }
+  if (!page.isClosed()) await flushWrites(page);
   await page.context().close();
 }
 
@@ -154,4 +160,4 @@ function provedHeaders(prog, route) {
   return { "X-Proof": program.proofFor(prog.dirs, route.request().headers()["x-nonce"]) };
 }
 
-module.exports = { ...program, provedHeaders, start, launchBrowser, openPage, closePage, readData, useProgram, EDITOR, NO_WORK, BROWSER_ARGS };
+module.exports = { ...program, provedHeaders, start, launchBrowser, openPage, closePage, flushWrites, readData, useProgram, EDITOR, NO_WORK, BROWSER_ARGS };
