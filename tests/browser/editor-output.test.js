@@ -171,6 +171,9 @@ describe("what is sent", () => {
 
   test("print sends the card alone, without a name, shows no busy mark and no message; a failure shows", async () => {
     await fillAll(page, CLEAN);
+    const m = png.length;
+    await page.click("#pngBtn");
+    await P.waitFor(() => png.length > m && page.isHidden("#busy"), 5000);
     await hideToast(page);
     const n = print.length;
     await page.click("#printBtn");

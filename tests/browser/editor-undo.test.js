@@ -24,10 +24,14 @@ const shown = (page) =>
     };
   });
 
+// Once the page has sent what it holds back and every write has landed.
 async function settled(page) {
-  await P.sleep(700); // past the write's wait
+  await P.flushWrites(page);
   await P.waitFor(() => page.evaluate(() => !Sync.pending()), 5000);
 }
+
+// Waits until the focus is on the element whose text is text (a question's safe answer).
+const focusedOn = (page, text) => page.waitForFunction((t) => document.activeElement?.textContent === t, text);
 
 async function storedMatches(page) {
   await settled(page);
@@ -135,7 +139,7 @@ describe("typing", () => {
     await page.fill("#sub", "");
     await page.click("#sub");
     await page.keyboard.type("שלום");
-    await P.sleep(1300);
+    await P.sleep(1300); // the pause itself is what starts another step
     await page.keyboard.type(" עולם");
     assert.equal(await page.inputValue("#sub"), "שלום עולם");
     await page.keyboard.press("Control+z");
@@ -187,8 +191,7 @@ describe("the invitation and the list", () => {
     await page.click("#saveBtn");
     await page.waitForSelector("#qDlg:not([hidden])");
     assert.equal(await page.textContent("#qTitle"), "לשמור כהזמנה נוספת?");
-    await P.sleep(100);
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), "💾 כהזמנה נוספת");
+    await focusedOn(page, "💾 כהזמנה נוספת");
     await page.keyboard.press("Enter");
     await P.waitFor(() => readData()?.items?.length === 2, 5000);
     const items = readData().items;
@@ -202,8 +205,7 @@ describe("the invitation and the list", () => {
     await page.click("#savedBtn");
     await page.locator("#savedList .sv", { hasText: "אהרן" }).first().locator("[data-o]").click();
     assert.equal(await page.textContent("#askTitle"), "לפתוח בלי לשמור?");
-    await P.sleep(100);
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), "ביטול");
+    await focusedOn(page, "ביטול");
     await page.keyboard.press("Enter");
     assert.equal(await page.isHidden("#askDlg"), true);
     assert.equal(await page.inputValue("#names"), "עריכה שלא נשמרה");
@@ -220,8 +222,7 @@ describe("the invitation and the list", () => {
     await page.click("#savedBtn");
     const bin = page.locator("#savedList .sv").nth(1).locator("[data-del]");
     await bin.click();
-    await P.sleep(100);
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), "ביטול");
+    await focusedOn(page, "ביטול");
     await page.keyboard.press("Enter");
     await settled(page);
     assert.deepEqual(readData().items, before);
@@ -241,8 +242,7 @@ describe("the invitation and the list", () => {
 
   test("a new invitation's question starts on cancel", async () => {
     await page.click("#newBtn");
-    await P.sleep(100);
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), "ביטול");
+    await focusedOn(page, "ביטול");
     await page.keyboard.press("Escape");
   });
 });
