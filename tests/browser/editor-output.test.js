@@ -134,6 +134,8 @@ describe("image and PDF", () => {
   });
 
   test("a real image request that the program cannot make: its message, no busy mark", async () => {
+    await fillAll(page, CLEAN);
+    await hideToast(page);
     await page.click("#pngBtn");
     await P.waitFor(async () => (await toast(page))?.bad && page.isHidden("#busy"), 60000);
     assert.deepEqual(await toast(page), { text: "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.", bad: true });

@@ -218,6 +218,15 @@ describe("the invitation and the list", () => {
   });
 
   test("delete: Enter in its question deletes nothing; a delete is undone from its toast, in its place", async () => {
+    // Two cards of its own in the list, whatever the tests before left there.
+    for (const names of ["שמעון\nלאה", "לוי\nדינה"]) {
+      await page.click("#newBtn");
+      if (await page.isVisible("#askDlg")) await page.click("#askYes");
+      await page.fill("#names", names);
+      await page.click("#saveBtn");
+      await P.waitFor(() => readData()?.items?.some((x) => x.names === names), 5000);
+    }
+    await settled(page);
     const before = readData().items;
     await page.click("#savedBtn");
     const bin = page.locator("#savedList .sv").nth(1).locator("[data-del]");
@@ -241,6 +250,7 @@ describe("the invitation and the list", () => {
   });
 
   test("a new invitation's question starts on cancel", async () => {
+    await page.fill("#names", "עריכה שלא נשמרה");
     await page.click("#newBtn");
     await focusedOn(page, "ביטול");
     await page.keyboard.press("Escape");
