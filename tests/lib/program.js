@@ -145,19 +145,46 @@ async function request(base, p, { method = "GET", token, body, headers = {} } = 
 async function start(opts = {}) {
   const dirs = opts.dirs || makeDirs(opts);
   const child = launch(dirs, opts.env, opts.bin);
-  const url = `http://127.0.0.1:${opts.port || PORT}`;
+  const port = opts.port || PORT;
+  const url = `http://127.0.0.1:${port}`;
+  // Ours once this run holds the listening socket and answers on it; a run that finds
+  // another program on the port ends instead.
   await waitFor(async () => {
+    if (child.exitCode !== null || child.signalCode !== null) return true;
+    if (!listensOn(child.pid, port)) return false;
     try {
       return (await fetch(url + "/")).status === 200;
     } catch {
       return false;
     }
   });
-  await sleep(50);
-  if (child.exitCode !== null) {
-    throw new Error(`another program holds port ${opts.port || PORT}; this run ended at once`);
+  if (child.exitCode !== null || child.signalCode !== null) {
+    throw new Error(`another program holds port ${port}; this run ended at once`);
   }
   return attach(child, dirs, url);
+}
+
+// Whether process pid holds the socket listening on 127.0.0.1:port (Linux's /proc).
+function listensOn(pid, port) {
+  const hexPort = port.toString(16).toUpperCase().padStart(4, "0");
+  const inodes = new Set();
+  for (const line of fs.readFileSync("/proc/net/tcp", "latin1").split("\n").slice(1)) {
+    const f = line.trim().split(/\s+/);
+    if (f[1] === `0100007F:${hexPort}` && f[3] === "0A") inodes.add(`socket:[${f[9]}]`);
+  }
+  let fds = [];
+  try {
+    fds = fs.readdirSync(`/proc/${pid}/fd`);
+  } catch {
+    return false; // gone already
+  }
+  return fds.some((fd) => {
+    try {
+      return inodes.has(fs.readlinkSync(`/proc/${pid}/fd/${fd}`));
+    } catch {
+      return false;
+    }
+  });
 }
 
 // The handle of a running program serving at url: its token (read from its editor page),
@@ -225,4 +252,4 @@ function proofFor(dirs, nonce) {
   return crypto.createHmac("sha256", key).update(nonce || "").digest("hex");
 }
 
-module.exports = { proofFor, BIN, PORT, FOLDER_HANDLER, NO_WARM, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn, stopAndRemove, useProgram };
+module.exports = { proofFor, listensOn, BIN, PORT, FOLDER_HANDLER, NO_WARM, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn, stopAndRemove, useProgram };

@@ -47,10 +47,12 @@ async function start(opts = {}) {
   for (;;) {
     for (const n of ["chromium", "xdg-open"]) fs.rmSync(path.join(dirs.calls, n), { force: true });
     const child = program.launch(dirs, opts.env, opts.bin);
-    const address = await program.waitFor(() => windowAddress(dirs) || (child.exitCode !== null && "exited"), 15000);
-    // A window opened on an instance that was already there: this one then ends.
-    await program.sleep(300);
-    if (address !== "exited" && child.exitCode === null && child.signalCode === null) {
+    const ended = () => child.exitCode !== null || child.signalCode !== null;
+    const address = await program.waitFor(() => windowAddress(dirs) || (ended() && "exited"), 15000);
+    // A window opened on an instance that was already there: this one then ends. Ours
+    // holds the listening socket.
+    await program.waitFor(() => ended() || program.listensOn(child.pid, program.PORT), 15000);
+    if (address !== "exited" && !ended()) {
       return program.attach(child, dirs, address.replace(/\/$/, ""));
     }
     await child.exited;
