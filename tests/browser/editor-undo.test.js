@@ -201,6 +201,12 @@ describe("the invitation and the list", () => {
   });
 
   test("opening a saved card over unsaved edits asks, Enter keeps the edits, and the open can be undone", async () => {
+    // A saved card of its own to open.
+    await page.click("#newBtn");
+    if (await page.isVisible("#askDlg")) await page.click("#askYes");
+    await page.fill("#names", "אהרן\nעב״ג\nאלישבע");
+    await page.click("#saveBtn");
+    await P.waitFor(() => readData()?.cur?.id && readData().items.some((x) => x.id === readData().cur.id), 5000);
     await page.fill("#names", "עריכה שלא נשמרה");
     await page.click("#savedBtn");
     await page.locator("#savedList .sv", { hasText: "אהרן" }).first().locator("[data-o]").click();
