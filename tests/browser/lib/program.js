@@ -105,6 +105,15 @@ async function flushWrites(page) {
   await program.waitFor(() => page.dataWrites === 0, 5000);
 }
 
+// Waits until the transitions and animations a change has started have ended: a frame for
+// the change's style to be worked out, then each animation's end.
+function animationsDone(page) {
+  return page.evaluate(async () => {
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    await Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {})));
+  });
+}
+
 // Closes a page's context once it has shown no uncaught error. A write of the work
 // document that the editor still holds back would go out as the page goes and could land
 // after the next test has stored a document of its own: it is sent first and waited for.
@@ -162,4 +171,4 @@ function provedHeaders(prog, route) {
   return { "X-Proof": program.proofFor(prog.dirs, route.request().headers()["x-nonce"]) };
 }
 
-module.exports = { ...program, provedHeaders, start, launchBrowser, openPage, closePage, flushWrites, readData, useProgram, EDITOR, NO_WORK, BROWSER_ARGS };
+module.exports = { ...program, provedHeaders, start, launchBrowser, openPage, closePage, flushWrites, animationsDone, readData, useProgram, EDITOR, NO_WORK, BROWSER_ARGS };
