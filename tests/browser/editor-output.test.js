@@ -41,8 +41,7 @@ async function fillAll(page, values) {
 // Clicks an output button; when the places-to-fill question comes, says whether it
 // came and answers "להמשיך בכל זאת", so that the output goes on.
 async function press(page, button) {
-  await page.click(button);
-  await P.sleep(50);
+  await page.click(button); // the question, if any, opens in the click's own handler
   if (await page.isHidden("#qDlg")) return false;
   assert.equal(await page.textContent("#qTitle"), QUESTION);
   await page.click("#qBtns >> text=להמשיך בכל זאת");
@@ -277,10 +276,9 @@ describe("what is sent", () => {
     await page.click("#pngBtn");
     await page.waitForSelector("#qDlg:not([hidden])");
     assert.match(await page.textContent("#qText"), /בשדות: שעות, מקום, חתימה\./);
-    await P.sleep(100);
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), "להשלים");
+    await page.waitForFunction(() => document.activeElement?.textContent === "להשלים");
     await page.keyboard.press("Enter");
-    await P.sleep(200);
+    await page.waitForFunction(() => document.activeElement?.id === "time");
     assert.equal(png.length, n);
     const focus = await page.evaluate(() => {
       const el = document.activeElement;
