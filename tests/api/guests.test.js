@@ -202,7 +202,7 @@ describe("cancelling in the middle", () => {
     assert.ok(files.length >= 4 && files.length < 60, `${files.length} cards kept`);
     assert.equal(files.length, end.done);
     for (const f of files) assert.ok(wholePNG(fs.readFileSync(path.join(end.path, f))), f);
-    await sleep(300);
+    await sleep(300); // a folder would be shown right after the end
     assert.ok(!shown().includes(end.path), "a cancelled batch opens no folder");
   });
 

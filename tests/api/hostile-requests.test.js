@@ -154,7 +154,7 @@ test('"/gosite" opens the maker\'s site only for the program\'s own pages', asyn
         opened++;
         await waitFor(() => p.calls("xdg-open").length === opened, 5000);
       } else {
-        await sleep(300);
+        await sleep(300); // a refused /gosite must open nothing, then or a moment later
       }
       assert.equal(p.calls("xdg-open").length, opened, "the site opened only for our own pages");
     });
@@ -186,7 +186,7 @@ test("bodies that arrive slowly, or are declared and never sent", async (t) => {
       s.write(`POST /api/data HTTP/1.1\r\n${HOST}X-Token: ${p.token}\r\nContent-Length: 41943040\r\n\r\n{`);
       sockets.push(s);
     }
-    await sleep(1000);
+    await sleep(1000); // the 100 connections' headers reach the program and it takes what it would for them
     const grew = vm() - before;
     sockets.forEach((s) => s.destroy());
     assert.ok(grew < 64 * 1024 * 1024, `virtual memory grew by ${(grew / 1048576).toFixed(1)} MiB`);

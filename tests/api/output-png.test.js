@@ -9,7 +9,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const Core = require("../../web/engine/core.js");
-const { start, makeDirs, writeStandIn, waitFor, sleep, NO_WARM } = require("../lib/program");
+const { start, makeDirs, writeStandIn, waitFor, NO_WARM } = require("../lib/program");
 const { decodePNG } = require("../lib/png");
 
 const PNG_FAILED = "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.";
@@ -182,7 +182,8 @@ describe("a profile left locked", () => {
 
 describe("after all of the above", () => {
   it("no browser process outlives its run, and the output folder holds only final files", async () => {
-    await sleep(500);
+    // A browser that has just ended is gone once its parent has reaped it.
+    await waitFor(() => ourProcesses().length === 0, 2000).catch(() => {});
     assert.deepEqual(ourProcesses(), []);
     const parts = fs.readdirSync(dirs.output).filter((f) => f.includes(".part."));
     assert.deepEqual(parts, []);

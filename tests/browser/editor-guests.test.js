@@ -324,7 +324,7 @@ describe("the batch outputs", () => {
     assert.equal(await page.isHidden("#guestRun"), true);
     assert.equal(await page.$eval("main", (m) => m.inert), false);
     assert.equal(await page.evaluate(() => document.activeElement.id), "guestPngs");
-    await P.sleep(900);
+    await P.sleep(900); // longer than the progress poll's interval: no call comes after the end
     assert.equal(batch.calls.status.length, polled, "no status call after the end");
   });
 

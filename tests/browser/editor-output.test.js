@@ -179,7 +179,7 @@ describe("what is sent", () => {
     const n = print.length;
     await page.click("#printBtn");
     await P.waitFor(() => print.length > n, 5000);
-    await P.sleep(200);
+    await P.sleep(200); // a busy mark or a message would follow the reply at once
     assert.equal(print.at(-1).busy, false);
     assert.equal(png.at(-1).busy, true);
     assert.deepEqual(Object.keys(print.at(-1).body), ["data"]);

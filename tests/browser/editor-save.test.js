@@ -44,7 +44,7 @@ describe("writing the work", () => {
       await page.keyboard.type(ch);
     }
     await page.clock.runFor(599);
-    await P.sleep(300);
+    await P.sleep(300); // a write the clock's timers sent would have been seen by now
     assert.equal(page.writes.length, 0, "no write before 600 ms have passed");
     assert.equal(readData(), undefined);
     await page.clock.runFor(1);
@@ -398,7 +398,7 @@ describe("start-up", () => {
     assert.equal(await page.getAttribute("#pv .cd", "data-sc"), "1");
     assert.equal(await page.isChecked("#bsd"), true);
     await page.clock.runFor(2000);
-    await P.sleep(200);
+    await P.sleep(200); // the page's handling of the clock's timers, on real time
     assert.equal(page.writes.length, 0, "starting writes nothing");
 
     await page.fill("#sub", "עריכה");

@@ -200,7 +200,7 @@ describe("leaving the page mid-edit with a large document", () => {
     test(`${how} 100 ms after an edit keeps the edit${lost ? ", also when the write on leaving is lost" : ""}`, async () => {
       const page = await prog.open({ data: BIG });
       await page.fill("#sub", "העריכה האחרונה");
-      await P.sleep(100);
+      await P.sleep(100); // the time after the edit is the case itself
       if (lost) await loseWrites(page);
       await leave(page);
       await page.waitForSelector("#pv .cd");
