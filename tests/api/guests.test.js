@@ -9,27 +9,14 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const Core = require("../../web/engine/core.js");
-const { start, makeDirs, writeStandIn, waitFor, sleep } = require("../lib/program");
+const { writeStandIn, waitFor, sleep, useRealBrowser, REAL_HEADLESS } = require("../lib/program");
 const { decodePNG, wholePNG } = require("../lib/png");
 
 const NO_NAME = "אין שם לאורח הזה.";
 const LONG = "אבגדהוזחטי".repeat(50);
 
-let p;
-let dirs;
-
-// The stand-in browser: headless runs become the real browser; app windows are recorded.
-const PASS = `case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac`;
-
-before(async () => {
-  dirs = makeDirs();
-  writeStandIn(dirs.bin, dirs.calls, "chromium", PASS);
-  p = await start({ dirs });
-});
-after(async () => {
-  if (p) await p.stop();
-  if (dirs) fs.rmSync(dirs.root, { recursive: true, force: true });
-});
+const p = useRealBrowser({ warm: true });
+const dirs = p.dirs;
 
 const invitation = (size, names, line = "לכבוד {שם}") => ({
   ...Core.blank("wedding"),
@@ -265,7 +252,7 @@ child.on("exit", () => process.exit(0));
     writeStandIn(dirs.bin, dirs.calls, "chromium", `case " $* " in *" --remote-debugging-pipe "*) exec node ${proxy} "$@";; *" --headless=new "*) exec /usr/bin/chromium "$@";; esac`);
   }
   const started = () => fs.readFileSync(path.join(dirs.root, "starts"), "utf8");
-  after(() => writeStandIn(dirs.bin, dirs.calls, "chromium", PASS));
+  after(() => writeStandIn(dirs.bin, dirs.calls, "chromium", REAL_HEADLESS));
 
   it("after its fifth picture: it is started again and every card is made", async () => {
     dyingBrowser("Page.captureScreenshot", 5);

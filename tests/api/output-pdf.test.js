@@ -3,20 +3,17 @@
 // the exact argument list, the card on the page, the file names chosen, the PDF opened
 // for the user and no partial file left.
 "use strict";
-const { describe, it, before, after } = require("node:test");
+const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const Core = require("../../web/engine/core.js");
-const { start, makeDirs, writeStandIn, NO_WARM, waitFor } = require("../lib/program");
+const { waitFor, useRealBrowser } = require("../lib/program");
 
 const ROOT = process.getuid && process.getuid() === 0;
 const { browserArguments } = require("../lib/browser-arguments");
 const MM = 25.4 / 72;
-
-let p;
-let dirs;
 
 function invitation(size, changes = {}) {
   return { ...Core.blank("wedding"), design: "band-emerald", size, names: "דן כהן\nעב״ג\nרות לוי", ...changes };
@@ -69,15 +66,8 @@ async function makePDF(body, wantName) {
   return file;
 }
 
-before(async () => {
-  dirs = makeDirs();
-  writeStandIn(dirs.bin, dirs.calls, "chromium", 'case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac', NO_WARM);
-  p = await start({ dirs });
-});
-after(async () => {
-  if (p) await p.stop();
-  if (dirs) fs.rmSync(dirs.root, { recursive: true, force: true });
-});
+const p = useRealBrowser();
+const dirs = p.dirs;
 
 describe("a PDF through the real browser", () => {
   const cases = [

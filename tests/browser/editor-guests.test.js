@@ -205,7 +205,7 @@ describe("the list with the invitation and the preview", () => {
   });
 
   test("the list goes into the saved list with the invitation, away with a new one, and back when opened", async () => {
-    await saveList(page, "ראשון\nשני\nשלישי", LINE);
+    await saveList(page, "ראשון\nשני\nשלישי");
     await page.waitForSelector("#guestsDlg", { state: "hidden" });
     await page.click("#saveBtn");
     await P.waitFor(() => P.readData(prog)?.items?.[0]?.guests?.names?.length === 3, 5000);
@@ -221,7 +221,7 @@ describe("the list with the invitation and the preview", () => {
   });
 
   test("removing the list asks first, then the card is one card again", async () => {
-    await saveList(page, "ראשון\nשני", LINE);
+    await saveList(page, "ראשון\nשני");
     await P.waitFor(() => P.readData(prog)?.cur?.guests?.names?.length === 2, 5000);
     await page.click("#guestsBtn");
     await page.waitForSelector("#guestsDlg:not([hidden])");

@@ -24,6 +24,10 @@ function writeStandIn(binDir, callsDir, name, extra = "", first = "") {
 // start, so every single output takes the one-shot road; the guest batches' browser does.
 const NO_WARM = 'case " $* " in *"/ParvexVelitrum/warm "*) exit 1;; esac';
 
+// A browser stand-in's script (writeStandIn's extra) for the suites that read back real
+// files: the call is recorded, then every headless run goes on to the real browser.
+const REAL_HEADLESS = 'case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac';
+
 // What the xdg-mime stand-in names as the program for folders.
 const FOLDER_HANDLER = "velitrum-test-files.desktop";
 
@@ -164,7 +168,22 @@ async function start(opts = {}) {
   return attach(child, dirs, url);
 }
 
-// Whether process pid holds the socket listening on 127.0.0.1:port (Linux's /proc).
+// pid and every process below it (a wrapper's program, for one).
+function family(pid) {
+  const children = new Map();
+  for (const d of fs.readdirSync("/proc").filter((n) => /^\d+$/.test(n))) {
+    try {
+      const ppid = Number(fs.readFileSync(`/proc/${d}/stat`, "latin1").replace(/^.*\) /, "").split(" ")[1]);
+      children.set(ppid, [...(children.get(ppid) || []), Number(d)]);
+    } catch {}
+  }
+  const out = [pid];
+  for (let i = 0; i < out.length; i++) out.push(...(children.get(out[i]) || []));
+  return out;
+}
+
+// Whether process pid, or one below it, holds the socket listening on 127.0.0.1:port
+// (Linux's /proc).
 function listensOn(pid, port) {
   const hexPort = port.toString(16).toUpperCase().padStart(4, "0");
   const inodes = new Set();
@@ -172,18 +191,21 @@ function listensOn(pid, port) {
     const f = line.trim().split(/\s+/);
     if (f[1] === `0100007F:${hexPort}` && f[3] === "0A") inodes.add(`socket:[${f[9]}]`);
   }
-  let fds = [];
-  try {
-    fds = fs.readdirSync(`/proc/${pid}/fd`);
-  } catch {
-    return false; // gone already
-  }
-  return fds.some((fd) => {
+  if (!inodes.size) return false;
+  return family(pid).some((p) => {
+    let fds = [];
     try {
-      return inodes.has(fs.readlinkSync(`/proc/${pid}/fd/${fd}`));
+      fds = fs.readdirSync(`/proc/${p}/fd`);
     } catch {
-      return false;
+      return false; // gone already
     }
+    return fds.some((fd) => {
+      try {
+        return inodes.has(fs.readlinkSync(`/proc/${p}/fd/${fd}`));
+      } catch {
+        return false;
+      }
+    });
   });
 }
 
@@ -243,6 +265,17 @@ function useProgram(opts = {}) {
   return prog;
 }
 
+// useProgram with the real browser behind the recording stand-in (REAL_HEADLESS). The warm
+// output browser is left out (NO_WARM), so that every single output is the one-shot run the
+// suite reads back, unless opts.warm; the guest batches' browser is the real one too.
+function useRealBrowser(opts = {}) {
+  const dirs = makeDirs();
+  writeStandIn(dirs.bin, dirs.calls, "chromium", REAL_HEADLESS, opts.warm ? "" : NO_WARM);
+  const prog = useProgram({ dirs });
+  prog.dirs = dirs; // known before the start, for the suite's own paths
+  return prog;
+}
+
 // The X-Proof that the program of these folders gives a reply to a call with this X-Nonce:
 // for stand-ins that answer in its place as it would (a reply without it is a stranger's).
 function proofFor(dirs, nonce) {
@@ -252,4 +285,4 @@ function proofFor(dirs, nonce) {
   return crypto.createHmac("sha256", key).update(nonce || "").digest("hex");
 }
 
-module.exports = { proofFor, listensOn, BIN, PORT, FOLDER_HANDLER, NO_WARM, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn, stopAndRemove, useProgram };
+module.exports = { proofFor, listensOn, BIN, PORT, FOLDER_HANDLER, NO_WARM, REAL_HEADLESS, useRealBrowser, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn, stopAndRemove, useProgram };
