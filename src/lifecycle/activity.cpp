@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 #include <mutex>
-#include <string>
 #include <thread>
 
 #include "output/warm_browser.h"
@@ -69,13 +68,16 @@ bool busy() {
   return busyCount > 0;
 }
 
+std::chrono::steady_clock::duration idleLimitFrom(const std::string& text) {
+  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
+    return kIdleLimit;
+  int s = std::stoi(text);
+  return s >= 1 && s <= 45 ? std::chrono::seconds(s) : kIdleLimit;
+}
+
 std::chrono::steady_clock::duration idleLimit() {
-  static const std::chrono::steady_clock::duration limit = [] {
-    std::string v = platform::getEnv("VELITRUM_IDLE_SECONDS_FOR_TESTS");
-    if (v.empty() || v.size() > 2 || v.find_first_not_of("0123456789") != std::string::npos) return kIdleLimit;
-    int s = std::stoi(v);
-    return s >= 1 && s <= 45 ? std::chrono::seconds(s) : kIdleLimit;
-  }();
+  static const std::chrono::steady_clock::duration limit =
+      idleLimitFrom(platform::getEnv("VELITRUM_IDLE_SECONDS_FOR_TESTS"));
   return limit;
 }
 
