@@ -34,4 +34,11 @@ function onlyStamp(names, prefix, days, suffix = "") {
   return stampOf(found[0], prefix, days, suffix);
 }
 
-module.exports = { localDay, spanning, stampOf, onlyStamp };
+// The day stamp n days from the stamp day (n may be negative).
+function dayFrom(day, n) {
+  const d = new Date(`${day}T12:00:00`);
+  d.setDate(d.getDate() + n);
+  return localDay(d);
+}
+
+module.exports = { localDay, spanning, stampOf, onlyStamp, dayFrom };
