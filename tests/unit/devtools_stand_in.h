@@ -21,33 +21,44 @@
 
 namespace testing_support {
 
-inline const char* kDevToolsStandIn = R"(#!/usr/bin/node
+// What the stand-ins share: the pipe's framing, each message a JSON text ended by a NUL,
+// read from fd 3 and written to fd 4; on(m) is called for each message read.
+inline const std::string kPipeFraming = R"(#!/usr/bin/node
 const fs = require("fs");
+const out = fs.createWriteStream(null, { fd: 4 });
+const send = (o) => out.write(JSON.stringify(o) + "\0");
+const onMessages = (on) => {
+  let rest = Buffer.alloc(0);
+  fs.createReadStream(null, { fd: 3 }).on("data", (d) => {
+    rest = Buffer.concat([rest, d]);
+    for (let at; (at = rest.indexOf(0)) >= 0; ) {
+      const m = JSON.parse(rest.subarray(0, at));
+      rest = rest.subarray(at + 1);
+      on(m);
+    }
+  });
+};
+)";
+
+// The browser as the program's pages ask it, described above.
+inline const std::string kDevToolsStandIn = kPipeFraming + R"(
 const dir = __dirname;
 const profile = (process.argv.find((a) => a.startsWith("--user-data-dir=")) || "").split("/").pop();
 fs.appendFileSync(dir + "/starts", profile + "\n");
-const out = fs.createWriteStream(null, { fd: 4 });
-const send = (o) => out.write(JSON.stringify(o) + "\0");
 const png = fs.readFileSync(dir + "/picture").toString("base64");
-let rest = Buffer.alloc(0);
-fs.createReadStream(null, { fd: 3 }).on("data", (d) => {
-  rest = Buffer.concat([rest, d]);
-  for (let at; (at = rest.indexOf(0)) >= 0; ) {
-    const m = JSON.parse(rest.subarray(0, at));
-    rest = rest.subarray(at + 1);
-    const answer = (result) => send({ id: m.id, result });
-    if (m.method === "Target.createBrowserContext") answer({ browserContextId: "c1" });
-    else if (m.method === "Target.createTarget") answer({ targetId: "t1" });
-    else if (m.method === "Target.attachToTarget") answer({ sessionId: "s1" });
-    else if (m.method === "Runtime.evaluate") {
-      const e = m.params.expression, guest = /^kitGuest\((\d+)\)$/.exec(e);
-      if (guest) fs.appendFileSync(dir + "/drawn", profile + " " + guest[1] + "\n");
-      answer({ result: e.includes("offsetWidth") ? { type: "object", value: [40, 30] } : { type: "boolean", value: true } });
-    } else if (m.method === "Page.captureScreenshot") {
-      const mode = fs.existsSync(dir + "/mode") ? fs.readFileSync(dir + "/mode", "utf8").trim() : "";
-      if (mode !== "never") setTimeout(() => answer({ data: png }), mode === "slow" ? 1500 : 40);
-    } else answer({});
-  }
+onMessages((m) => {
+  const answer = (result) => send({ id: m.id, result });
+  if (m.method === "Target.createBrowserContext") answer({ browserContextId: "c1" });
+  else if (m.method === "Target.createTarget") answer({ targetId: "t1" });
+  else if (m.method === "Target.attachToTarget") answer({ sessionId: "s1" });
+  else if (m.method === "Runtime.evaluate") {
+    const e = m.params.expression, guest = /^kitGuest\((\d+)\)$/.exec(e);
+    if (guest) fs.appendFileSync(dir + "/drawn", profile + " " + guest[1] + "\n");
+    answer({ result: e.includes("offsetWidth") ? { type: "object", value: [40, 30] } : { type: "boolean", value: true } });
+  } else if (m.method === "Page.captureScreenshot") {
+    const mode = fs.existsSync(dir + "/mode") ? fs.readFileSync(dir + "/mode", "utf8").trim() : "";
+    if (mode !== "never") setTimeout(() => answer({ data: png }), mode === "slow" ? 1500 : 40);
+  } else answer({});
 });
 )";
 

@@ -16,6 +16,7 @@
 #include "output/devtools_pipe.h"
 #include "output/whole_file.h"
 #include "server/body.h"
+#include "devtools_stand_in.h"
 #include "route_fixture.h"
 
 namespace fs = std::filesystem;
@@ -24,24 +25,16 @@ using testing_support::ScopedEnv;
 
 namespace {
 
-const char* kStandIn = R"(#!/usr/bin/env node
-const fs = require("fs");
-const out = fs.createWriteStream(null, { fd: 4 });
-const send = (o) => out.write(JSON.stringify(o) + "\0");
-let rest = Buffer.alloc(0);
-fs.createReadStream(null, { fd: 3 }).on("data", (d) => {
-  rest = Buffer.concat([rest, d]);
-  for (let at; (at = rest.indexOf(0)) >= 0; ) {
-    const m = JSON.parse(rest.subarray(0, at));
-    rest = rest.subarray(at + 1);
-    if (m.method === "echo") send({ id: m.id, result: { params: m.params, session: m.sessionId || "" } });
-    if (m.method === "big") send({ id: m.id, result: { data: "x".repeat(5 << 20) } });
-    if (m.method === "later") setTimeout(() => send({ id: m.id, result: { n: m.params.n } }), m.params.ms);
-    if (m.method === "fail") send({ id: m.id, error: { code: -32000, message: "no such thing" } });
-    if (m.method === "twice")
-      out.write(JSON.stringify({ method: "Some.event", params: {} }) + "\0" + JSON.stringify({ id: m.id, result: { ok: true } }) + "\0");
-    if (m.method === "exit") process.exit(0);
-  }
+// Answers the pipe tests' own methods.
+const std::string kStandIn = testing_support::kPipeFraming + R"(
+onMessages((m) => {
+  if (m.method === "echo") send({ id: m.id, result: { params: m.params, session: m.sessionId || "" } });
+  if (m.method === "big") send({ id: m.id, result: { data: "x".repeat(5 << 20) } });
+  if (m.method === "later") setTimeout(() => send({ id: m.id, result: { n: m.params.n } }), m.params.ms);
+  if (m.method === "fail") send({ id: m.id, error: { code: -32000, message: "no such thing" } });
+  if (m.method === "twice")
+    out.write(JSON.stringify({ method: "Some.event", params: {} }) + "\0" + JSON.stringify({ id: m.id, result: { ok: true } }) + "\0");
+  if (m.method === "exit") process.exit(0);
 });
 )";
 
