@@ -20,11 +20,12 @@ function exchange(text, { untilMs = 3000, pieceMs = 0 } = {}) {
     const s = net.connect(PORT, "127.0.0.1");
     let got = "";
     let done = false;
-    let timer;
+    let timer, limit;
     const finish = (closed) => {
       if (done) return;
       done = true;
       clearInterval(timer);
+      clearTimeout(limit);
       s.destroy();
       resolve({ text: got, closed, ms: Date.now() - began });
     };
@@ -37,7 +38,7 @@ function exchange(text, { untilMs = 3000, pieceMs = 0 } = {}) {
       s.write(pieces.shift());
       timer = setInterval(() => (pieces.length ? s.write(pieces.shift()) : clearInterval(timer)), pieceMs);
     });
-    setTimeout(() => finish(false), untilMs);
+    limit = setTimeout(() => finish(false), untilMs);
   });
 }
 

@@ -14,9 +14,11 @@ function exchange(text, { untilMs = 3000, keepOpen = false, until = () => false 
     const s = net.connect(PORT, "127.0.0.1");
     let got = "";
     let done = false;
+    let limit;
     const finish = (closed) => {
       if (done) return;
       done = true;
+      clearTimeout(limit);
       if (!keepOpen) s.destroy();
       resolve({ text: got, closed, ms: Date.now() - began, socket: s });
     };
@@ -27,7 +29,7 @@ function exchange(text, { untilMs = 3000, keepOpen = false, until = () => false 
     s.on("close", () => finish(true));
     s.on("error", () => finish(true));
     s.on("connect", () => text && s.write(text));
-    setTimeout(() => finish(false), untilMs);
+    limit = setTimeout(() => finish(false), untilMs);
   });
 }
 

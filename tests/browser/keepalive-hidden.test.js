@@ -124,14 +124,14 @@ test("a minimised editor window keeps the program alive; without a window it end
   assert.match(state, /window state: Iconic/, "the window is minimised");
 
   const minimised = Date.now();
-  const endedEarly = await Promise.race([prog.child.exited.then(() => true), program.sleep(MINIMISED_MS).then(() => false)]);
+  const endedEarly = await program.within(prog.child.exited.then(() => true), MINIMISED_MS, false);
   assert.equal(endedEarly, false, `the program ended ${Math.round((Date.now() - minimised) / 1000)} s after its window was minimised`);
 
   // The window goes away with its browser. Its last request came at most 5 s before, so
   // the program ends 10 to 20 s later.
   killGroup(pid);
   const closed = Date.now();
-  const ended = await Promise.race([prog.child.exited, program.sleep(GONE_WITHIN_MS + 1500).then(() => null)]);
+  const ended = await program.within(prog.child.exited, GONE_WITHIN_MS + 1500);
   const after = Date.now() - closed;
   t.diagnostic(`window closed: the program ended ${after} ms later`);
   assert.ok(ended, `the program still runs ${Math.round(after / 1000)} s after its window was closed`);

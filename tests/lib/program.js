@@ -65,6 +65,14 @@ function sleep(ms) {
   return new Promise((r) => setTimeout(r, ms));
 }
 
+// What promise resolves to, or timedOut if ms pass first. The timer is cleared either way,
+// so that it holds the suite's process no longer than the wait.
+function within(promise, ms, timedOut = null) {
+  let timer;
+  const late = new Promise((resolve) => (timer = setTimeout(() => resolve(timedOut), ms)));
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
+}
+
 // Waits until fn() returns a truthy value, or throws after timeoutMs.
 async function waitFor(fn, timeoutMs = 10000, stepMs = 50) {
   const end = Date.now() + timeoutMs;
@@ -285,4 +293,4 @@ function proofFor(dirs, nonce) {
   return crypto.createHmac("sha256", key).update(nonce || "").digest("hex");
 }
 
-module.exports = { proofFor, listensOn, BIN, PORT, FOLDER_HANDLER, NO_WARM, REAL_HEADLESS, useRealBrowser, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn, stopAndRemove, useProgram };
+module.exports = { proofFor, listensOn, BIN, PORT, FOLDER_HANDLER, NO_WARM, REAL_HEADLESS, useRealBrowser, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, within, sleep, writeStandIn, stopAndRemove, useProgram };
