@@ -19,7 +19,7 @@ describe("memory after a large batch", { skip: process.env.ASAN_OPTIONS !== unde
     const q = await start({ dirs: own });
     const resident = () => Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${q.child.pid}/status`, "utf8"))[1]);
     try {
-      await sleep(1000);
+      await sleep(1000); // the memory of the start settles before the idle figure
       const idle = resident();
       const names = Array.from({ length: 1000 }, (_, i) => `אורח מספר ${i + 1}`);
       const r = await q.api("/api/guestpdf", { name: "כולם", data: { inv: invitation(names), image: false } });

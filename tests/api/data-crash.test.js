@@ -79,7 +79,7 @@ test("saves killed at random moments leave a whole data.json", async () => {
         }
       };
       const writers = [writer(0), writer(1)];
-      await sleep(crypto.randomInt(5, 250));
+      await sleep(crypto.randomInt(5, 250)); // the kill's moment, at random, is the case itself
       p.child.kill("SIGKILL");
       await p.child.exited;
       stop = true;

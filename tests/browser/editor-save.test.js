@@ -49,7 +49,7 @@ describe("writing the work", () => {
     assert.equal(readData(), undefined);
     await page.clock.runFor(1);
     await P.waitFor(() => readData()?.cur?.sub === "abcdefghij", 5000);
-    await P.sleep(300);
+    await P.sleep(300); // a second write, were one to follow, would have been seen by now
     assert.equal(page.writes.length, 1);
     const doc = readData();
     assert.deepEqual(Object.keys(doc), ["items", "cur"]);

@@ -111,13 +111,13 @@ test("a minimised editor window keeps the program alive; without a window it end
       return "";
     }
   }, 30000, 250);
-  await program.sleep(3000);
+  await program.sleep(3000); // the browser settles its new window before it is minimised
   // A browser still settling its window on a loaded machine may show it again: the
   // minimise is asked again until the window manager says it holds.
   const wmState = () => execFileSync("xprop", ["-id", win, "WM_STATE"], { env: { ...process.env, DISPLAY: display } }).toString();
   let state = "";
   for (let i = 0; i < 10 && !/window state: Iconic/.test(state); i++) {
-    if (i) await program.sleep(1000);
+    if (i) await program.sleep(1000); // the window manager's pace
     x(display, ["windowminimize", "--sync", win]);
     state = wmState();
   }

@@ -57,7 +57,7 @@ async function start(opts = {}) {
     }
     await child.exited;
     if (Date.now() > deadline) throw new Error("another instance of the program holds its port");
-    await program.sleep(1000);
+    await program.sleep(1000); // the other instance's time to go before the next try
   }
 }
 
