@@ -1,6 +1,9 @@
 #include "instance/activity.h"
 
 #include <mutex>
+#include <string>
+
+#include "platform/platform.h"
 
 namespace app {
 namespace {
@@ -46,7 +49,20 @@ bool busy() {
   return busyCount > 0;
 }
 
-bool idle() { return sinceSeen() > kIdleLimit && !busy(); }
+std::chrono::steady_clock::duration idleLimitFrom(const std::string& text) {
+  if (text.empty() || text.size() > 2 || text.find_first_not_of("0123456789") != std::string::npos)
+    return kIdleLimit;
+  int s = std::stoi(text);
+  return s >= 1 && s <= 45 ? std::chrono::seconds(s) : kIdleLimit;
+}
+
+std::chrono::steady_clock::duration idleLimit() {
+  static const std::chrono::steady_clock::duration limit =
+      idleLimitFrom(platform::getEnv("VELITRUM_IDLE_SECONDS_FOR_TESTS"));
+  return limit;
+}
+
+bool idle() { return sinceSeen() > idleLimit() && !busy(); }
 
 bool outputsEndedSinceAsked() {
   std::lock_guard<std::mutex> lock(busyLock);

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <string>
 
 namespace app {
 
@@ -30,7 +31,15 @@ struct BusyWhile {
 // True while the busy counter is above 0.
 bool busy();
 
-// The idle rule: more than 45 s since the last seen() and nothing busy.
+// The idle limit: 45 s, or the whole seconds from 1 to 45 in VELITRUM_IDLE_SECONDS_FOR_TESTS,
+// which the suites about the idle exit set so as not to wait 45 s each; read once.
+std::chrono::steady_clock::duration idleLimit();
+
+// The idle limit that text, the variable's value, gives: kIdleLimit for anything but a
+// whole number of seconds from 1 to 45.
+std::chrono::steady_clock::duration idleLimitFrom(const std::string& text);
+
+// The idle rule: more than the idle limit since the last seen() and nothing busy.
 bool idle();
 
 // Replaces the clock seen() and sinceSeen() read (tests); an empty function restores the

@@ -5,9 +5,8 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const Core = require("../../web/engine/core.js");
-const { start, makeDirs, writeStandIn, waitFor, sleep } = require("../lib/program");
+const { start, makeDirs, writeStandIn, waitFor, sleep, REAL_HEADLESS } = require("../lib/program");
 
-const PASS = `case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac`;
 const invitation = (names) => ({ ...Core.blank("wedding"), design: "band-emerald", size: "a5",
   names: "דן כהן\nעב״ג\nרות לוי", guests: { line: "לכבוד {שם}", names } });
 
@@ -16,11 +15,11 @@ const invitation = (names) => ({ ...Core.blank("wedding"), design: "band-emerald
 describe("memory after a large batch", { skip: process.env.ASAN_OPTIONS !== undefined && "sanitizer build" }, () => {
   it("comes back to within 2 MiB of the idle program's", async () => {
     const own = makeDirs();
-    writeStandIn(own.bin, own.calls, "chromium", PASS);
+    writeStandIn(own.bin, own.calls, "chromium", REAL_HEADLESS);
     const q = await start({ dirs: own });
     const resident = () => Number(/VmRSS:\s+(\d+)/.exec(fs.readFileSync(`/proc/${q.child.pid}/status`, "utf8"))[1]);
     try {
-      await sleep(1000);
+      await sleep(1000); // the memory of the start settles before the idle figure
       const idle = resident();
       const names = Array.from({ length: 1000 }, (_, i) => `אורח מספר ${i + 1}`);
       const r = await q.api("/api/guestpdf", { name: "כולם", data: { inv: invitation(names), image: false } });

@@ -31,16 +31,21 @@ test("saves killed at random moments leave a whole data.json", async () => {
   let answered = 0;
   // What data.json held when the last round ended (null: nothing saved yet).
   let lastAnswered = null;
-  const now = new Date(), two = (n) => String(n).padStart(2, "0");
-  const latestFile = path.join(dirs.config, "backups", "latest",
-    `data-${now.getFullYear()}-${two(now.getMonth() + 1)}-${two(now.getDate())}.json`);
+  // The day's latest copy as the program named it: the newest of its folder, null before
+  // the first. A day that begins during the run starts a copy of its own.
+  const latestDir = path.join(dirs.config, "backups", "latest");
+  const latestCopy = () => {
+    const names = fs.existsSync(latestDir) ? fs.readdirSync(latestDir).filter((n) => /^data-\d{4}-\d\d-\d\d\.json$/.test(n)).sort() : [];
+    return names.length ? path.join(latestDir, names.at(-1)) : null;
+  };
   const seen = { due: 0, notDue: 0 };
   try {
     for (let round = 0; round < ROUNDS; round++) {
       // The test clock: up to 40 s pass before this round's saves, so 200 rounds span
       // more than an hour of the copy's time.
       let copyBefore = null, age = Infinity;
-      if (fs.existsSync(latestFile)) {
+      const latestFile = latestCopy();
+      if (latestFile) {
         copyBefore = fs.readFileSync(latestFile, "utf8");
         const at = (fs.statSync(latestFile).mtimeMs - crypto.randomInt(0, 40000)) / 1000;
         fs.utimesSync(latestFile, at, at);
@@ -74,7 +79,7 @@ test("saves killed at random moments leave a whole data.json", async () => {
         }
       };
       const writers = [writer(0), writer(1)];
-      await sleep(crypto.randomInt(5, 250));
+      await sleep(crypto.randomInt(5, 250)); // the kill's moment, at random, is the case itself
       p.child.kill("SIGKILL");
       await p.child.exited;
       stop = true;
@@ -103,12 +108,14 @@ test("saves killed at random moments leave a whole data.json", async () => {
         if (!name.endsWith(".json")) continue; // a leftover .tmp beside it is allowed
         assert.ok(sent.has(fs.readFileSync(path.join(backups, name), "utf8")), `round ${round}: ${name}`);
       }
-      if (!fs.existsSync(latestFile)) {
+      const copyFile = latestCopy();
+      if (!copyFile) {
         assert.equal(copyBefore, null, `round ${round}: the latest copy is gone`);
         continue; // killed between the day's first save and its copy
       }
-      const copy = fs.readFileSync(latestFile, "utf8");
+      const copy = fs.readFileSync(copyFile, "utf8");
       assert.ok(sent.has(copy), `round ${round}: the latest copy is one of the documents sent`);
+      if (latestFile && copyFile !== latestFile) continue; // a new day's first copy
       if (age >= COPY_EVERY && times.size > 0) {
         seen.due++;
         assert.equal(JSON.parse(copy).round, round, `round ${round}: a copy ${Math.round(age / 1000)} s old was not refreshed`);

@@ -19,7 +19,7 @@ fs.writeFileSync(
 );
 fs.chmodSync(wrapper, 0o755);
 process.env.VELITRUM_BIN = wrapper; // read by the helper when it is loaded
-const { start } = require("../lib/program");
+const { start, within } = require("../lib/program");
 
 const canTrace = spawnSync("strace", ["-qq", "-o", "/dev/null", "true"]).status === 0;
 
@@ -56,7 +56,7 @@ test("a save flushes the temporary file before the rename and the folder after i
     const r = await p.api("/api/data", '{"items": []}');
     assert.equal(r.status, 200);
     await p.api("/api/quit");
-    await Promise.race([p.child.exited, new Promise((_, no) => setTimeout(() => no(new Error("no exit")), 5000))]);
+    assert.ok(await within(p.child.exited, 5000), "the program ended on /api/quit");
   } finally {
     await p.stop();
   }

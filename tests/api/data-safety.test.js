@@ -9,6 +9,7 @@ const fs = require("node:fs");
 const http = require("node:http");
 const path = require("node:path");
 const { makeDirs, start, stopAndRemove } = require("../lib/program");
+const { spanning, stampOf } = require("../lib/days");
 
 const SAVED_ELSEWHERE = "העבודה נשמרה בינתיים מחלון אחר. טענו את העבודה מחדש לפני שממשיכים";
 // The refusal of a save based on an older revision: the message, and the code the page reads.
@@ -17,11 +18,6 @@ const BAD_INPUT = "המידע שנשלח לא תקין";
 const SAVE_FAILED = "השמירה לא הצליחה";
 const PREFS_FAILED = "שמירת ההגדרות לא הצליחה";
 
-function today() {
-  const d = new Date();
-  const p = (n) => String(n).padStart(2, "0");
-  return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}`;
-}
 
 // A work document of n saved cards, as the editor writes it.
 function cards(n) {
@@ -54,17 +50,19 @@ describe("broken files", () => {
     fs.writeFileSync(path.join(config, "prefs.json"), prefs);
     fs.writeFileSync(path.join(backups, "data-2024-05-01.json"), cards(3));
     fs.writeFileSync(path.join(backups, "data-2024-05-09.json"), cards(11));
-    await restart();
-
-    const s = await p.api("/api/state");
+    const { value: s, days } = await spanning(async () => {
+      await restart();
+      return p.api("/api/state");
+    });
     assert.equal(s.status, 200);
     assert.equal(s.json.data, null);
     assert.deepEqual(s.json.prefs, { accepted: false });
-    const aside = `data.json.broken-${today()}`;
+    const day = stampOf(s.json.broken?.[0]?.keptAs, "data.json.broken-", days);
+    const aside = `data.json.broken-${day}`;
     assert.deepEqual(s.json.broken, [{ file: "data.json", keptAs: aside }]);
     assert.equal(s.json.newestBackup, "2024-05-09");
     assert.equal(fs.readFileSync(path.join(config, aside), "utf8"), cut, "the original bytes");
-    assert.equal(fs.readFileSync(path.join(config, `prefs.json.broken-${today()}`), "utf8"), prefs);
+    assert.equal(fs.readFileSync(path.join(config, `prefs.json.broken-${day}`), "utf8"), prefs);
     assert.ok(!fs.existsSync(path.join(config, "data.json")));
     assert.ok(!fs.existsSync(path.join(config, "prefs.json")));
 
@@ -76,7 +74,7 @@ describe("broken files", () => {
     assert.equal(fs.readFileSync(path.join(config, aside), "utf8"), cut);
     assert.equal(fs.statSync(path.join(config, aside)).mtimeMs, before.mtimeMs);
     assert.equal((await p.api("/api/accept")).status, 200);
-    assert.equal(fs.readFileSync(path.join(config, `prefs.json.broken-${today()}`), "utf8"), prefs);
+    assert.equal(fs.readFileSync(path.join(config, `prefs.json.broken-${day}`), "utf8"), prefs);
 
     const again = await p.api("/api/state");
     assert.equal(again.json.broken, undefined, "nothing broken now");
@@ -87,14 +85,16 @@ describe("broken files", () => {
   it("never replaces an earlier kept file, and leaves what cannot be read in place", async () => {
     fs.rmSync(config, { recursive: true, force: true });
     const names = [];
-    for (const bytes of ["", "\u0000\u00ff junk", '{"items": [{"names": "ד']) {
-      fs.mkdirSync(config, { recursive: true });
-      fs.writeFileSync(path.join(config, "data.json"), bytes);
-      const s = await p.api("/api/state");
-      names.push(s.json.broken[0].keptAs);
-      assert.equal(fs.readFileSync(path.join(config, s.json.broken[0].keptAs), "latin1"), Buffer.from(bytes).toString("latin1"));
-    }
-    const base = `data.json.broken-${today()}`;
+    const { days } = await spanning(async () => {
+      for (const bytes of ["", "\u0000\u00ff junk", '{"items": [{"names": "ד']) {
+        fs.mkdirSync(config, { recursive: true });
+        fs.writeFileSync(path.join(config, "data.json"), bytes);
+        const s = await p.api("/api/state");
+        names.push(s.json.broken[0].keptAs);
+        assert.equal(fs.readFileSync(path.join(config, s.json.broken[0].keptAs), "latin1"), Buffer.from(bytes).toString("latin1"));
+      }
+    });
+    const base = `data.json.broken-${stampOf(names[0], "data.json.broken-", days)}`;
     assert.deepEqual(names, [base, `${base} (2)`, `${base} (3)`]);
 
     // A folder in the place of the file is no broken file: not moved, and no save replaces it.

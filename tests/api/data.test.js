@@ -7,6 +7,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { makeDirs, useProgram, waitFor } = require("../lib/program");
+const { spanning, stampOf, onlyStamp } = require("../lib/days");
 
 const BAD_INPUT = "המידע שנשלח לא תקין";
 const SAVE_FAILED = "השמירה לא הצליחה";
@@ -18,11 +19,6 @@ const BACKUPS_KEPT = Number(
   /kBackupsKept = (\d+);/.exec(fs.readFileSync(path.join(__dirname, "..", "..", "src", "storage", "backups.h"), "utf8"))[1],
 );
 
-function today() {
-  const d = new Date();
-  const p = (n) => String(n).padStart(2, "0");
-  return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}`;
-}
 
 // Every file below root with its content, leaving out the folders the program may write.
 function snapshot(root, skip) {
@@ -103,12 +99,12 @@ describe("start-up state", () => {
       fs.mkdirSync(config, { recursive: true });
       fs.writeFileSync(path.join(config, "data.json"), data);
       fs.writeFileSync(path.join(config, "draft.json"), draft);
-      const r = await p.api("/api/state");
+      const { value: r, days } = await spanning(() => p.api("/api/state"));
       assert.equal(r.status, 200);
       assert.equal(r.json.data, null, data);
       assert.equal(r.json.draft, null, draft);
       if (broken) {
-        const aside = `.broken-${today()}`;
+        const aside = `.broken-${stampOf(r.json.broken?.[0]?.keptAs, "draft.json.broken-", days)}`;
         assert.deepEqual(r.json.broken, [
           { file: "draft.json", keptAs: "draft.json" + aside },
           { file: "data.json", keptAs: "data.json" + aside },
@@ -170,13 +166,15 @@ describe("saving the work document", () => {
   beforeEach(clearSettings);
 
   it("keeps the day's first save as its backup", async () => {
-    await p.api("/api/data", '{"n": 1}');
+    const { days } = await spanning(() => p.api("/api/data", '{"n": 1}'));
     await p.api("/api/data", '{"n": 2}');
     assert.equal(read(path.join(config, "data.json")), '{"n": 2}');
-    assert.deepEqual(fs.readdirSync(backups).sort(), [`data-${today()}.json`, "latest"]);
-    assert.equal(read(path.join(backups, `data-${today()}.json`)), '{"n": 1}');
+    const day = onlyStamp(fs.readdirSync(backups), "data-", days, ".json");
+    assert.deepEqual(fs.readdirSync(backups).sort(), [`data-${day}.json`, "latest"]);
+    assert.equal(read(path.join(backups, `data-${day}.json`)), '{"n": 1}');
     // The day's latest copy is made by the first save too; the second, a moment later, is not due.
-    assert.equal(read(path.join(backups, "latest", `data-${today()}.json`)), '{"n": 1}');
+    assert.deepEqual(fs.readdirSync(path.join(backups, "latest")), [`data-${day}.json`]);
+    assert.equal(read(path.join(backups, "latest", `data-${day}.json`)), '{"n": 1}');
     assert.deepEqual(fs.readdirSync(config).sort(), ["backups", "data.json", "data.rev"], "no .tmp left");
   });
 
@@ -186,10 +184,10 @@ describe("saving the work document", () => {
     const first = Date.UTC(2001, 0, 1);
     for (let i = 0; i < BACKUPS_KEPT; i++) old.push(`data-${new Date(first + i * 86400000).toISOString().slice(0, 10)}.json`);
     for (const n of old) fs.writeFileSync(path.join(backups, n), "{}");
-    await p.api("/api/data", "[]");
+    const { days } = await spanning(() => p.api("/api/data", "[]"));
     const left = fs.readdirSync(backups).filter((n) => n.startsWith("data-")).sort();
     assert.equal(left.length, BACKUPS_KEPT);
-    assert.ok(left.includes(`data-${today()}.json`));
+    onlyStamp(left, "data-", days, ".json");
     assert.ok(!left.includes(old.slice().sort()[0]), "the oldest went");
   });
 
@@ -225,12 +223,13 @@ describe("saving the work document", () => {
   it("many saves at once leave one whole document and one backup", async () => {
     const docs = [];
     for (let i = 0; i < 16; i++) docs.push(JSON.stringify({ n: i, pad: "x".repeat(100000 + i) }));
-    const replies = await Promise.all(docs.map((d) => p.api("/api/data", d)));
+    const { value: replies, days } = await spanning(() => Promise.all(docs.map((d) => p.api("/api/data", d))));
     for (const r of replies) assert.equal(r.json.ok, true, r.text);
     const revisions = replies.map((r) => r.json.revision).sort((a, b) => a - b);
     assert.deepEqual(revisions, docs.map((_, i) => i + 1), "each save its own revision");
     assert.ok(docs.includes(read(path.join(config, "data.json"))));
-    assert.ok(docs.includes(read(path.join(backups, `data-${today()}.json`))));
+    const day = onlyStamp(fs.readdirSync(backups), "data-", days, ".json");
+    assert.ok(docs.includes(read(path.join(backups, `data-${day}.json`))));
     assert.deepEqual(fs.readdirSync(config).sort(), ["backups", "data.json", "data.rev"]);
   });
 });

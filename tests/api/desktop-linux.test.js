@@ -70,7 +70,7 @@ describe("showing a saved file in its folder", () => {
       assert.ok(bus[0].includes("org.freedesktop.FileManager1.ShowItems"));
       assert.equal(bus[0].at(-2), "array:string:file://" + encodeURI(file).replace(/,/g, "%2C"));
       if (c.opened) await waitFor(() => p.calls("xdg-open").length > 0);
-      else await sleep(400);
+      else await sleep(400); // a detached xdg-open would show by now
       assert.deepEqual(p.calls("xdg-open"), c.opened ? [[dirs.output]] : []);
       assert.deepEqual(p.calls("xdg-mime"), c.asked ? [["query", "default", "inode/directory"]] : []);
     });
@@ -87,7 +87,7 @@ describe("showing a saved file in its folder", () => {
       assert.ok(bus[0].includes("org.freedesktop.FileManager1.ShowFolders"));
       assert.equal(bus[0].at(-2), "array:string:file://" + encodeURI(dirs.output));
       if (c.opened) await waitFor(() => p.calls("xdg-open").length > 0);
-      else await sleep(400);
+      else await sleep(400); // a detached xdg-open would show by now
       assert.deepEqual(p.calls("xdg-open"), c.opened ? [[dirs.output]] : []);
       assert.deepEqual(p.calls("xdg-mime"), c.asked ? [["query", "default", "inode/directory"]] : []);
     });

@@ -9,27 +9,14 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const Core = require("../../web/engine/core.js");
-const { start, makeDirs, writeStandIn, waitFor, sleep } = require("../lib/program");
+const { writeStandIn, waitFor, sleep, useRealBrowser, REAL_HEADLESS } = require("../lib/program");
 const { decodePNG, wholePNG } = require("../lib/png");
 
 const NO_NAME = "אין שם לאורח הזה.";
 const LONG = "אבגדהוזחטי".repeat(50);
 
-let p;
-let dirs;
-
-// The stand-in browser: headless runs become the real browser; app windows are recorded.
-const PASS = `case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac`;
-
-before(async () => {
-  dirs = makeDirs();
-  writeStandIn(dirs.bin, dirs.calls, "chromium", PASS);
-  p = await start({ dirs });
-});
-after(async () => {
-  if (p) await p.stop();
-  if (dirs) fs.rmSync(dirs.root, { recursive: true, force: true });
-});
+const p = useRealBrowser({ warm: true });
+const dirs = p.dirs;
 
 const invitation = (size, names, line = "לכבוד {שם}") => ({
   ...Core.blank("wedding"),
@@ -202,7 +189,7 @@ describe("cancelling in the middle", () => {
     assert.ok(files.length >= 4 && files.length < 60, `${files.length} cards kept`);
     assert.equal(files.length, end.done);
     for (const f of files) assert.ok(wholePNG(fs.readFileSync(path.join(end.path, f))), f);
-    await sleep(300);
+    await sleep(300); // a folder would be shown right after the end
     assert.ok(!shown().includes(end.path), "a cancelled batch opens no folder");
   });
 
@@ -265,7 +252,7 @@ child.on("exit", () => process.exit(0));
     writeStandIn(dirs.bin, dirs.calls, "chromium", `case " $* " in *" --remote-debugging-pipe "*) exec node ${proxy} "$@";; *" --headless=new "*) exec /usr/bin/chromium "$@";; esac`);
   }
   const started = () => fs.readFileSync(path.join(dirs.root, "starts"), "utf8");
-  after(() => writeStandIn(dirs.bin, dirs.calls, "chromium", PASS));
+  after(() => writeStandIn(dirs.bin, dirs.calls, "chromium", REAL_HEADLESS));
 
   it("after its fifth picture: it is started again and every card is made", async () => {
     dyingBrowser("Page.captureScreenshot", 5);

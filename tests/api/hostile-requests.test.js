@@ -20,11 +20,12 @@ function exchange(text, { untilMs = 3000, pieceMs = 0 } = {}) {
     const s = net.connect(PORT, "127.0.0.1");
     let got = "";
     let done = false;
-    let timer;
+    let timer, limit;
     const finish = (closed) => {
       if (done) return;
       done = true;
       clearInterval(timer);
+      clearTimeout(limit);
       s.destroy();
       resolve({ text: got, closed, ms: Date.now() - began });
     };
@@ -37,7 +38,7 @@ function exchange(text, { untilMs = 3000, pieceMs = 0 } = {}) {
       s.write(pieces.shift());
       timer = setInterval(() => (pieces.length ? s.write(pieces.shift()) : clearInterval(timer)), pieceMs);
     });
-    setTimeout(() => finish(false), untilMs);
+    limit = setTimeout(() => finish(false), untilMs);
   });
 }
 
@@ -154,7 +155,7 @@ test('"/gosite" opens the maker\'s site only for the program\'s own pages', asyn
         opened++;
         await waitFor(() => p.calls("xdg-open").length === opened, 5000);
       } else {
-        await sleep(300);
+        await sleep(300); // a refused /gosite must open nothing, then or a moment later
       }
       assert.equal(p.calls("xdg-open").length, opened, "the site opened only for our own pages");
     });
@@ -186,7 +187,7 @@ test("bodies that arrive slowly, or are declared and never sent", async (t) => {
       s.write(`POST /api/data HTTP/1.1\r\n${HOST}X-Token: ${p.token}\r\nContent-Length: 41943040\r\n\r\n{`);
       sockets.push(s);
     }
-    await sleep(1000);
+    await sleep(1000); // the 100 connections' headers reach the program and it takes what it would for them
     const grew = vm() - before;
     sockets.forEach((s) => s.destroy());
     assert.ok(grew < 64 * 1024 * 1024, `virtual memory grew by ${(grew / 1048576).toFixed(1)} MiB`);

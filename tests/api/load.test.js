@@ -36,7 +36,7 @@ test(`${CLIENTS} clients for ${SECONDS} s of mixed traffic`, { timeout: 180000 }
       const call = await waitFor(() => p.calls("chromium").slice(before).find((a) => a.some((x) => x.includes("/kit?"))));
       jobs.push(/job=([0-9a-f]{20})/.exec(call.join(" "))[1]);
     }
-    await sleep(1000);
+    await sleep(1000); // the memory the start and the jobs took settles
     const idle = residentKiB(pid);
 
     const saves = []; // {doc, sentAt, answeredAt}
@@ -110,7 +110,7 @@ test(`${CLIENTS} clients for ${SECONDS} s of mixed traffic`, { timeout: 180000 }
     assert.ok(candidates.has(stored), `data.json is not among the ${candidates.size} last saves`);
     assert.equal(JSON.stringify((await p.api("/api/state")).json.data), stored);
 
-    await sleep(3000);
+    await sleep(3000); // the memory the load took settles before it is read
     const after = residentKiB(pid);
     const total = Object.values(counts).reduce((a, b) => a + b, 0);
     console.log(

@@ -9,7 +9,8 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const P = require("../lib/program");
-const { startSite, dayStamp, SITE, VERSION_PATH, ADS_PATH, TEST_SITE_BIN } = require("../lib/site");
+const { spanning, onlyStamp, dayFrom } = require("../lib/days");
+const { startSite, SITE, VERSION_PATH, ADS_PATH, TEST_SITE_BIN } = require("../lib/site");
 
 const MiB = 1048576;
 let site, prog;
@@ -63,25 +64,28 @@ describe("the HTTPS client", () => {
 
 describe("a good site", () => {
   it("gives the whole reply, from two GETs that carry nothing of the user", async () => {
+    await startProgram();
+    // Work the user has: none of it may reach the site. Its day's backup tells the
+    // program's own day, which the announcements' last days are set against.
+    const { value: saved, days } = await spanning(() => prog.api("/api/data", { items: [{ names: "דן ורות" }] }));
+    assert.equal(saved.status, 200);
+    const today = onlyStamp(fs.readdirSync(path.join(prog.dirs.config, "backups")), "data-", days, ".json");
     site.files[VERSION_PATH] = GOOD_VERSION;
     site.files[ADS_PATH] = JSON.stringify({
       ads: [
         { id: 7, title: "<b>חדש</b>", body: "מסגרות לחגים", text: "לא זה", link: "https://localhost:47925/x",
-          linkText: "לפרטים", until: dayStamp(0) },
-        { id: "old", text: "נגמר", until: dayStamp(-1) },
+          linkText: "לפרטים", until: today },
+        { id: "old", text: "נגמר", until: dayFrom(today, -1) },
         { TITLE: "מבצע", Text: "הנחה", Link: "http://localhost/plain", label: "קראו" },
       ],
     });
-    await startProgram();
-    // Work the user has: none of it may reach the site.
-    assert.equal((await prog.api("/api/data", { items: [{ names: "דן ורות" }] })).status, 200);
 
     const r = await news();
     assert.equal(r.status, 200);
     assert.equal(
       r.text,
       '{"latest":"1.2.0","url":"https://localhost:47925/dl","notes":"תיקונים","newer":true,"ads":[' +
-        `{"id":"7","title":"\\u003cb\\u003eחדש\\u003c/b\\u003e","text":"מסגרות לחגים","link":"https://localhost:47925/x","label":"לפרטים","until":"${dayStamp(0)}"},` +
+        `{"id":"7","title":"\\u003cb\\u003eחדש\\u003c/b\\u003e","text":"מסגרות לחגים","link":"https://localhost:47925/x","label":"לפרטים","until":"${today}"},` +
         '{"id":"מבצע|הנחה","title":"מבצע","text":"הנחה","label":"קראו"}]}\n',
     );
     assert.deepEqual(

@@ -160,7 +160,7 @@ describe("bodies that cannot be decoded", () => {
         assert.deepEqual(opened, [], `${route} ${body}`);
       }
     }
-    await sleep(400);
+    await sleep(400); // a detached xdg-open started by any of the calls would show by now
     assert.deepEqual(p.calls("xdg-open").filter((c) => String(c[0]).includes("/kit")), []);
     assert.deepEqual(outputFiles(), []);
   });
@@ -367,7 +367,7 @@ describe("the stored jobs", () => {
       const c = p.calls("chromium").slice(before);
       return c.length ? c : null;
     });
-    await sleep(200);
+    await sleep(200); // a second browser, if one were started, would show by now
     assert.equal(p.calls("chromium").length, before + 1);
     const url = browser[0].find((a) => a.includes("/kit?")).replace(/^--app=/, "");
     const headless = route !== "/api/print";

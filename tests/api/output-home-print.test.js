@@ -4,28 +4,18 @@
 // size and count, each card area found on the sheet compared pixel by pixel with the
 // plain PDF of that card drawn at the same size, and the cut marks outside the cards.
 "use strict";
-const { describe, it, before, after } = require("node:test");
+const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const Core = require("../../web/engine/core.js");
-const { start, makeDirs, writeStandIn, NO_WARM, waitFor } = require("../lib/program");
+const { waitFor, useRealBrowser } = require("../lib/program");
 
 const { DPI, SAME, pdfInfo, picture, differs } = require("../lib/pdf-pictures");
 
 const PX_MM = DPI / 25.4;
 
-let p;
-let dirs;
-
-before(async () => {
-  dirs = makeDirs();
-  writeStandIn(dirs.bin, dirs.calls, "chromium", 'case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac', NO_WARM);
-  p = await start({ dirs });
-});
-after(async () => {
-  if (p) await p.stop();
-  if (dirs) fs.rmSync(dirs.root, { recursive: true, force: true });
-});
+const p = useRealBrowser();
+const dirs = p.dirs;
 
 const invitation = (size, guests) => ({
   ...Core.blank("wedding"),

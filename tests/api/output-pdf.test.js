@@ -3,19 +3,17 @@
 // the exact argument list, the card on the page, the file names chosen, the PDF opened
 // for the user and no partial file left.
 "use strict";
-const { describe, it, before, after } = require("node:test");
+const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const Core = require("../../web/engine/core.js");
-const { start, makeDirs, writeStandIn, NO_WARM, waitFor } = require("../lib/program");
+const { waitFor, useRealBrowser } = require("../lib/program");
 
 const ROOT = process.getuid && process.getuid() === 0;
+const { browserArguments } = require("../lib/browser-arguments");
 const MM = 25.4 / 72;
-
-let p;
-let dirs;
 
 function invitation(size, changes = {}) {
   return { ...Core.blank("wedding"), design: "band-emerald", size, names: "דן כהן\nעב״ג\nרות לוי", ...changes };
@@ -23,18 +21,8 @@ function invitation(size, changes = {}) {
 const EMERALD = [1, 3, 5].map((i) => parseInt(Core.PAL.find((x) => x.id === "emerald").bg.slice(i, i + 2), 16));
 
 function pdfArgs(url, partial) {
-  return [
-    ...(ROOT ? ["--no-sandbox"] : []),
-    "--headless=new",
-    "--disable-gpu",
-    "--no-first-run",
-    "--no-pdf-header-footer",
-    `--user-data-dir=${path.join(dirs.localAppData, "ParvexVelitrum", "print")}`,
-    "--run-all-compositor-stages-before-draw",
-    "--virtual-time-budget=8000",
-    `--print-to-pdf=${partial}`,
-    url,
-  ];
+  const profile = path.join(dirs.localAppData, "ParvexVelitrum", "print");
+  return browserArguments("pdf", { profile, partial, url }, ROOT);
 }
 
 // Page count and the first page's size in points, as pdfinfo reads them.
@@ -78,15 +66,8 @@ async function makePDF(body, wantName) {
   return file;
 }
 
-before(async () => {
-  dirs = makeDirs();
-  writeStandIn(dirs.bin, dirs.calls, "chromium", 'case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac', NO_WARM);
-  p = await start({ dirs });
-});
-after(async () => {
-  if (p) await p.stop();
-  if (dirs) fs.rmSync(dirs.root, { recursive: true, force: true });
-});
+const p = useRealBrowser();
+const dirs = p.dirs;
 
 describe("a PDF through the real browser", () => {
   const cases = [

@@ -9,11 +9,12 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const Core = require("../../web/engine/core.js");
-const { start, makeDirs, writeStandIn, waitFor, sleep, NO_WARM } = require("../lib/program");
+const { start, makeDirs, writeStandIn, waitFor, NO_WARM } = require("../lib/program");
 const { decodePNG } = require("../lib/png");
 
 const PNG_FAILED = "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.";
 const ROOT = process.getuid && process.getuid() === 0;
+const { browserArguments } = require("../lib/browser-arguments");
 
 const hex = (h) => [1, 3, 5].map((i) => parseInt(h.slice(i, i + 2), 16));
 function assertColour(got, want, what) {
@@ -41,21 +42,9 @@ function passThrough() {
   );
 }
 
-function pngArgs(url, partial, w, h) {
-  return [
-    ...(ROOT ? ["--no-sandbox"] : []),
-    "--headless=new",
-    "--disable-gpu",
-    "--no-first-run",
-    "--hide-scrollbars",
-    `--user-data-dir=${path.join(dirs.localAppData, "ParvexVelitrum", "shot")}`,
-    "--force-device-scale-factor=1",
-    "--run-all-compositor-stages-before-draw",
-    "--virtual-time-budget=6000",
-    `--window-size=${w},${h}`,
-    `--screenshot=${partial}`,
-    url,
-  ];
+function pngArgs(url, partial, width, height) {
+  const profile = path.join(dirs.localAppData, "ParvexVelitrum", "shot");
+  return browserArguments("png", { profile, partial, url, width, height }, ROOT);
 }
 
 const headless = () => p.calls("chromium").filter((a) => a.includes("--headless=new"));
@@ -193,7 +182,8 @@ describe("a profile left locked", () => {
 
 describe("after all of the above", () => {
   it("no browser process outlives its run, and the output folder holds only final files", async () => {
-    await sleep(500);
+    // A browser that has just ended is gone once its parent has reaped it.
+    await waitFor(() => ourProcesses().length === 0, 2000).catch(() => {});
     assert.deepEqual(ourProcesses(), []);
     const parts = fs.readdirSync(dirs.output).filter((f) => f.includes(".part."));
     assert.deepEqual(parts, []);

@@ -4,29 +4,17 @@
 // without a warning, the trim area pixel by pixel against the plain PDF, the bleed filled
 // with what runs off the card's edges, and crop marks at the four corners outside it.
 "use strict";
-const { describe, it, before, after } = require("node:test");
+const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
-const fs = require("node:fs");
 const { execFileSync, spawnSync } = require("node:child_process");
 const Core = require("../../web/engine/core.js");
-const { start, makeDirs, writeStandIn, NO_WARM, waitFor } = require("../lib/program");
+const { waitFor, useRealBrowser } = require("../lib/program");
 const { DPI, SAME, picture, differs } = require("../lib/pdf-pictures");
 
 const PT = 72 / 25.4; // points a millimetre
 const PX = DPI / 72; // pixels a point
 
-let p;
-let dirs;
-
-before(async () => {
-  dirs = makeDirs();
-  writeStandIn(dirs.bin, dirs.calls, "chromium", 'case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac', NO_WARM);
-  p = await start({ dirs });
-});
-after(async () => {
-  if (p) await p.stop();
-  if (dirs) fs.rmSync(dirs.root, { recursive: true, force: true });
-});
+const p = useRealBrowser();
 
 const invitation = (size, design, guests) => ({
   ...Core.blank("wedding"),

@@ -4,47 +4,66 @@
 const test = require("node:test");
 const assert = require("node:assert/strict");
 const net = require("node:net");
-const { start, makeDirs, writeStandIn, sleep, PORT } = require("../lib/program");
+const { start, makeDirs, writeStandIn, waitFor, PORT } = require("../lib/program");
 
-// Opens a raw connection, sends text, and collects what comes back until it closes or
-// untilMs passes. Resolves {text, closed, ms}.
-function exchange(text, { untilMs = 3000, keepOpen = false } = {}) {
+// Opens a raw connection, sends text, and collects what comes back until it closes,
+// until(what came) holds or untilMs passes. Resolves {text, closed, ms, socket}.
+function exchange(text, { untilMs = 3000, keepOpen = false, until = () => false } = {}) {
   return new Promise((resolve) => {
     const began = Date.now();
     const s = net.connect(PORT, "127.0.0.1");
     let got = "";
     let done = false;
+    let limit;
     const finish = (closed) => {
       if (done) return;
       done = true;
+      clearTimeout(limit);
       if (!keepOpen) s.destroy();
       resolve({ text: got, closed, ms: Date.now() - began, socket: s });
     };
-    s.on("data", (d) => (got += d));
+    s.on("data", (d) => {
+      got += d;
+      if (until(got)) finish(false);
+    });
     s.on("close", () => finish(true));
     s.on("error", () => finish(true));
     s.on("connect", () => text && s.write(text));
-    setTimeout(() => finish(false), untilMs);
+    limit = setTimeout(() => finish(false), untilMs);
   });
 }
 
 const HOST = `Host: 127.0.0.1:${PORT}\r\n`;
+// n whole replies without a body (the program's "/alive" and "/api/ping" answers have
+// their length in Content-Length; "/alive" has none).
+const replies = (n) => (got) => {
+  const heads = got.split("\r\n\r\n").length - 1;
+  return heads >= n && got.endsWith(got.includes("Content-Length") ? "}\n" : "\r\n\r\n");
+};
+
+// Opens 40 connections that each ask "/alive" once and then stay open, idle.
+async function idleConnections() {
+  const idle = [];
+  for (let i = 0; i < 40; i++) {
+    const r = await exchange(`GET /alive HTTP/1.1\r\n${HOST}\r\n`, { untilMs: 3000, keepOpen: true, until: replies(1) });
+    assert.match(r.text, /^HTTP\/1\.1 204/);
+    idle.push(r.socket);
+  }
+  return idle;
+}
+// Whether every one of the connections is still open.
+const allOpen = (sockets) => sockets.every((s) => !s.destroyed && s.readyState === "open");
 
 test("the server under broken, slow and crowded clients", async (t) => {
   const p = await start();
   try {
     await t.test("40 idle keep-alive connections leave a new request answered at once", async () => {
-      const idle = [];
-      for (let i = 0; i < 40; i++) {
-        const r = await exchange(`GET /alive HTTP/1.1\r\n${HOST}\r\n`, { untilMs: 300, keepOpen: true });
-        assert.match(r.text, /^HTTP\/1\.1 204/);
-        assert.equal(r.closed, false, "kept alive");
-        idle.push(r.socket);
-      }
+      const idle = await idleConnections();
       const began = Date.now();
       const r = await p.api("/api/ping", "{}");
       assert.equal(r.status, 200);
       assert.ok(Date.now() - began < 500, `answered after ${Date.now() - began} ms`);
+      assert.ok(allOpen(idle), "every idle connection is kept alive");
       idle.forEach((s) => s.destroy());
     });
 
@@ -80,7 +99,7 @@ test("the server under broken, slow and crowded clients", async (t) => {
     await t.test("a GET keeps the connection usable after a body it did not read", async () => {
       const body = '{"ignored":true}';
       const req = `GET /api/ping HTTP/1.1\r\n${HOST}X-Token: ${p.token}\r\nContent-Length: ${body.length}\r\n\r\n${body}`;
-      const r = await exchange(req + req, { untilMs: 1000 });
+      const r = await exchange(req + req, { untilMs: 3000, until: replies(2) });
       assert.equal(r.text.match(/HTTP\/1\.1 200/g)?.length, 2, r.text);
     });
   } finally {
@@ -94,13 +113,10 @@ test("a route that blocks for seconds holds up no other request", async () => {
   writeStandIn(dirs.bin, dirs.calls, "chromium", "sleep 3");
   const p = await start({ dirs });
   try {
-    const idle = [];
-    for (let i = 0; i < 40; i++) {
-      const r = await exchange(`GET /alive HTTP/1.1\r\n${HOST}\r\n`, { untilMs: 100, keepOpen: true });
-      idle.push(r.socket);
-    }
+    const idle = await idleConnections();
     const slow = p.api("/api/png", { name: "x", data: { inv: { size: "a5" }, image: true } });
-    await sleep(500);
+    // The route is under way once it has started its browser.
+    await waitFor(() => p.calls("chromium").length > 0);
     const began = Date.now();
     assert.equal((await p.api("/api/ping", "{}")).status, 200);
     assert.equal((await fetch(p.url + "/alive")).status, 204);

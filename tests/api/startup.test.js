@@ -8,21 +8,11 @@ const { otherVersion } = require("../lib/other-version");
 const net = require("node:net");
 const { spawn } = require("node:child_process");
 const { start, launch, makeDirs, calls, request, waitFor, holdPort, PORT } = require("../lib/program");
+const { browserArguments } = require("../lib/browser-arguments");
 
 // The stand-ins below take the port before the program does.
 holdPort();
 
-const APP_ARGS_TAIL = [
-  "--no-first-run",
-  "--no-default-browser-check",
-  "--disable-features=Translate",
-  "--autoplay-policy=no-user-gesture-required",
-  "--disable-background-timer-throttling",
-  "--disable-renderer-backgrounding",
-  "--disable-backgrounding-occluded-windows",
-  "--lang=he", // Linux: the window speaks Hebrew whatever the session's locale
-  "--window-size=1400,900",
-];
 
 function listen(server, port = PORT) {
   return new Promise((resolve, reject) => {
@@ -56,11 +46,13 @@ test("the main window is opened once with the app-window arguments", async () =>
   const p = await start();
   try {
     const c = await waitFor(() => calls(p.dirs, "chromium")[0]);
-    const args = c[0] === "--no-sandbox" ? c.slice(1) : c;
-    if (c[0] === "--no-sandbox") assert.equal(process.getuid(), 0, "--no-sandbox only as root");
-    assert.equal(args[0], `--app=http://127.0.0.1:${PORT}/`);
-    assert.equal(args[1], `--user-data-dir=${p.dirs.localAppData}/ParvexVelitrum/window`);
-    assert.deepEqual(args.slice(2), APP_ARGS_TAIL);
+    const want = browserArguments("window", {
+      url: `http://127.0.0.1:${PORT}/`,
+      profile: `${p.dirs.localAppData}/ParvexVelitrum/window`,
+      width: 1400,
+      height: 900,
+    }, process.getuid() === 0);
+    assert.deepEqual(c, want);
   } finally {
     await p.stop();
   }

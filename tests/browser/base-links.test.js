@@ -47,7 +47,7 @@ describe("https links", () => {
       await c.click();
       await openedAgain(c.url, n);
       assert.deepEqual(linkPosts, [{ url: c.url }]);
-      await page.waitForTimeout(300);
+      await page.waitForTimeout(300); // a navigation of the window itself would have begun by now
       assert.equal(page.url(), before);
       assert.deepEqual(popups, []);
     });

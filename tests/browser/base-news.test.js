@@ -127,12 +127,12 @@ describe("quiet check after start", () => {
     const asked = [];
     page.on("request", (r) => r.url().endsWith("/api/news") && asked.push(r));
     await page.clock.runFor(1499);
-    await page.waitForTimeout(100);
+    await page.waitForTimeout(100); // a request the timer made would have been seen by now
     assert.equal(asked.length, 0, "not before 1.5 s");
     const answered = newsDone();
     await page.clock.runFor(1);
     await answered;
-    await page.waitForTimeout(100);
+    await page.waitForTimeout(100); // the same allowance for the one request that is due
     assert.equal(asked.length, 1);
   }
 

@@ -74,7 +74,7 @@ describe("first run", () => {
     const state = page.waitForResponse((r) => r.url().endsWith("/api/state"));
     await page.reload();
     assert.equal((await (await state).json()).prefs.accepted, true);
-    await page.waitForTimeout(300);
+    await page.waitForTimeout(300); // the dialog would open right after the state reply
     assert.equal(await page.isHidden("#about"), true);
     assert.deepEqual(page.errors, []);
   });
@@ -167,7 +167,7 @@ describe("keep-alive and a failed start", () => {
     assert.equal(res, "התוכנה לא עונה. אולי היא נסגרה? פתחו אותה שוב.");
     assert.equal(await page.textContent("#aboutText"), "טקסט");
     await page.clock.runFor(5000);
-    await page.waitForTimeout(300);
+    await page.waitForTimeout(300); // the page's handling of the clock's timers, on real time
     assert.equal(await page.isHidden("#about"), true);
     assert.equal(seen.includes("/api/news"), false, "no update check");
     await P.waitFor(() => seen.includes("/alive"), 8000).catch(() => {});
@@ -203,7 +203,7 @@ describe("keep-alive without a worker", () => {
         },
       });
       await page.clock.runFor(4999);
-      await page.waitForTimeout(300);
+      await page.waitForTimeout(300); // a request the timer made would have been seen by now
       assert.equal(alive.length, 0, "nothing before 5 s");
       await page.clock.runFor(1);
       await P.waitFor(() => alive.length === 1, 5000);

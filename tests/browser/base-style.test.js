@@ -61,7 +61,7 @@ describe("signature", () => {
 
   test("at rest it is the emblem alone, in the bottom left corner", async () => {
     await page.mouse.move(600, 300);
-    await page.waitForTimeout(500);
+    await P.animationsDone(page);
     const c = await credit();
     assert.ok(c.width < 1, `credit width ${c.width}`);
     assert.equal(c.opacity, 0);
@@ -91,7 +91,7 @@ describe("signature", () => {
     test(`${name} opens the credit beside the emblem, to at most 260 px`, async () => {
       await page.mouse.move(600, 300);
       await act();
-      await page.waitForTimeout(600);
+      await P.animationsDone(page);
       const c = await credit();
       assert.ok(c.width > 100 && c.width <= 260, `credit width ${c.width}`);
       assert.equal(c.opacity, 1);

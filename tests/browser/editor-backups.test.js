@@ -26,8 +26,9 @@ const names = () => readData().items.map((x) => x.names);
 // Z with its members in another order: the same card.
 const zReordered = () => Object.fromEntries(Object.entries(Z).reverse());
 
-// The backups are reached from the saved list.
+// The backups are reached from the saved list; a dialog already open stays as it is.
 async function openBackups(page) {
+  if (await page.isVisible("#backupsDlg")) return;
   if (await page.isHidden("#savedDlg")) await page.click("#savedBtn");
   await page.click("#backupsBtn");
 }
@@ -87,10 +88,11 @@ describe("the backups dialog", () => {
     await page.click("#bkReplace");
     await page.waitForSelector("#qDlg:not([hidden])");
     assert.equal(await page.textContent("#qTitle"), "להחליף את כל הרשימה?");
-    await P.sleep(100);
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), "ביטול");
+    await page.waitForFunction(() => document.activeElement?.textContent === "ביטול");
     await page.keyboard.press("Enter");
-    await P.sleep(700);
+    await page.waitForSelector("#qDlg", { state: "hidden" });
+    // A replacement would have changed the list on the page at once.
+    assert.equal(await page.locator("#savedList .sv").count(), 2);
     assert.deepEqual(names(), ["זבולון", "אברהם"]);
     await page.click("#bkReplace");
     await page.click("#qBtns >> text=להחליף את הרשימה");

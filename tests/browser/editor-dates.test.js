@@ -201,6 +201,10 @@ describe("the date proposed from a birth", () => {
   });
 
   test("a bar mitzvah: the thirteenth Hebrew birthday and the Shabbat with its portion", async () => {
+    // A birth after sunset, said for the brit, is the same child's after a change of type.
+    await chooseType(page, "brit");
+    await setDate(page, "birth", "2013-03-11");
+    await page.check("#birthEve");
     await chooseType(page, "barmitzva");
     await setDate(page, "birth", "2013-03-11");
     assert.equal(await page.isChecked("#birthEve"), true, "the birth is the same child's after a change of type");
@@ -255,6 +259,16 @@ describe("the hours where the event is", () => {
       lines: list.map((l) => (l.warn ? "⚠️ " : "🕰️ ") + l.text) };
   };
   const withoutCustoms = (s) => s && { kind: s.kind, lines: s.lines };
+  // A brit on Saturday 19 December 2026 at 14:00, in Tel Aviv, Shabbat ending 72 minutes
+  // after sunset, both kept in the preferences: where the later tests start from.
+  async function britOnShabbat() {
+    await chooseType(page, "brit");
+    await setDate(page, "date", "2026-12-19");
+    await setDate(page, "time", "בשעה 14:00");
+    await page.selectOption("#hoursPlace", "telaviv");
+    await page.selectOption("#hoursEnd", "72");
+    await P.waitFor(() => readPrefs().place === "telaviv" && readPrefs().shabbatEnd === "72", 5000);
+  }
 
   test("Jerusalem by default: Shabbat's end against the card's hours, as they are edited", async () => {
     await setDate(page, "date", "2026-07-18");
@@ -304,7 +318,7 @@ describe("the hours where the event is", () => {
   });
 
   test("coordinates of the user's own, taken once both are numbers in range", async () => {
-    await setDate(page, "date", "2026-12-19");
+    await britOnShabbat();
     await page.selectOption("#hoursPlace", "coords");
     assert.equal(await page.isVisible("#hoursLat"), true);
     await page.fill("#hoursLat", "95");
@@ -338,6 +352,7 @@ describe("the hours where the event is", () => {
   });
 
   test("a place that cannot be stored says so and still applies on the page", async () => {
+    await britOnShabbat();
     await page.route("**/api/place", (route) => route.fulfill({ status: 400, headers: P.provedHeaders(prog, route), contentType: "application/json", body: '{"error":"אין גישה"}' }));
     await page.selectOption("#hoursPlace", "london");
     await page.waitForFunction(() => document.body.textContent.includes("השמירה לא הצליחה: אין גישה"));

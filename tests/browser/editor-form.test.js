@@ -428,7 +428,7 @@ describe("the preview", () => {
     await P.sleep(300); // the resize event and the area's size report arrive
     await page.clock.runFor(60);
     await page.setViewportSize({ width: 1250, height: 760 });
-    await P.sleep(300);
+    await P.sleep(300); // the resize event and the area's size report arrive
     await page.clock.runFor(119);
     assert.equal(await width(), before);
     await page.clock.runFor(1);

@@ -2,7 +2,7 @@
 // proportions, the designs drawn for the invitation's type first, their fit, choosing a design by click or Enter, and a grid that follows
 // the invitation between openings.
 "use strict";
-const { describe, test, before, after } = require("node:test");
+const { describe, test, before, after, beforeEach, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
 const P = require("./lib/program.js");
 const Core = require("../../web/engine/core.js");
@@ -169,12 +169,21 @@ describe("the fit of the thumbnails", () => {
   });
 });
 
+// Each test opens its own page and sets the design it starts from, so that it passes alone.
 describe("choosing a design", () => {
   let page;
-  before(async () => {
+  beforeEach(async () => {
     page = await prog.open();
   });
-  after(() => closePage(page));
+  afterEach(() => closePage(page));
+
+  // Makes id the current design through the form and waits until it is stored.
+  async function startFrom(id) {
+    const [frame, pal] = id.split("-");
+    await page.selectOption("#frame", frame);
+    await page.click(`#dots [data-p="${pal}"]`);
+    await P.waitFor(() => readData()?.cur?.design === id, 5000);
+  }
 
   async function chosen(id) {
     const [frame, pal] = id.split("-");
@@ -196,6 +205,7 @@ describe("choosing a design", () => {
   });
 
   test("Enter on a focused thumbnail chooses it", async () => {
+    await startFrom("jerusalem-emerald");
     await openGallery(page);
     assert.deepEqual(await page.$$eval("#gal .on", (is) => is.map((i) => i.dataset.d)), ["jerusalem-emerald"]);
     await page.focus('#gal [data-d="ribbon-sky"]');
@@ -204,10 +214,13 @@ describe("choosing a design", () => {
   });
 
   test("closing the gallery without a choice changes nothing", async () => {
+    await startFrom("ribbon-sky");
     await openGallery(page);
     await page.keyboard.press("Escape");
     assert.equal(await page.isHidden("#galDlg"), true);
     assert.equal(await page.inputValue("#frame"), "ribbon");
+    assert.deepEqual(await page.$$eval("#dots .on", (ds) => ds.map((d) => d.dataset.p)), ["sky"]);
+    assert.equal(readData()?.cur?.design, "ribbon-sky");
   });
 
   test("after an edit the next opening shows the new text", async () => {

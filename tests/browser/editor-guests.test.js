@@ -120,7 +120,8 @@ describe("the guest list dialog", () => {
   });
 
   test("lists that are refused leave the invitation's list as it was", async () => {
-    const before = P.readData(prog).cur.guests;
+    await saveList(page, "דוד כהן\nמשפחת לוי");
+    const before = (await P.waitFor(() => P.readData(prog)?.cur?.guests?.names?.length === 2 && P.readData(prog), 5000)).cur.guests;
     const many = Array.from({ length: 1001 }, (_, i) => "אורח " + (i + 1)).join("\n");
     const cases = [
       [many, /1,001 שמות, ואפשר עד 1,000/],
@@ -134,7 +135,7 @@ describe("the guest list dialog", () => {
       assert.equal(await page.isVisible("#guestsDlg"), true, "the dialog stays open");
       await page.click("#guestsDlg [data-close]");
     }
-    await P.sleep(800);
+    await P.flushWrites(page);
     assert.deepEqual(P.readData(prog).cur.guests, before);
   });
 
@@ -204,6 +205,8 @@ describe("the list with the invitation and the preview", () => {
   });
 
   test("the list goes into the saved list with the invitation, away with a new one, and back when opened", async () => {
+    await saveList(page, "ראשון\nשני\nשלישי");
+    await page.waitForSelector("#guestsDlg", { state: "hidden" });
     await page.click("#saveBtn");
     await P.waitFor(() => P.readData(prog)?.items?.[0]?.guests?.names?.length === 3, 5000);
     assert.deepEqual(P.readData(prog).items[0].guests, { line: LINE, names: ["ראשון", "שני", "שלישי"] });
@@ -218,6 +221,8 @@ describe("the list with the invitation and the preview", () => {
   });
 
   test("removing the list asks first, then the card is one card again", async () => {
+    await saveList(page, "ראשון\nשני");
+    await P.waitFor(() => P.readData(prog)?.cur?.guests?.names?.length === 2, 5000);
     await page.click("#guestsBtn");
     await page.waitForSelector("#guestsDlg:not([hidden])");
     await page.click("#guestDrop");
@@ -319,7 +324,7 @@ describe("the batch outputs", () => {
     assert.equal(await page.isHidden("#guestRun"), true);
     assert.equal(await page.$eval("main", (m) => m.inert), false);
     assert.equal(await page.evaluate(() => document.activeElement.id), "guestPngs");
-    await P.sleep(900);
+    await P.sleep(900); // longer than the progress poll's interval: no call comes after the end
     assert.equal(batch.calls.status.length, polled, "no status call after the end");
   });
 

@@ -130,7 +130,7 @@ describe("colour buttons and toasts", () => {
         const page = await prog.open({ viewport: { width, height } });
         await page.selectOption("#size", size);
         await page.evaluate(() => Base.toast("✓ קובץ ה-PDF נשמר.\nהזמנה לחתונה של אביגיל־רבקה ויהונתן־מרדכי בן־חיים רוזנבלום־כהן (3).pdf"));
-        await P.sleep(350); // the toast's entrance
+        await P.animationsDone(page); // the toast's entrance
         const g = await page.evaluate(() => {
           const t = document.getElementById("toast").getBoundingClientRect(), c = document.querySelector("#pv .cd").getBoundingClientRect();
           return {

@@ -41,8 +41,7 @@ async function fillAll(page, values) {
 // Clicks an output button; when the places-to-fill question comes, says whether it
 // came and answers "להמשיך בכל זאת", so that the output goes on.
 async function press(page, button) {
-  await page.click(button);
-  await P.sleep(50);
+  await page.click(button); // the question, if any, opens in the click's own handler
   if (await page.isHidden("#qDlg")) return false;
   assert.equal(await page.textContent("#qTitle"), QUESTION);
   await page.click("#qBtns >> text=להמשיך בכל זאת");
@@ -134,6 +133,8 @@ describe("image and PDF", () => {
   });
 
   test("a real image request that the program cannot make: its message, no busy mark", async () => {
+    await fillAll(page, CLEAN);
+    await hideToast(page);
     await page.click("#pngBtn");
     await P.waitFor(async () => (await toast(page))?.bad && page.isHidden("#busy"), 60000);
     assert.deepEqual(await toast(page), { text: "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF.", bad: true });
@@ -171,11 +172,14 @@ describe("what is sent", () => {
 
   test("print sends the card alone, without a name, shows no busy mark and no message; a failure shows", async () => {
     await fillAll(page, CLEAN);
+    const m = png.length;
+    await page.click("#pngBtn");
+    await P.waitFor(() => png.length > m && page.isHidden("#busy"), 5000);
     await hideToast(page);
     const n = print.length;
     await page.click("#printBtn");
     await P.waitFor(() => print.length > n, 5000);
-    await P.sleep(200);
+    await P.sleep(200); // a busy mark or a message would follow the reply at once
     assert.equal(print.at(-1).busy, false);
     assert.equal(png.at(-1).busy, true);
     assert.deepEqual(Object.keys(print.at(-1).body), ["data"]);
@@ -272,10 +276,9 @@ describe("what is sent", () => {
     await page.click("#pngBtn");
     await page.waitForSelector("#qDlg:not([hidden])");
     assert.match(await page.textContent("#qText"), /בשדות: שעות, מקום, חתימה\./);
-    await P.sleep(100);
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), "להשלים");
+    await page.waitForFunction(() => document.activeElement?.textContent === "להשלים");
     await page.keyboard.press("Enter");
-    await P.sleep(200);
+    await page.waitForFunction(() => document.activeElement?.id === "time");
     assert.equal(png.length, n);
     const focus = await page.evaluate(() => {
       const el = document.activeElement;

@@ -1,7 +1,7 @@
 // The editor's work document: delayed and immediate writes of data.json, the saved list
 // (save, open, duplicate, delete), a new invitation, and start-up from a stored document.
 "use strict";
-const { describe, test, before, after } = require("node:test");
+const { describe, test, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
@@ -44,12 +44,12 @@ describe("writing the work", () => {
       await page.keyboard.type(ch);
     }
     await page.clock.runFor(599);
-    await P.sleep(300);
+    await P.sleep(300); // a write the clock's timers sent would have been seen by now
     assert.equal(page.writes.length, 0, "no write before 600 ms have passed");
     assert.equal(readData(), undefined);
     await page.clock.runFor(1);
     await P.waitFor(() => readData()?.cur?.sub === "abcdefghij", 5000);
-    await P.sleep(300);
+    await P.sleep(300); // a second write, were one to follow, would have been seen by now
     assert.equal(page.writes.length, 1);
     const doc = readData();
     assert.deepEqual(Object.keys(doc), ["items", "cur"]);
@@ -122,13 +122,18 @@ async function rowAction(page, names, attr) {
 
 describe("the saved list", () => {
   let page;
-  before(async () => {
-    await setData({ items: [], cur: null });
+  // Each test opens a page of its own on the list it starts from.
+  async function openOn(items) {
+    await setData({ items, cur: null });
     page = await prog.open({ clock: CLOCK });
-  });
-  after(() => closePage(page));
+  }
+  afterEach(() => closePage(page));
+  // Saved weddings of these names, saved an hour before the clock's time.
+  const saved = (names, id) => ({ ...Core.blank("wedding"), names, id, saved: "2025-06-01T09:00:00.000Z" });
+  const ISAAC = saved("יצחק\nרבקה", "isaac01"), ABRAHAM = saved("אברהם אבינו\nשרה", "abraham01");
 
   test("an empty list shows its hint", async () => {
+    await openOn([]);
     await page.click("#savedBtn");
     assert.equal(
       await page.textContent("#savedList"),
@@ -138,6 +143,7 @@ describe("the saved list", () => {
   });
 
   test("saving A, then B, then A again gives B, A; each save writes at once", async () => {
+    await openOn([]);
     await page.fill("#names", "אברהם\nשרה");
     await page.click("#saveBtn");
     assert.equal(await page.textContent("#toastText"), '✓ נשמר ב"השמורות שלי".');
@@ -170,6 +176,7 @@ describe("the saved list", () => {
   });
 
   test("a duplicate saved once is a new item first; the item it came from stays", async () => {
+    await openOn([ISAAC, ABRAHAM]);
     const before = readData().items;
     await rowAction(page, "יצחק", "data-c");
     assert.equal(await page.isHidden("#savedDlg"), true);
@@ -186,6 +193,7 @@ describe("the saved list", () => {
   });
 
   test("delete asks first; cancel keeps the item, confirm removes it at once and leaves the screen alone", async () => {
+    await openOn([saved("יצחק\nרבקה", "isaac02"), ISAAC, ABRAHAM]);
     await rowAction(page, "אברהם", "data-o");
     const onScreen = await page.inputValue("#names");
     await page.click("#savedBtn");
@@ -210,6 +218,7 @@ describe("the saved list", () => {
   });
 
   test("a row whose item is gone does nothing", async () => {
+    await openOn([ISAAC, ABRAHAM]);
     await page.click("#savedBtn");
     const first = page.locator("#savedList .sv").first();
     const names = await page.inputValue("#names");
@@ -229,6 +238,7 @@ describe("the saved list", () => {
   });
 
   test("a new invitation keeps type and design, resets the rest, and has no id", async () => {
+    await openOn([]);
     await page.click('[data-t="barmitzva"]');
     await page.click('#dots [data-p="emerald"]');
     await page.selectOption("#font", "modern");
@@ -388,7 +398,7 @@ describe("start-up", () => {
     assert.equal(await page.getAttribute("#pv .cd", "data-sc"), "1");
     assert.equal(await page.isChecked("#bsd"), true);
     await page.clock.runFor(2000);
-    await P.sleep(200);
+    await P.sleep(200); // the page's handling of the clock's timers, on real time
     assert.equal(page.writes.length, 0, "starting writes nothing");
 
     await page.fill("#sub", "עריכה");

@@ -24,10 +24,14 @@ const shown = (page) =>
     };
   });
 
+// Once the page has sent what it holds back and every write has landed.
 async function settled(page) {
-  await P.sleep(700); // past the write's wait
+  await P.flushWrites(page);
   await P.waitFor(() => page.evaluate(() => !Editor.pending()), 5000);
 }
+
+// Waits until the focus is on the element whose text is text (a question's safe answer).
+const focusedOn = (page, text) => page.waitForFunction((t) => document.activeElement?.textContent === t, text);
 
 async function storedMatches(page) {
   await settled(page);
@@ -135,7 +139,7 @@ describe("typing", () => {
     await page.fill("#sub", "");
     await page.click("#sub");
     await page.keyboard.type("שלום");
-    await P.sleep(1300);
+    await P.sleep(1300); // the pause itself is what starts another step
     await page.keyboard.type(" עולם");
     assert.equal(await page.inputValue("#sub"), "שלום עולם");
     await page.keyboard.press("Control+z");
@@ -187,8 +191,7 @@ describe("the invitation and the list", () => {
     await page.click("#saveBtn");
     await page.waitForSelector("#qDlg:not([hidden])");
     assert.equal(await page.textContent("#qTitle"), "לשמור כהזמנה נוספת?");
-    await P.sleep(100);
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), "💾 כהזמנה נוספת");
+    await focusedOn(page, "💾 כהזמנה נוספת");
     await page.keyboard.press("Enter");
     await P.waitFor(() => readData()?.items?.length === 2, 5000);
     const items = readData().items;
@@ -198,12 +201,17 @@ describe("the invitation and the list", () => {
   });
 
   test("opening a saved card over unsaved edits asks, Enter keeps the edits, and the open can be undone", async () => {
+    // A saved card of its own to open.
+    await page.click("#newBtn");
+    if (await page.isVisible("#askDlg")) await page.click("#askYes");
+    await page.fill("#names", "אהרן\nעב״ג\nאלישבע");
+    await page.click("#saveBtn");
+    await P.waitFor(() => readData()?.cur?.id && readData().items.some((x) => x.id === readData().cur.id), 5000);
     await page.fill("#names", "עריכה שלא נשמרה");
     await page.click("#savedBtn");
     await page.locator("#savedList .sv", { hasText: "אהרן" }).first().locator("[data-o]").click();
     assert.equal(await page.textContent("#askTitle"), "לפתוח בלי לשמור?");
-    await P.sleep(100);
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), "ביטול");
+    await focusedOn(page, "ביטול");
     await page.keyboard.press("Enter");
     assert.equal(await page.isHidden("#askDlg"), true);
     assert.equal(await page.inputValue("#names"), "עריכה שלא נשמרה");
@@ -216,12 +224,20 @@ describe("the invitation and the list", () => {
   });
 
   test("delete: Enter in its question deletes nothing; a delete is undone from its toast, in its place", async () => {
+    // Two cards of its own in the list, whatever the tests before left there.
+    for (const names of ["שמעון\nלאה", "לוי\nדינה"]) {
+      await page.click("#newBtn");
+      if (await page.isVisible("#askDlg")) await page.click("#askYes");
+      await page.fill("#names", names);
+      await page.click("#saveBtn");
+      await P.waitFor(() => readData()?.items?.some((x) => x.names === names), 5000);
+    }
+    await settled(page);
     const before = readData().items;
     await page.click("#savedBtn");
     const bin = page.locator("#savedList .sv").nth(1).locator("[data-del]");
     await bin.click();
-    await P.sleep(100);
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), "ביטול");
+    await focusedOn(page, "ביטול");
     await page.keyboard.press("Enter");
     await settled(page);
     assert.deepEqual(readData().items, before);
@@ -240,9 +256,9 @@ describe("the invitation and the list", () => {
   });
 
   test("a new invitation's question starts on cancel", async () => {
+    await page.fill("#names", "עריכה שלא נשמרה");
     await page.click("#newBtn");
-    await P.sleep(100);
-    assert.equal(await page.evaluate(() => document.activeElement.textContent), "ביטול");
+    await focusedOn(page, "ביטול");
     await page.keyboard.press("Escape");
   });
 });

@@ -134,7 +134,7 @@ describe("writes in order", () => {
       log.push({ sent: Date.now() });
       if (first) {
         first = false;
-        await P.sleep(1500); // the program is slow with this one
+        await P.sleep(1500); // the program is slow with this one: the delay is the case itself
       }
       await r.continue();
       log[n].passed = Date.now();
@@ -143,8 +143,7 @@ describe("writes in order", () => {
     await P.waitFor(() => log.length === 1, 5000); // the delayed write is under way
     await page.fill("#names", "נשמר בזמן שהשמירה הקודמת בדרך");
     await page.click("#saveBtn");
-    await P.waitFor(() => readData()?.items?.length === 1 && log.length === 2, 8000);
-    await P.sleep(500);
+    await P.waitFor(() => readData()?.items?.length === 1 && log.length === 2 && log.every((l) => l.passed), 8000);
     assert.ok(log[1].sent >= log[0].passed, "the second write left only after the first had gone through");
     const doc = readData();
     assert.equal(doc.items[0].names, "נשמר בזמן שהשמירה הקודמת בדרך");
@@ -201,7 +200,7 @@ describe("leaving the page mid-edit with a large document", () => {
     test(`${how} 100 ms after an edit keeps the edit${lost ? ", also when the write on leaving is lost" : ""}`, async () => {
       const page = await prog.open({ data: BIG });
       await page.fill("#sub", "העריכה האחרונה");
-      await P.sleep(100);
+      await P.sleep(100); // the time after the edit is the case itself
       if (lost) await loseWrites(page);
       await leave(page);
       await page.waitForSelector("#pv .cd");

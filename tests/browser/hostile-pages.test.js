@@ -62,7 +62,7 @@ test("another site's page can make the program do nothing", async () => {
     const rebound = await page.goto(`http://evil.example:${PORT}/`);
     assert.equal(rebound.status(), 403);
     assert.doesNotMatch(await page.content(), /TOKEN/);
-    await sleep(1500);
+    await sleep(1500); // anything the hostile page set off would have reached the program by now
     assert.deepEqual(prog.calls("xdg-open"), [], "the maker's site was never opened");
     assert.equal(fs.existsSync(path.join(prog.dirs.config, "data.json")), false, "nothing was saved");
     assert.deepEqual(fs.existsSync(prog.dirs.output) ? fs.readdirSync(prog.dirs.output) : [], [], "no file was exported");

@@ -1,6 +1,8 @@
 // The program's own app window, minimised, keeps the program alive; once the browser is
-// gone the program ends within 50 s. Chromium throttles the timers of a hidden page to
-// one wake-up a minute, so this needs a real window: a headless page is never hidden.
+// gone the program ends as idle. Chromium throttles the timers of a hidden page to one
+// wake-up a minute, so this needs a real window: a headless page is never hidden. The
+// program runs with an idle limit of 15 s (the 45 s limit itself is checked in the API
+// suite): a keep-alive throttled to a minute lets it end all the same.
 // The test runs its own X server and window manager; the program starts the real
 // Chromium through a small wrapper that shortens the grace period before the heavy
 // throttling sets in from minutes to 10 seconds.
@@ -14,11 +16,14 @@ const program = require("../lib/program.js");
 
 const CHROMIUM = "/usr/bin/chromium";
 const TOOLS = ["Xvfb", "openbox", "xdotool", "xprop"];
-// A throttled page timer keeps its pace for about a minute, then wakes on minute marks:
-// the first gap may be short, the next is a whole minute, so an unthrottled keep-alive
-// is needed to outlast three minutes.
-const MINIMISED_MS = 180 * 1000;
-const GONE_WITHIN_MS = 50 * 1000;
+const IDLE_S = 15;
+// A throttled page timer keeps its pace for the grace period (10 s here), then wakes on
+// minute marks: the first gap may be short, the next is a whole minute and ends the
+// program within 95 s of the minimise, so an unthrottled keep-alive is needed to outlast
+// two minutes. This wait is the point of the test: the minimised window's time passing.
+const MINIMISED_MS = 120 * 1000;
+// The idle limit, a check every 5 s and room for a loaded machine.
+const GONE_WITHIN_MS = (IDLE_S + 5 + 5) * 1000;
 
 function onPath(name) {
   return (process.env.PATH || "").split(":").some((d) => d && fs.existsSync(path.join(d, name)));
@@ -91,7 +96,7 @@ test("a minimised editor window keeps the program alive; without a window it end
   fs.mkdirSync(dirs.config, { recursive: true });
   fs.writeFileSync(path.join(dirs.config, "prefs.json"), JSON.stringify({ accepted: true }));
 
-  const prog = await program.start({ dirs, env: { DISPLAY: display } });
+  const prog = await program.start({ dirs, env: { DISPLAY: display, VELITRUM_IDLE_SECONDS_FOR_TESTS: String(IDLE_S) } });
   cleanup.push(() => prog.child.kill("SIGKILL"));
   const pid = await program.waitFor(() => browserPid(dirs), 15000);
   cleanup.push(() => killGroup(pid));
@@ -106,34 +111,30 @@ test("a minimised editor window keeps the program alive; without a window it end
       return "";
     }
   }, 30000, 250);
-  await program.sleep(3000);
+  await program.sleep(3000); // the browser settles its new window before it is minimised
   // A browser still settling its window on a loaded machine may show it again: the
   // minimise is asked again until the window manager says it holds.
   const wmState = () => execFileSync("xprop", ["-id", win, "WM_STATE"], { env: { ...process.env, DISPLAY: display } }).toString();
   let state = "";
   for (let i = 0; i < 10 && !/window state: Iconic/.test(state); i++) {
-    if (i) await program.sleep(1000);
+    if (i) await program.sleep(1000); // the window manager's pace
     x(display, ["windowminimize", "--sync", win]);
     state = wmState();
   }
   assert.match(state, /window state: Iconic/, "the window is minimised");
 
   const minimised = Date.now();
-  while (Date.now() - minimised < MINIMISED_MS) {
-    if (prog.child.exitCode !== null || prog.child.signalCode !== null) {
-      assert.fail(`the program ended ${Math.round((Date.now() - minimised) / 1000)} s after its window was minimised`);
-    }
-    await program.sleep(1000);
-  }
+  const endedEarly = await program.within(prog.child.exited.then(() => true), MINIMISED_MS, false);
+  assert.equal(endedEarly, false, `the program ended ${Math.round((Date.now() - minimised) / 1000)} s after its window was minimised`);
 
   // The window goes away with its browser. Its last request came at most 5 s before, so
-  // the program ends 40 to 50 s later.
+  // the program ends 10 to 20 s later.
   killGroup(pid);
   const closed = Date.now();
-  const ended = await Promise.race([prog.child.exited, program.sleep(GONE_WITHIN_MS + 1500).then(() => null)]);
+  const ended = await program.within(prog.child.exited, GONE_WITHIN_MS + 1500);
   const after = Date.now() - closed;
   t.diagnostic(`window closed: the program ended ${after} ms later`);
   assert.ok(ended, `the program still runs ${Math.round(after / 1000)} s after its window was closed`);
   assert.deepEqual(ended, { code: 0, signal: null });
-  assert.ok(after >= 35000, `ended only ${after} ms after the window closed: not the idle limit`);
+  assert.ok(after >= (IDLE_S - 5) * 1000 - 500, `ended only ${after} ms after the window closed: not the idle limit`);
 });

@@ -24,6 +24,10 @@ function writeStandIn(binDir, callsDir, name, extra = "", first = "") {
 // start, so every single output takes the one-shot road; the guest batches' browser does.
 const NO_WARM = 'case " $* " in *"/ParvexVelitrum/warm "*) exit 1;; esac';
 
+// A browser stand-in's script (writeStandIn's extra) for the suites that read back real
+// files: the call is recorded, then every headless run goes on to the real browser.
+const REAL_HEADLESS = 'case " $* " in *" --headless=new "*) exec /usr/bin/chromium "$@";; esac';
+
 // What the xdg-mime stand-in names as the program for folders.
 const FOLDER_HANDLER = "velitrum-test-files.desktop";
 
@@ -59,6 +63,14 @@ function holdPort() {
 
 function sleep(ms) {
   return new Promise((r) => setTimeout(r, ms));
+}
+
+// What promise resolves to, or timedOut if ms pass first. The timer is cleared either way,
+// so that it holds the suite's process no longer than the wait.
+function within(promise, ms, timedOut = null) {
+  let timer;
+  const late = new Promise((resolve) => (timer = setTimeout(() => resolve(timedOut), ms)));
+  return Promise.race([promise, late]).finally(() => clearTimeout(timer));
 }
 
 // Waits until fn() returns a truthy value, or throws after timeoutMs.
@@ -145,19 +157,64 @@ async function request(base, p, { method = "GET", token, body, headers = {} } = 
 async function start(opts = {}) {
   const dirs = opts.dirs || makeDirs(opts);
   const child = launch(dirs, opts.env, opts.bin);
-  const url = `http://127.0.0.1:${opts.port || PORT}`;
+  const port = opts.port || PORT;
+  const url = `http://127.0.0.1:${port}`;
+  // Ours once this run holds the listening socket and answers on it; a run that finds
+  // another program on the port ends instead.
   await waitFor(async () => {
+    if (child.exitCode !== null || child.signalCode !== null) return true;
+    if (!listensOn(child.pid, port)) return false;
     try {
       return (await fetch(url + "/")).status === 200;
     } catch {
       return false;
     }
   });
-  await sleep(50);
-  if (child.exitCode !== null) {
-    throw new Error(`another program holds port ${opts.port || PORT}; this run ended at once`);
+  if (child.exitCode !== null || child.signalCode !== null) {
+    throw new Error(`another program holds port ${port}; this run ended at once`);
   }
   return attach(child, dirs, url);
+}
+
+// pid and every process below it (a wrapper's program, for one).
+function family(pid) {
+  const children = new Map();
+  for (const d of fs.readdirSync("/proc").filter((n) => /^\d+$/.test(n))) {
+    try {
+      const ppid = Number(fs.readFileSync(`/proc/${d}/stat`, "latin1").replace(/^.*\) /, "").split(" ")[1]);
+      children.set(ppid, [...(children.get(ppid) || []), Number(d)]);
+    } catch {}
+  }
+  const out = [pid];
+  for (let i = 0; i < out.length; i++) out.push(...(children.get(out[i]) || []));
+  return out;
+}
+
+// Whether process pid, or one below it, holds the socket listening on 127.0.0.1:port
+// (Linux's /proc).
+function listensOn(pid, port) {
+  const hexPort = port.toString(16).toUpperCase().padStart(4, "0");
+  const inodes = new Set();
+  for (const line of fs.readFileSync("/proc/net/tcp", "latin1").split("\n").slice(1)) {
+    const f = line.trim().split(/\s+/);
+    if (f[1] === `0100007F:${hexPort}` && f[3] === "0A") inodes.add(`socket:[${f[9]}]`);
+  }
+  if (!inodes.size) return false;
+  return family(pid).some((p) => {
+    let fds = [];
+    try {
+      fds = fs.readdirSync(`/proc/${p}/fd`);
+    } catch {
+      return false; // gone already
+    }
+    return fds.some((fd) => {
+      try {
+        return inodes.has(fs.readlinkSync(`/proc/${p}/fd/${fd}`));
+      } catch {
+        return false;
+      }
+    });
+  });
 }
 
 // The handle of a running program serving at url: its token (read from its editor page),
@@ -216,6 +273,17 @@ function useProgram(opts = {}) {
   return prog;
 }
 
+// useProgram with the real browser behind the recording stand-in (REAL_HEADLESS). The warm
+// output browser is left out (NO_WARM), so that every single output is the one-shot run the
+// suite reads back, unless opts.warm; the guest batches' browser is the real one too.
+function useRealBrowser(opts = {}) {
+  const dirs = makeDirs();
+  writeStandIn(dirs.bin, dirs.calls, "chromium", REAL_HEADLESS, opts.warm ? "" : NO_WARM);
+  const prog = useProgram({ dirs });
+  prog.dirs = dirs; // known before the start, for the suite's own paths
+  return prog;
+}
+
 // The X-Proof that the program of these folders gives a reply to a call with this X-Nonce:
 // for stand-ins that answer in its place as it would (a reply without it is a stranger's).
 function proofFor(dirs, nonce) {
@@ -225,4 +293,4 @@ function proofFor(dirs, nonce) {
   return crypto.createHmac("sha256", key).update(nonce || "").digest("hex");
 }
 
-module.exports = { proofFor, BIN, PORT, FOLDER_HANDLER, NO_WARM, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, sleep, writeStandIn, stopAndRemove, useProgram };
+module.exports = { proofFor, listensOn, BIN, PORT, FOLDER_HANDLER, NO_WARM, REAL_HEADLESS, useRealBrowser, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, within, sleep, writeStandIn, stopAndRemove, useProgram };

@@ -86,12 +86,4 @@ async function startSite() {
   return site;
 }
 
-// Today's local date as the program writes it, days from now.
-function dayStamp(days = 0) {
-  const d = new Date();
-  d.setDate(d.getDate() + days);
-  const two = (n) => String(n).padStart(2, "0");
-  return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}`;
-}
-
-module.exports = { startSite, dayStamp, SITE, SITE_PORT, VERSION_PATH, ADS_PATH, TEST_SITE_BIN };
+module.exports = { startSite, SITE, SITE_PORT, VERSION_PATH, ADS_PATH, TEST_SITE_BIN };

@@ -26,10 +26,12 @@ test("a save whose body comes a byte a second is cut after 60 s", async () => {
   // Meanwhile the page's own saves go through.
   const r = await p.api("/api/data", '{"items":[],"cur":null}');
   assert.equal(r.status, 200);
+  let limit;
   const closedAfter = await new Promise((resolve) => {
     s.on("close", () => resolve(Date.now() - began));
-    setTimeout(() => resolve(Infinity), 75000);
+    limit = setTimeout(() => resolve(Infinity), 75000);
   });
+  clearTimeout(limit); // a timer left running would hold the suite's process to its end
   clearInterval(timer);
   clearInterval(alive);
   s.destroy();

@@ -61,7 +61,7 @@ test("idle and byte-at-a-time connections leave the user's requests answered at 
     const r = await p.api("/api/ping", "{}");
     assert.equal(r.status, 200);
     times.push(Date.now() - began);
-    await sleep(500);
+    await sleep(500); // the user's pace: two requests a second
   }
   const worst = Math.max(...times);
   console.log(`# ${times.length} requests beside 250 connections, slowest ${worst} ms, median ${times.sort((a, b) => a - b)[times.length >> 1]} ms`);

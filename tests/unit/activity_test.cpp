@@ -129,4 +129,15 @@ TEST_F(Activity, OutputsEndOncePerFallOfTheBusyCounter) {
   EXPECT_FALSE(app::outputsEndedSinceAsked()) << "said once";
 }
 
+// The suites' shorter idle limit: whole seconds from 1 to 45, anything else the real one.
+TEST(IdleLimit, OnlyWholeSecondsUpToTheRealLimitShortenIt) {
+  const std::pair<const char*, steady_clock::duration> cases[] = {
+      {"15", 15s}, {"1", 1s}, {"45", 45s}, {"09", 9s},
+      {"", app::kIdleLimit}, {"0", app::kIdleLimit}, {"46", app::kIdleLimit},
+      {"99", app::kIdleLimit}, {"100", app::kIdleLimit}, {"-5", app::kIdleLimit},
+      {" 15", app::kIdleLimit}, {"1.5", app::kIdleLimit}, {"abc", app::kIdleLimit},
+  };
+  for (const auto& [text, want] : cases) EXPECT_EQ(app::idleLimitFrom(text), want) << '"' << text << '"';
+}
+
 }  // namespace

@@ -13,60 +13,16 @@
 #include <thread>
 
 #include "output/batch.h"
-#include "output_fixtures.h"
-#include "support.h"
+#include "devtools_stand_in.h"
 
 namespace fs = std::filesystem;
-using testing_support::ScopedEnv;
 using testing_support::slurp;
 
 namespace {
 
-// Answers what a PNG worker asks; each card drawn adds "PROFILE INDEX" to drawn, and a
-// picture takes 40 ms so that every browser gets its share of a short list.
-const char* kStandIn = R"(#!/usr/bin/node
-const fs = require("fs");
-const dir = __dirname;
-const profile = process.argv.find((a) => a.startsWith("--user-data-dir=")).split("/").pop();
-const out = fs.createWriteStream(null, { fd: 4 });
-const send = (o) => out.write(JSON.stringify(o) + "\0");
-const png = fs.readFileSync(dir + "/picture").toString("base64");
-let rest = Buffer.alloc(0);
-fs.createReadStream(null, { fd: 3 }).on("data", (d) => {
-  rest = Buffer.concat([rest, d]);
-  for (let at; (at = rest.indexOf(0)) >= 0; ) {
-    const m = JSON.parse(rest.subarray(0, at));
-    rest = rest.subarray(at + 1);
-    const answer = (result) => send({ id: m.id, result });
-    if (m.method === "Target.createBrowserContext") answer({ browserContextId: "c" });
-    else if (m.method === "Target.createTarget") answer({ targetId: "t" });
-    else if (m.method === "Target.attachToTarget") answer({ sessionId: "s" });
-    else if (m.method === "Runtime.evaluate") {
-      const e = m.params.expression, guest = /^kitGuest\((\d+)\)$/.exec(e);
-      if (guest) fs.appendFileSync(dir + "/drawn", profile + " " + guest[1] + "\n");
-      answer({ result: e.includes("offsetWidth") ? { type: "object", value: [40, 30] } : { type: "boolean", value: true } });
-    } else if (m.method === "Page.captureScreenshot") setTimeout(() => answer({ data: png }), 40);
-    else answer({});
-  }
-});
-)";
-
-class BatchBrowsers : public ::testing::Test {
+class BatchBrowsers : public testing_support::DevToolsStandIn {
  protected:
-  void SetUp() override {
-    bin_ = tmp_.path() / "bin";
-    fs::create_directories(bin_);
-    std::ofstream(bin_ / "chromium") << kStandIn;
-    fs::permissions(bin_ / "chromium", fs::perms::owner_all);
-    std::ofstream(bin_ / "picture", std::ios::binary) << testing_support::pngBytes(40, 30);
-    env_.set("PATH", bin_.string());
-    env_.set("LocalAppData", (tmp_.path() / "local").string());
-  }
   void TearDown() override { app::setBatchBrowsersForTests(0); }
-
-  testing_support::TempDir tmp_;
-  fs::path bin_;
-  ScopedEnv env_;
 };
 
 TEST_F(BatchBrowsers, TwoFromEightCoresEachOnItsOwnProfileSharingTheList) {
@@ -96,7 +52,7 @@ TEST_F(BatchBrowsers, TwoFromEightCoresEachOnItsOwnProfileSharingTheList) {
     app::makeGuestPNGs(list, which, progress, [&](std::size_t index, const std::string& png) {
       std::lock_guard<std::mutex> hold(lock);
       kept.insert(index);
-      EXPECT_EQ(png, testing_support::pngBytes(40, 30));
+      EXPECT_EQ(png, picture());
       return Status::done();
     });
     EXPECT_EQ(kept, std::multiset<std::size_t>(which.begin(), which.end())) << c.what;

@@ -16,8 +16,8 @@
 #include "output/devtools_pipe.h"
 #include "output/whole_file.h"
 #include "server/body.h"
-#include "server/routes.h"
-#include "support.h"
+#include "devtools_stand_in.h"
+#include "route_fixture.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -25,24 +25,16 @@ using testing_support::ScopedEnv;
 
 namespace {
 
-const char* kStandIn = R"(#!/usr/bin/env node
-const fs = require("fs");
-const out = fs.createWriteStream(null, { fd: 4 });
-const send = (o) => out.write(JSON.stringify(o) + "\0");
-let rest = Buffer.alloc(0);
-fs.createReadStream(null, { fd: 3 }).on("data", (d) => {
-  rest = Buffer.concat([rest, d]);
-  for (let at; (at = rest.indexOf(0)) >= 0; ) {
-    const m = JSON.parse(rest.subarray(0, at));
-    rest = rest.subarray(at + 1);
-    if (m.method === "echo") send({ id: m.id, result: { params: m.params, session: m.sessionId || "" } });
-    if (m.method === "big") send({ id: m.id, result: { data: "x".repeat(5 << 20) } });
-    if (m.method === "later") setTimeout(() => send({ id: m.id, result: { n: m.params.n } }), m.params.ms);
-    if (m.method === "fail") send({ id: m.id, error: { code: -32000, message: "no such thing" } });
-    if (m.method === "twice")
-      out.write(JSON.stringify({ method: "Some.event", params: {} }) + "\0" + JSON.stringify({ id: m.id, result: { ok: true } }) + "\0");
-    if (m.method === "exit") process.exit(0);
-  }
+// Answers the pipe tests' own methods.
+const std::string kStandIn = testing_support::kPipeFraming + R"(
+onMessages((m) => {
+  if (m.method === "echo") send({ id: m.id, result: { params: m.params, session: m.sessionId || "" } });
+  if (m.method === "big") send({ id: m.id, result: { data: "x".repeat(5 << 20) } });
+  if (m.method === "later") setTimeout(() => send({ id: m.id, result: { n: m.params.n } }), m.params.ms);
+  if (m.method === "fail") send({ id: m.id, error: { code: -32000, message: "no such thing" } });
+  if (m.method === "twice")
+    out.write(JSON.stringify({ method: "Some.event", params: {} }) + "\0" + JSON.stringify({ id: m.id, result: { ok: true } }) + "\0");
+  if (m.method === "exit") process.exit(0);
 });
 )";
 
@@ -158,40 +150,11 @@ TEST(WholeFiles, PNGAndPDFEndings) {
   EXPECT_FALSE(app::wholePDFTail(""));
 }
 
-class GuestRoutes : public ::testing::Test {
+class GuestRoutes : public testing_support::OutputRouteTest {
  protected:
-  void SetUp() override {
-    root_ = tmp_.path();
-    fs::create_directories(root_ / "bin");
-    fs::create_directories(root_ / "home" / "Documents");
-    env_.set("PATH", (root_ / "bin").string());
-    env_.set("HOME", (root_ / "home").string());
-    env_.set("XDG_DOCUMENTS_DIR", std::nullopt);
-    env_.set("LocalAppData", (root_ / "local").string());
-    tool("xdg-open", "exit 0");
-    table_ = app::routeTable([] {});
-  }
-
-  void tool(const std::string& name, const std::string& body) {
-    fs::path p = root_ / "bin" / name;
-    std::ofstream(p) << "#!/bin/sh\n" << body << "\n";
-    fs::permissions(p, fs::perms::owner_all);
-  }
-
   app::ApiResult call(const std::string& route, const std::string& body) {
-    app::Request req;
-    req.method = "POST";
-    req.path = route;
-    req.body = body;
-    return table_.api.at(route)(req);
+    return table_.api.at(route)(testing_support::apiRequest(route, body));
   }
-
-  fs::path output() { return root_ / "home" / "Documents" / "Velitrum"; }
-
-  testing_support::TempDir tmp_;
-  fs::path root_;
-  ScopedEnv env_;
-  app::RouteTable table_;
 };
 
 // The count of cards handled never passes the total: a failure of the whole PDF after its

@@ -11,7 +11,7 @@
 #include "server/body.h"
 #include "server/routes.h"
 #include "storage/preferences.h"
-#include "support.h"
+#include "route_fixture.h"
 
 namespace fs = std::filesystem;
 using testing_support::put;
@@ -19,11 +19,10 @@ using testing_support::slurp;
 
 namespace {
 
-class NewsRoutes : public testing_support::Profile {
+class NewsRoutes : public testing_support::Routes {
  protected:
   void SetUp() override {
-    Profile::SetUp();
-    table = app::routeTable([] {});
+    Routes::SetUp();
     news::setNewsFetch([this](const std::string& url, std::chrono::milliseconds,
                               std::size_t) -> Result<std::string> {
       ++reads;
@@ -34,14 +33,7 @@ class NewsRoutes : public testing_support::Profile {
   }
   void TearDown() override {
     news::setNewsFetch(nullptr);
-    Profile::TearDown();
-  }
-  app::ApiResult call(const std::string& path, const std::string& body) {
-    app::Request r;
-    r.method = "POST";
-    r.path = path;
-    r.body = body;
-    return table.api.at(path)(r);
+    Routes::TearDown();
   }
   // The ids of the announcements "/api/news" gives.
   std::string newsIds() {
@@ -59,7 +51,6 @@ class NewsRoutes : public testing_support::Profile {
     return call("/api/adseen", R"({"ID":")" + id + "\"}").error.value_or("ok");
   }
 
-  app::RouteTable table;
   int reads = 0;
 };
 

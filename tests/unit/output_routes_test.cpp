@@ -13,7 +13,7 @@
 
 #include "instance/activity.h"
 #include "output_fixtures.h"
-#include "support.h"
+#include "route_fixture.h"
 
 namespace fs = std::filesystem;
 using testing_support::ScopedEnv;
@@ -21,41 +21,28 @@ using namespace std::chrono_literals;
 
 namespace {
 
-class OutputRoutes : public ::testing::Test {
+class OutputRoutes : public testing_support::OutputRouteTest {
  protected:
   void SetUp() override {
-    root_ = tmp_.path();
-    fs::create_directories(root_ / "bin");
-    fs::create_directories(root_ / "home" / "Documents");
-    env_.set("PATH", (root_ / "bin").string());
-    env_.set("HOME", (root_ / "home").string());
-    env_.set("XDG_DOCUMENTS_DIR", std::nullopt);
-    env_.set("LocalAppData", (root_ / "local").string());
-    tool("xdg-open", "exit 0");
+    OutputRouteTest::SetUp();
     std::ofstream(root_ / "whole.pdf", std::ios::binary) << testing_support::pdfBytes();
     std::ofstream(root_ / "whole.png", std::ios::binary)
         << testing_support::pngBytes(1746, 2478);  // the data is text, so A5
-    table_ = app::routeTable([] {});
   }
 
   // A stand-in program on PATH; $out is the partial file named by the browser flags.
   void tool(const std::string& name, const std::string& body) {
-    fs::path p = root_ / "bin" / name;
-    std::ofstream(p)
-        << "#!/bin/sh\nout=\nfor a in \"$@\"; do case \"$a\" in --print-to-pdf=*|--screenshot=*) "
-           "out=\"${a#*=}\";; esac; done\n"
-        << "whole='" << (root_ / "whole").string() << "'.\"${out##*.}\"\n"
-        << body << "\n";
-    fs::permissions(p, fs::perms::owner_all);
+    OutputRouteTest::tool(
+        name,
+        "out=\nfor a in \"$@\"; do case \"$a\" in --print-to-pdf=*|--screenshot=*) "
+        "out=\"${a#*=}\";; esac; done\nwhole='" + (root_ / "whole").string() +
+            "'.\"${out##*.}\"\n" + body);
   }
 
   // Calls the route from another thread; returns its result and whether the busy counter
   // was seen raised while it ran.
   std::pair<app::ApiResult, bool> call(const std::string& route, const std::string& body) {
-    app::Request req;
-    req.method = "POST";
-    req.path = route;
-    req.body = body;
+    app::Request req = testing_support::apiRequest(route, body);
     std::atomic<bool> done{false}, sawBusy{false};
     app::ApiResult result;
     std::thread t([&] {
@@ -69,11 +56,6 @@ class OutputRoutes : public ::testing::Test {
     t.join();
     return {result, sawBusy.load()};
   }
-
-  testing_support::TempDir tmp_;
-  fs::path root_;
-  ScopedEnv env_;
-  app::RouteTable table_;
 };
 
 TEST_F(OutputRoutes, EveryWayOutLowersTheBusyCounter) {

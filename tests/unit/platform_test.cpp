@@ -3,6 +3,7 @@
 // and durable file writes. Programs are replaced by recording shell scripts on PATH.
 #include "output/browser_commands.h"
 #include "platform/platform.h"
+#include "browser_arguments.h"
 #include "support.h"
 
 #include <gtest/gtest.h>
@@ -241,17 +242,11 @@ TEST_F(PlatformTest, EdgePathOrderAndPathSearch) {
 TEST_F(PlatformTest, AppArgumentsInOrder) {
   env_.set("LocalAppData", "/cache");
   env_.set("DISPLAY", std::nullopt);  // no work area: the size as asked
-  std::vector<std::string> want = {"--app=http://127.0.0.1:47924/",
-                                   "--user-data-dir=/cache/ParvexVelitrum/window",
-                                   "--no-first-run",
-                                   "--no-default-browser-check",
-                                   "--disable-features=Translate",
-                                   "--autoplay-policy=no-user-gesture-required",
-                                   "--disable-background-timer-throttling",
-                                   "--disable-renderer-backgrounding",
-                                   "--disable-backgrounding-occluded-windows",
-                                   "--lang=he",
-                                   "--window-size=1400,900"};
+  std::vector<std::string> want = testing_support::browserArguments(
+      "window", {{"url", "http://127.0.0.1:47924/"},
+                 {"profile", "/cache/ParvexVelitrum/window"},
+                 {"width", "1400"},
+                 {"height", "900"}});
   std::vector<std::string> asRoot = want;
   asRoot.insert(asRoot.begin(), "--no-sandbox");
   const std::string url = "http://127.0.0.1:47924/";

@@ -10,7 +10,7 @@
 #include "server/body.h"
 #include "server/routes.h"
 #include "storage/preferences.h"
-#include "support.h"
+#include "route_fixture.h"
 
 namespace fs = std::filesystem;
 using testing_support::put;
@@ -18,15 +18,8 @@ using testing_support::slurp;
 
 namespace {
 
-class AbroadRoute : public testing_support::Profile {
+class AbroadRoute : public testing_support::Routes {
  protected:
-  app::ApiResult call(const std::string& path, const std::string& body) {
-    app::Request r;
-    r.method = "POST";
-    r.path = path;
-    r.body = body;
-    return table.api.at(path)(r);
-  }
   std::string set(const std::string& body) {
     return call("/api/abroad", body).error.value_or("ok");
   }
@@ -37,7 +30,6 @@ class AbroadRoute : public testing_support::Profile {
     std::size_t at = v.find("\"prefs\":");
     return at == std::string::npos ? "" : v.substr(at + 8, v.find('}', at) - at - 7);
   }
-  app::RouteTable table = app::routeTable([] {});
 };
 
 TEST_F(AbroadRoute, StoresTheSettingAndTheStateHandsItBack) {

@@ -26,6 +26,7 @@
 
 #include "output_fixtures.h"
 #include "platform/platform.h"
+#include "browser_arguments.h"
 #include "support.h"
 
 namespace fs = std::filesystem;
@@ -99,29 +100,12 @@ class RenderersTest : public ::testing::Test {
 };
 
 std::vector<std::string> pdfWant(const std::string& profile, const std::string& partial) {
-  return {"--headless=new",
-          "--disable-gpu",
-          "--no-first-run",
-          "--no-pdf-header-footer",
-          "--user-data-dir=" + profile,
-          "--run-all-compositor-stages-before-draw",
-          "--virtual-time-budget=8000",
-          "--print-to-pdf=" + partial,
-          kUrl};
+  return testing_support::browserArguments("pdf", {{"profile", profile}, {"partial", partial}, {"url", kUrl}});
 }
 
 std::vector<std::string> pngWant(const std::string& profile, const std::string& partial) {
-  return {"--headless=new",
-          "--disable-gpu",
-          "--no-first-run",
-          "--hide-scrollbars",
-          "--user-data-dir=" + profile,
-          "--force-device-scale-factor=1",
-          "--run-all-compositor-stages-before-draw",
-          "--virtual-time-budget=6000",
-          "--window-size=1080,1920",
-          "--screenshot=" + partial,
-          kUrl};
+  return testing_support::browserArguments(
+      "png", {{"profile", profile}, {"partial", partial}, {"url", kUrl}, {"width", "1080"}, {"height", "1920"}});
 }
 
 std::vector<std::string> withSandboxOff(std::vector<std::string> v) {

@@ -14,67 +14,24 @@
 
 #include "lib/base64.h"
 #include "output/whole_file.h"
-#include "output_fixtures.h"
-#include "support.h"
+#include "devtools_stand_in.h"
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-using testing_support::ScopedEnv;
 using testing_support::slurp;
 
 namespace {
 
-// Answers what the warm browser asks; the mode file says what the picture does: "now",
-// "slow" (after 1.5 s) or "never". Each start adds a line to starts.
-const char* kStandIn = R"(#!/usr/bin/node
-const fs = require("fs");
-const dir = __dirname;
-fs.appendFileSync(dir + "/starts", "start\n");
-const out = fs.createWriteStream(null, { fd: 4 });
-const send = (o) => out.write(JSON.stringify(o) + "\0");
-const png = fs.readFileSync(dir + "/picture").toString("base64");
-let rest = Buffer.alloc(0);
-fs.createReadStream(null, { fd: 3 }).on("data", (d) => {
-  rest = Buffer.concat([rest, d]);
-  for (let at; (at = rest.indexOf(0)) >= 0; ) {
-    const m = JSON.parse(rest.subarray(0, at));
-    rest = rest.subarray(at + 1);
-    const answer = (result) => send({ id: m.id, result });
-    if (m.method === "Target.createBrowserContext") answer({ browserContextId: "c1" });
-    else if (m.method === "Target.createTarget") answer({ targetId: "t1" });
-    else if (m.method === "Target.attachToTarget") answer({ sessionId: "s1" });
-    else if (m.method === "Runtime.evaluate") answer({ result: { type: "boolean", value: true } });
-    else if (m.method === "Page.captureScreenshot") {
-      const mode = fs.readFileSync(dir + "/mode", "utf8").trim();
-      if (mode === "now") answer({ data: png });
-      if (mode === "slow") setTimeout(() => answer({ data: png }), 1500);
-    } else answer({});
-  }
-});
-)";
-
-class WarmBrowser : public ::testing::Test {
+class WarmBrowser : public testing_support::DevToolsStandIn {
  protected:
   void SetUp() override {
-    bin_ = tmp_.path() / "bin";
-    fs::create_directories(bin_);
-    std::ofstream(bin_ / "chromium") << kStandIn;
-    fs::permissions(bin_ / "chromium", fs::perms::owner_all);
-    std::ofstream(bin_ / "picture", std::ios::binary) << testing_support::pngBytes(40, 30);
-    mode("now");
-    env_.set("PATH", bin_.string());
-    env_.set("LocalAppData", (tmp_.path() / "local").string());
+    DevToolsStandIn::SetUp();
     partial_ = (tmp_.path() / "card.part.png").string();
   }
   void TearDown() override {
     app::endWarmBrowser();
     waitUntil([] { return !app::warmBrowserLive(); });
     app::setWarmIdleForTests(app::kWarmIdle);
-  }
-  void mode(const char* m) { std::ofstream(bin_ / "mode") << m; }
-  int starts() const {
-    std::string s = fs::exists(bin_ / "starts") ? slurp(bin_ / "starts") : "";
-    return static_cast<int>(std::count(s.begin(), s.end(), '\n'));
   }
   Status shot(std::chrono::milliseconds limit = 5s) {
     return app::warmShot("http://127.0.0.1:1/kit?job=x", partial_, 40, 30, limit);
@@ -89,17 +46,14 @@ class WarmBrowser : public ::testing::Test {
     return f();
   }
 
-  testing_support::TempDir tmp_;
-  fs::path bin_;
   std::string partial_;
-  ScopedEnv env_;
 };
 
 TEST_F(WarmBrowser, OneBrowserMakesOutputAfterOutput) {
   for (int i = 0; i < 3; ++i) {
     std::ofstream(partial_, std::ios::trunc).close();
     ASSERT_EQ(testing_support::outcome(shot()), "ok");
-    EXPECT_EQ(slurp(partial_), testing_support::pngBytes(40, 30));
+    EXPECT_EQ(slurp(partial_), picture());
   }
   EXPECT_EQ(starts(), 1);
   EXPECT_TRUE(app::warmBrowserLive());

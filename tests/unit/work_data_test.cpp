@@ -22,8 +22,7 @@
 #include "storage/latest_copy.h"
 #include "storage/work_document.h"
 #include "server/body.h"
-#include "server/routes.h"
-#include "support.h"
+#include "route_fixture.h"
 
 namespace fs = std::filesystem;
 using testing_support::day;
@@ -33,25 +32,15 @@ using testing_support::slurp;
 
 namespace {
 
-class DataSave : public testing_support::Profile {
+class DataSave : public testing_support::Routes {
  protected:
   void SetUp() override {
-    Profile::SetUp();
-    table = app::routeTable([] {});
+    Routes::SetUp();
     app::setDayStamp([this] { return today; });
   }
   void TearDown() override {
     app::setDayStamp(nullptr);
-    Profile::TearDown();
-  }
-  app::ApiResult call(const std::string& path, const std::string& body,
-                      const std::string& revision = "") {
-    app::Request r;
-    r.method = "POST";
-    r.path = path;
-    r.body = body;
-    r.headers.emplace_back("X-Revision", revision);
-    return table.api.at(path)(r);
+    Routes::TearDown();
   }
   app::ApiResult save(const std::string& body, const std::string& revision = "") {
     return call("/api/data", body, revision);
@@ -74,7 +63,6 @@ class DataSave : public testing_support::Profile {
   long long stateRevision() { return revisionIn(call("/api/state", "").value.value_or("")); }
   fs::path backup(const std::string& d) { return app::backupPath(d); }
 
-  app::RouteTable table;
   std::string today = "2024-03-09";
 };
 

@@ -16,15 +16,14 @@ const { execFileSync } = require("node:child_process");
 const { request, waitFor, PORT } = require("../lib/program");
 const { otherVersion } = require("../lib/other-version");
 const { makePrefix, installProgram, startProgram, launchProgram } = require("../lib/wine");
+const { spanning, onlyStamp } = require("../lib/days");
+const { browserArguments } = require("../lib/browser-arguments");
 
 const BASE = `http://127.0.0.1:${PORT}`;
 const BAD_INPUT = "המידע שנשלח לא תקין";
-
-function today() {
-  const d = new Date();
-  const p = (n) => String(n).padStart(2, "0");
-  return `${d.getFullYear()}-${p(d.getMonth() + 1)}-${p(d.getDate())}`;
-}
+// The program's idle limit for this run, so that its idle exit comes without a 45 s wait
+// (the 45 s limit itself is checked in the API suite).
+const IDLE_S = 15;
 
 let prefix, installed, p, older, config, output, docs;
 
@@ -42,7 +41,7 @@ before(async () => {
   docs = prefix.windowsPath(path.join(prefix.user, "Documents", "Velitrum"));
   older = otherVersion();
   await new Promise((resolve, reject) => older.server.once("error", reject).listen(PORT, "127.0.0.1", resolve));
-  p = await startProgram(prefix, installed, { env: { VELITRUM_STAND_IN_OUTPUT: "3000" } });
+  p = await startProgram(prefix, installed, { env: { VELITRUM_STAND_IN_OUTPUT: "3000", VELITRUM_IDLE_SECONDS_FOR_TESTS: String(IDLE_S) } });
 });
 
 after(async () => {
@@ -115,10 +114,11 @@ describe("work in the user's folders", () => {
   });
 
   it("saves the work below the roaming application data, with the day's backup", async () => {
-    let r = await p.api("/api/data", doc);
+    let { value: r, days } = await spanning(() => p.api("/api/data", doc));
     assert.deepEqual(r.json, { ok: true, revision: 1 });
     assert.equal(fs.readFileSync(path.join(config, "data.json"), "utf8"), doc);
-    const backup = path.join(config, "backups", `data-${today()}.json`);
+    const day = onlyStamp(fs.readdirSync(path.join(config, "backups")), "data-", days, ".json");
+    const backup = path.join(config, "backups", `data-${day}.json`);
     assert.equal(fs.readFileSync(backup, "utf8"), doc);
     r = await p.api("/api/data", '{"items":[]}');
     assert.equal(fs.readFileSync(backup, "utf8"), doc, "the day's first save stays its backup");
@@ -129,10 +129,10 @@ describe("work in the user's folders", () => {
     assert.deepEqual([r.json.data, r.json.revision], [{ items: [] }, 2]);
     r = await p.api("/api/backups", "{}");
     // The day's latest copy, made by the first save and not due again a moment later.
-    assert.deepEqual(r.json, [{ day: today(), latest: true, size: Buffer.byteLength(doc) }, { day: today(), size: Buffer.byteLength(doc) }]);
-    r = await p.api("/api/backupread", { day: today() });
+    assert.deepEqual(r.json, [{ day: day, latest: true, size: Buffer.byteLength(doc) }, { day: day, size: Buffer.byteLength(doc) }]);
+    r = await p.api("/api/backupread", { day: day });
     assert.deepEqual(r.json, JSON.parse(doc));
-    r = await p.api("/api/backupread", { day: today(), latest: true });
+    r = await p.api("/api/backupread", { day: day, latest: true });
     assert.deepEqual(r.json, JSON.parse(doc));
     r = await p.api("/api/backupread", { day: "..\\..\\data" });
     assert.deepEqual(r.json, { error: "לא נמצא" });
@@ -231,11 +231,8 @@ describe("outputs with a stand-in Edge", () => {
     assert.deepEqual(fs.readdirSync(output).filter((f) => f.includes(".part.")), []);
     // The warm browser is tried first; the stand-in is none, so the one-shot run makes it.
     const [args] = p.calls("msedge").filter((a) => !a.some((x) => x.startsWith("--remote-debugging")));
-    assert.deepEqual(args.slice(0, -2), [
-      "--headless=new", "--disable-gpu", "--no-first-run", "--no-pdf-header-footer",
-      `--user-data-dir=${local()}\\print`, "--run-all-compositor-stages-before-draw",
-      "--virtual-time-budget=8000",
-    ]);
+    const partial = args.at(-2).slice("--print-to-pdf=".length);
+    assert.deepEqual(args, browserArguments("pdf", { profile: `${local()}\\print`, partial, url: args.at(-1) }));
     assert.ok(args.at(-2).startsWith(`--print-to-pdf=${docs}\\.velitrum-`) && args.at(-2).endsWith(".part.pdf"), args.at(-2));
     assert.match(args.at(-1), KIT);
     await waitFor(() => p.calls("opened").some((c) => c[0] === file));
@@ -248,12 +245,8 @@ describe("outputs with a stand-in Edge", () => {
     assert.equal(fs.statSync(path.join(output, "מזל טוב.png")).size, 3000);
     assert.deepEqual(fs.readdirSync(output).filter((f) => f.includes(".part.")), []);
     const args = p.calls("msedge").at(-1);
-    assert.deepEqual(args.slice(0, -2), [
-      "--headless=new", "--disable-gpu", "--no-first-run", "--hide-scrollbars",
-      `--user-data-dir=${local()}\\shot`, "--force-device-scale-factor=1",
-      "--run-all-compositor-stages-before-draw", "--virtual-time-budget=6000",
-      "--window-size=1080,1920",
-    ]);
+    const partial = args.at(-2).slice("--screenshot=".length);
+    assert.deepEqual(args, browserArguments("png", { profile: `${local()}\\shot`, partial, url: args.at(-1), width: 1080, height: 1920 }));
     assert.ok(args.at(-2).startsWith(`--screenshot=${docs}\\.velitrum-`) && args.at(-2).endsWith(".part.png"), args.at(-2));
     assert.match(args.at(-1), KIT);
     const shown = await waitFor(() => shownIn().length === 3 && shownIn());
@@ -278,12 +271,12 @@ describe("a second copy and the idle exit", () => {
     assert.equal((await p.api("/api/ping", "{}")).status, 200, "the first still serves");
   });
 
-  it("with no request for 45 s the program ends by itself with code 0", async () => {
+  it("with no request for the idle limit the program ends by itself with code 0", async () => {
     const sent = Date.now();
     assert.equal((await fetch(`${BASE}/alive`)).status, 204);
     const { code } = await p.child.exited;
     const ended = Date.now() - sent;
     assert.equal(code, 0);
-    assert.ok(ended > 45000 && ended < 53000, `ended ${ended} ms after the last request`);
+    assert.ok(ended > IDLE_S * 1000 && ended < (IDLE_S + 8) * 1000, `ended ${ended} ms after the last request`);
   });
 });

@@ -47,15 +47,17 @@ async function start(opts = {}) {
   for (;;) {
     for (const n of ["chromium", "xdg-open"]) fs.rmSync(path.join(dirs.calls, n), { force: true });
     const child = program.launch(dirs, opts.env, opts.bin);
-    const address = await program.waitFor(() => windowAddress(dirs) || (child.exitCode !== null && "exited"), 15000);
-    // A window opened on an instance that was already there: this one then ends.
-    await program.sleep(300);
-    if (address !== "exited" && child.exitCode === null && child.signalCode === null) {
+    const ended = () => child.exitCode !== null || child.signalCode !== null;
+    const address = await program.waitFor(() => windowAddress(dirs) || (ended() && "exited"), 15000);
+    // A window opened on an instance that was already there: this one then ends. Ours
+    // holds the listening socket.
+    await program.waitFor(() => ended() || program.listensOn(child.pid, program.PORT), 15000);
+    if (address !== "exited" && !ended()) {
       return program.attach(child, dirs, address.replace(/\/$/, ""));
     }
     await child.exited;
     if (Date.now() > deadline) throw new Error("another instance of the program holds its port");
-    await program.sleep(1000);
+    await program.sleep(1000); // the other instance's time to go before the next try
   }
 }
 
@@ -94,15 +96,30 @@ async function openPage(browser, prog, opts = {}) {
   return page;
 }
 
+// Sends a write of the work document that the editor still holds back at once, as it does
+// when its window goes, and waits until every write under way has landed: then the stored
+// document is the page's, and a test that expects no write need not wait out the editor's
+// delay.
+async function flushWrites(page) {
+  await page.evaluate(() => window.dispatchEvent(new Event("pagehide")));
+  await program.waitFor(() => page.dataWrites === 0, 5000);
+}
+
+// Waits until the transitions and animations a change has started have ended: a frame for
+// the change's style to be worked out, then each animation's end.
+function animationsDone(page) {
+  return page.evaluate(async () => {
+    await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+    await Promise.all(document.getAnimations().map((a) => a.finished.catch(() => {})));
+  });
+}
+
 // Closes a page's context once it has shown no uncaught error. A write of the work
 // document that the editor still holds back would go out as the page goes and could land
 // after the next test has stored a document of its own: it is sent first and waited for.
 async function closePage(page) {
   assert.deepEqual(page.errors, []);
-  if (!page.isClosed()) {
-    await page.evaluate(() => window.dispatchEvent(new Event("pagehide")));
-    await program.waitFor(() => page.dataWrites === 0, 5000);
-  }
+  if (!page.isClosed()) await flushWrites(page);
   await page.context().close();
 }
 
@@ -154,4 +171,4 @@ function provedHeaders(prog, route) {
   return { "X-Proof": program.proofFor(prog.dirs, route.request().headers()["x-nonce"]) };
 }
 
-module.exports = { ...program, provedHeaders, start, launchBrowser, openPage, closePage, readData, useProgram, EDITOR, NO_WORK, BROWSER_ARGS };
+module.exports = { ...program, provedHeaders, start, launchBrowser, openPage, closePage, flushWrites, animationsDone, readData, useProgram, EDITOR, NO_WORK, BROWSER_ARGS };
