@@ -95,6 +95,7 @@ bool deflatePart(std::string_view in, bool last, std::string& out) {
   int r = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
   bool done = z.avail_in == 0 && (last ? r == Z_STREAM_END : r == Z_OK && z.avail_out > 0);
   out.resize(z.total_out);
+  out.shrink_to_fit();  // the bound is about the rows' own size: give the rest back now
   deflateEnd(&z);
   return done;
 }
@@ -152,10 +153,14 @@ std::optional<std::string> repackPNG(const std::string& png) {
 
   // One zlib stream: its header, the parts, the sum of all the rows.
   std::string stream("\x78\x9c", 2);
-  for (const std::string& p : packed) stream += p;
+  for (std::string& p : packed) {
+    stream += p;
+    std::string().swap(p);
+  }
   appendBig(stream, static_cast<std::uint32_t>(adler32(adler32(0L, Z_NULL, 0),
                                                        reinterpret_cast<const Bytef*>(raw.data()),
                                                        static_cast<uInt>(raw.size()))));
+  std::string().swap(raw);
   std::string out(kSignature);
   out.reserve(stream.size() + 4096);
   for (std::size_t i = 0; i < first; ++i) appendChunk(out, (*chunks)[i].type, (*chunks)[i].data);
