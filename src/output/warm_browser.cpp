@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "lib/base64.h"
@@ -81,6 +82,18 @@ void watchIdle() {
   }
 }
 
+// Kills a browser now and lets go of it on a thread of its own: the wait for its pipe to
+// close and for its process to be reaped never holds up an output.
+void letGo(std::shared_ptr<DevTools> browser) {
+  if (!browser) return;
+  browser->stop();
+  try {
+    std::thread([b = std::move(browser)]() mutable { b.reset(); }).detach();
+  } catch (const std::system_error&) {
+    browser.reset();  // no thread to spare: here, then
+  }
+}
+
 std::shared_ptr<DevTools> startBrowser() {
   std::string profile = platform::joinPath(platform::localDir(), "warm");
   // A warm browser killed before leaves its profile's singleton lock behind; only the one
@@ -111,8 +124,8 @@ Status withWarm(milliseconds limit, const Work& work) {
       std::lock_guard<std::mutex> hold(w.lock);
       gone = std::move(w.browser);
     }
-    gone.reset();
     w.tab.reset();
+    letGo(std::move(gone));
     browser = startBrowser();
     if (!browser) return Status::failed("the warm browser did not start");
     std::lock_guard<std::mutex> hold(w.lock);
@@ -131,7 +144,11 @@ Status withWarm(milliseconds limit, const Work& work) {
     w.lastUse = Clock::now();
   }
   w.wake.notify_all();
-  if (ending) ending->stop();  // a hung or failing browser; the next output starts another
+  // A hung or failing browser; the next output starts another.
+  if (ending) {
+    browser.reset();
+    letGo(std::move(ending));
+  }
   return made;
 }
 
