@@ -1,5 +1,6 @@
 #include "output/renderers.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <system_error>
@@ -45,7 +46,7 @@ void clearStaleLock(const std::string& profile) {
 
 using Arguments =
     std::function<std::vector<std::string>(const std::string& profile, const std::string& partial)>;
-// The warm browser's way to the same file (output/warm_browser.h).
+// The warm browser's way to the same picture or pages (output/warm_browser.h).
 using Warm = std::function<Status(const std::string& partial, std::chrono::milliseconds limit)>;
 
 // Tries the warm browser first, then the one-shot command, on a partial file of the run's
@@ -78,6 +79,9 @@ Result<std::string> render(const Kind& kind, const std::string& path,
     return !ec && size >= kind.smallest && whole(part);
   };
   bool drawn = false;
+  // The warm try and the one-shot command share the one limit, so that an output ends
+  // within it whichever road makes it.
+  const auto until = std::chrono::steady_clock::now() + limit;
   if (warm(part, std::min<std::chrono::milliseconds>(limit, kWarmLimit)).ok()) {
     drawn = wholeNow();
     if (!drawn) endWarmBrowser();  // it answered with a broken file: misbehaving
@@ -89,7 +93,10 @@ Result<std::string> render(const Kind& kind, const std::string& path,
       ProfileSlots::Held slot(slotsFor(kind));
       std::string profile = platform::joinPath(platform::localDir(), slot.name());
       clearStaleLock(profile);
-      end = platform::runBounded(browser, args(profile, part), limit);
+      auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          until - std::chrono::steady_clock::now());
+      end = platform::runBounded(browser, args(profile, part),
+                                 std::max(left, std::chrono::milliseconds(0)));
     }
     drawn = end == platform::RunEnd::Exited && wholeNow();
   }

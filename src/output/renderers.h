@@ -22,7 +22,8 @@ inline constexpr auto kRenderLimit = std::chrono::seconds(120);
 inline constexpr int kProfileSlots = 3;
 
 // Both try the warm browser first (output/warm_browser.h) and run the one-shot command when
-// it cannot make the file; both roads give the same file.
+// it cannot make the file; both roads give the same pixels (the same PDF pages), and limit
+// bounds the two together.
 //
 // Prints the page at url to a PDF and leaves it at path, or at the next free name beside
 // it when a file takes path meanwhile (no file is ever replaced). Returns the path the

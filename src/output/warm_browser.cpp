@@ -6,12 +6,14 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <system_error>
 #include <thread>
 
 #include "lib/base64.h"
 #include "lib/json.h"
 #include "output/browser_commands.h"
 #include "output/devtools_pages.h"
+#include "output/png_pack.h"
 #include "platform/platform.h"
 #include "storage/paths.h"
 
@@ -80,6 +82,18 @@ void watchIdle() {
   }
 }
 
+// Kills a browser now and lets go of it on a thread of its own: the wait for its pipe to
+// close and for its process to be reaped never holds up an output.
+void letGo(std::shared_ptr<DevTools> browser) {
+  if (!browser) return;
+  browser->stop();
+  try {
+    std::thread([b = std::move(browser)]() mutable { b.reset(); }).detach();
+  } catch (const std::system_error&) {
+    browser.reset();  // no thread to spare: here, then
+  }
+}
+
 std::shared_ptr<DevTools> startBrowser() {
   std::string profile = platform::joinPath(platform::localDir(), "warm");
   // A warm browser killed before leaves its profile's singleton lock behind; only the one
@@ -110,8 +124,8 @@ Status withWarm(milliseconds limit, const Work& work) {
       std::lock_guard<std::mutex> hold(w.lock);
       gone = std::move(w.browser);
     }
-    gone.reset();
     w.tab.reset();
+    letGo(std::move(gone));
     browser = startBrowser();
     if (!browser) return Status::failed("the warm browser did not start");
     std::lock_guard<std::mutex> hold(w.lock);
@@ -130,7 +144,11 @@ Status withWarm(milliseconds limit, const Work& work) {
     w.lastUse = Clock::now();
   }
   w.wake.notify_all();
-  if (ending) ending->stop();  // a hung or failing browser; the next output starts another
+  // A hung or failing browser; the next output starts another.
+  if (ending) {
+    browser.reset();
+    letGo(std::move(ending));
+  }
   return made;
 }
 
@@ -138,12 +156,15 @@ milliseconds left(Clock::time_point until) {
   return std::max(milliseconds(1), std::chrono::duration_cast<milliseconds>(until - Clock::now()));
 }
 
-// Writes the Base64 data member of a reply into partial.
-Status writeData(const DevTools::Reply& reply, const std::string& partial) {
+// Writes the Base64 data member of a reply into partial, passed through pack when given.
+Status writeData(const DevTools::Reply& reply, const std::string& partial,
+                 std::optional<std::string> (*pack)(const std::string&) = nullptr) {
   auto bytes = base64::decode(replyText(reply, {"data"}));
   if (!bytes.ok() || bytes.value().empty()) return Status::failed("no data");
+  std::optional<std::string> packed = pack ? pack(bytes.value()) : std::nullopt;
+  const std::string& file = packed ? *packed : bytes.value();
   std::ofstream out(fsPath(partial), std::ios::binary | std::ios::trunc);
-  out.write(bytes.value().data(), static_cast<std::streamsize>(bytes.value().size()));
+  out.write(file.data(), static_cast<std::streamsize>(file.size()));
   out.close();
   return out ? Status::done() : Status::failed("not written");
 }
@@ -177,11 +198,14 @@ Status warmShot(const std::string& url, const std::string& partial, int width, i
       if (!sized.ok()) return Status::failed(sized.error());
       Status loaded = loadTab(tab, url, kitSettled(url), left(until));
       if (!loaded.ok()) return loaded;
-      // Today's encoding, as the one-shot command's: the same file.
+      // The browser's fast encoding, packed again: the one-shot command's pixels in a file
+      // of about its size, in a third of the time its encoding takes. A picture that cannot
+      // be packed is kept as the browser gave it.
       auto shot = browser->call(tab.session, "Page.captureScreenshot",
-                                "{\"format\":\"png\",\"fromSurface\":true}", left(until));
+                                "{\"format\":\"png\",\"fromSurface\":true,\"optimizeForSpeed\":true}",
+                                left(until));
       if (!shot.ok()) return Status::failed(shot.error());
-      return writeData(shot.value(), partial);
+      return writeData(shot.value(), partial, repackPNG);
     });
   });
 }

@@ -15,9 +15,10 @@ inline constexpr auto kWarmIdle = std::chrono::seconds(60);
 // The most one output may take in the warm browser before it counts as hung.
 inline constexpr auto kWarmLimit = std::chrono::milliseconds(20000);
 
-// The page at url drawn at width by height pixels, its PNG written into partial. Fails at
-// once when the warm browser is busy with another output; fails, ending the browser, when it
-// cannot start, does not answer within limit, or gives no picture.
+// The page at url drawn at width by height pixels, its PNG (the browser's fast encoding
+// packed again: output/png_pack.h) written into partial. Fails at once when the warm
+// browser is busy with another output; fails, ending the browser, when it cannot start,
+// does not answer within limit, or gives no picture.
 Status warmShot(const std::string& url, const std::string& partial, int width, int height,
                 std::chrono::milliseconds limit);
 

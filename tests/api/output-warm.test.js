@@ -1,8 +1,8 @@
 // The warm output browser end to end with the real browser: PNGs and PDFs (plain, printed
-// at home, for a print shop) made by one kept browser are the files the one-shot command
-// makes; a warm browser that is killed, hangs or answers with a broken file is ended and
-// the one-shot command makes the file, without holding up the next output; the browser
-// ends with the program. A stand-in named chromium hands every run on to /usr/bin/chromium,
+// at home, for a print shop) made by one kept browser have the pixels and pages of the
+// one-shot command's files, a PNG at most half again as large; a warm browser that is
+// killed, hangs or answers with a broken file is ended and the one-shot command makes the
+// file, without holding up the next output; the browser ends with the program. A stand-in named chromium hands every run on to /usr/bin/chromium,
 // the pipe's runs through a proxy that does what a mode file says.
 "use strict";
 const { describe, it, before, after } = require("node:test");
@@ -94,7 +94,8 @@ const kinds = [
 
 async function make(kind, name) {
   const r = await p.api(kind.route, { name, data: kind.data, ...(kind.print ? { print: kind.print } : {}) });
-  assert.equal(r.status, 200, `${kind.what}: ${r.text}`);
+  // The browsers' own messages reach the program's stderr: a failure shows their last.
+  assert.equal(r.status, 200, `${kind.what}: ${r.text}\n${p.child.stderrText.slice(-3000)}`);
   assert.ok(r.json.path, `${kind.what}: ${r.text}`);
   return r.json.path;
 }
@@ -147,8 +148,12 @@ describe("the warm browser", () => {
     for (const kind of kinds) cold.push(await make(kind, `קר ${kind.what}`));
     assert.equal(oneShots().length, kinds.length);
     kinds.forEach((kind, i) => {
-      if (kind.route === "/api/png") samePNG(warm[i], cold[i], kind.what);
-      else samePDF(warm[i], cold[i], kind.what);
+      if (kind.route === "/api/png") {
+        samePNG(warm[i], cold[i], kind.what);
+        // Its own encoding, in a file at most half again as large as the one-shot's.
+        const [w, c] = [warm[i], cold[i]].map((f) => fs.statSync(f).size);
+        assert.ok(w <= 1.5 * c, `${kind.what}: ${w} bytes against the one-shot's ${c}`);
+      } else samePDF(warm[i], cold[i], kind.what);
     });
     assert.match(pdfPages(warm[4]), /TrimBox/);
     assert.deepEqual(fs.readdirSync(dirs.output).filter((f) => f.includes(".part.")), []);

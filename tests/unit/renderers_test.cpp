@@ -315,6 +315,34 @@ TEST_F(RenderersTest, AHangingBrowserIsKilledWithItsHelperAtTheLimit) {
   }
 }
 
+// A warm browser that never answers and a one-shot command that hangs share the output's
+// one limit: the output fails within it, and neither browser outlives it.
+TEST_F(RenderersTest, TheWarmTryAndTheOneShotCommandShareOneLimit) {
+  const fs::path warm = root_ / "warm-pids";
+  fs::path p = bin_ / "chromium";
+  std::ofstream(p) << "#!/bin/sh\n"
+                   << "case \" $* \" in *\" --remote-debugging-pipe \"*) echo $$ >> '"
+                   << warm.string() << "'; exec /bin/sleep 300;; esac\n"
+                   << "exec /bin/sleep 300\n";
+  fs::permissions(p, fs::perms::owner_all);
+  for (bool pdf : {true, false}) {
+    const std::string path = (out_ / (pdf ? "hung.pdf" : "hung.png")).string();
+    auto start = std::chrono::steady_clock::now();
+    auto err = pdf ? app::printPDF(kUrl, path, 2s) : app::shotPNG(kUrl, path, 40, 30, 2s);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(outcome(err), std::string((pdf ? app::kPDFFailed : app::kPNGFailed).text()));
+    EXPECT_GE(took, 2s);
+    EXPECT_LT(took, 3s) << (pdf ? "PDF" : "PNG");
+    EXPECT_TRUE(fs::is_empty(out_));
+  }
+  std::istringstream in(slurp(warm));
+  int started = 0;
+  for (pid_t pid; in >> pid; ++started) {
+    EXPECT_TRUE(testing_support::processGone(pid, 2s)) << "warm browser " << pid;
+  }
+  EXPECT_EQ(started, 2);
+}
+
 // A hung browser holds its profile folder until its limit; the next run of its kind takes
 // the next folder and does not wait. Only when every folder is held does a run wait.
 TEST_F(RenderersTest, RunsOfOneKindDoNotWaitBehindAHungOne) {

@@ -1,0 +1,17 @@
+// A PNG written again with a tighter compression of the same pixels. The browser's fast
+// encoding (zlib level 1, every row "Up" filtered) is several times quicker than its
+// default one but gives a file about twice as large; packing its rows again at level 6,
+// in parts compressed side by side, gives a file close to the default one's size in a
+// fraction of the default encoding's time.
+#pragma once
+#include <optional>
+#include <string>
+
+namespace app {
+
+// The same image with its pixel data deflated again (its rows and their filters as they
+// are, every chunk but the image data kept in order), or nothing when png is not an 8-bit,
+// non-interlaced grey, RGB or RGBA image whose data inflates to exactly its rows.
+std::optional<std::string> repackPNG(const std::string& png);
+
+}  // namespace app
