@@ -243,7 +243,7 @@ const DATE_RUNS = [
   [{ time: "החל מהשעה 19:30 בערב ועד השעה 23:00 בלילה" }, ["החל מהשעה 19:30 בערב", "ועד השעה 23:00 בלילה"]],
 ];
 
-test("dates and times stay whole on every size, and no year stands alone", async () => {
+test("dates and times stay whole on every size, and no year or word stands alone", async () => {
   const bad = await page.evaluate(([frames, wordings, cases]) => {
     const out = [];
     for (const [fields, runs] of cases) {
@@ -251,8 +251,13 @@ test("dates and times stay whole on every size, and no year stands alone", async
         for (const f of frames) {
           for (const s of Core.SIZES) {
             const blocks = window.lines(window.drawFit(Object.assign({}, wordings[name], fields), f + "-navy", s.id));
-            const rows = blocks.filter((b) => b.cls === "when" || b.cls === "time").flatMap((b) => b.rows.map((r) => r.text.replace(/\s+/g, " ")));
+            const ours = blocks.filter((b) => b.cls === "when" || b.cls === "time");
+            const rows = ours.flatMap((b) => b.rows.map((r) => r.text.replace(/\s+/g, " ")));
             const where = `${f} ${s.id} ${name}`;
+            for (const b of ours) {
+              const last = b.rows.at(-1);
+              if (b.rows.length >= 2 && !last.forced && !/\s/.test(last.text)) out.push(`${where}: "${last.text}" alone: ${rows.join(" / ")}`);
+            }
             for (const run of runs) if (!rows.some((r) => r.includes(run))) out.push(`${where}: "${run}" split: ${rows.join(" / ")}`);
             for (const r of rows) if (/^(?:ה׳)?[א-ת]{1,3}״[א-ת]$|^\d{4}$/.test(r)) out.push(`${where}: the year "${r}" alone: ${rows.join(" / ")}`);
           }
