@@ -1636,11 +1636,10 @@ var Core = (function () {
         cs = curves(card);
         gap = 3 * card.getBoundingClientRect().width / 100;
       }
-      var tall = !(m.room > 0 && m.used <= m.room + px);
-      var ok = !tall && !tooWide(inner, px) && !offCurves(inner, cs, gap);
-      // A factor that fails only on the width: a run held on one line is wider than its room.
-      wide[x.toFixed(2)] = !ok && !tall;
-      return ok;
+      if (!(m.room > 0 && m.used <= m.room + px)) return false;
+      // A factor that fails on the width alone: a run held on one line is wider than its room.
+      if ((wide[x.toFixed(2)] = tooWide(inner, px))) return false;
+      return !offCurves(inner, cs, gap);
     };
     var k = at(Number(card.getAttribute("data-k")) || 1), grow = Number(card.getAttribute("data-grow"));
     var up = at(k + step);
