@@ -231,6 +231,44 @@ test("lines break where a typesetter breaks them", async () => {
   assert.deepEqual(bad, []);
 });
 
+// Dates and times in their long forms, each laid over every wording: [fields, runs that
+// stay on one line]. The weekday's phrase and the date break apart after the comma only.
+const DATE_RUNS = [
+  [{ date: "2026-09-15", greg: true }, ["ביום שלישי,", "ד׳ בתשרי תשפ״ז", "15.9.2026"]],
+  [{ date: "2024-03-13", evening: true, greg: true }, ["אור ליום חמישי,", "ד׳ באדר ב׳ תשפ״ד"]],
+  [{ date: "2024-03-02" }, ["בשבת קודש,", "כ״ב באדר א׳ תשפ״ד"]],
+  [{ dateText: "ביום שלישי בערב, ט״ו בשבט תשפ״ז" }, ["ביום שלישי בערב,", "ט״ו בשבט תשפ״ז"]],
+  [{ dateText: "במוצאי שבת קודש, 23 בינואר 2027" }, ["במוצאי שבת קודש,", "23 בינואר 2027"]],
+  [{ time: "קבלת פנים 19:30 · החופה בשעה 20:15 · ריקודים עד השעה 01:00" }, ["קבלת פנים 19:30", "בשעה 20:15", "עד השעה 01:00"]],
+  [{ time: "החל מהשעה 19:30 בערב ועד השעה 23:00 בלילה" }, ["החל מהשעה 19:30 בערב", "ועד השעה 23:00 בלילה"]],
+];
+
+test("dates and times stay whole on every size, and no year or word stands alone", async () => {
+  const bad = await page.evaluate(([frames, wordings, cases]) => {
+    const out = [];
+    for (const [fields, runs] of cases) {
+      for (const name of Object.keys(wordings)) {
+        for (const f of frames) {
+          for (const s of Core.SIZES) {
+            const blocks = window.lines(window.drawFit(Object.assign({}, wordings[name], fields), f + "-navy", s.id));
+            const ours = blocks.filter((b) => b.cls === "when" || b.cls === "time");
+            const rows = ours.flatMap((b) => b.rows.map((r) => r.text.replace(/\s+/g, " ")));
+            const where = `${f} ${s.id} ${name}`;
+            for (const b of ours) {
+              const last = b.rows.at(-1);
+              if (b.rows.length >= 2 && !last.forced && !/\s/.test(last.text)) out.push(`${where}: "${last.text}" alone: ${rows.join(" / ")}`);
+            }
+            for (const run of runs) if (!rows.some((r) => r.includes(run))) out.push(`${where}: "${run}" split: ${rows.join(" / ")}`);
+            for (const r of rows) if (/^(?:ה׳)?[א-ת]{1,3}״[א-ת]$|^\d{4}$/.test(r)) out.push(`${where}: the year "${r}" alone: ${rows.join(" / ")}`);
+          }
+        }
+      }
+    }
+    return out;
+  }, [frames, WORDINGS, DATE_RUNS]);
+  assert.deepEqual(bad, []);
+});
+
 test("a landscape card comes out alike fitted alone, fitted again, or given another colouring's fit", async () => {
   // The fit moves blocks between the columns and widens one; each road must end in the
   // same card, the columns included.

@@ -150,17 +150,20 @@ test('the date paragraph', async (t) => {
     return p && inner(p);
   };
   const heb = Core.hebDate('2025-09-23', true);
+  const nw = (x) => `<span style="white-space:nowrap">${x}</span>`;
+  // The weekday's phrase and the date, each held whole.
+  const line = `${nw('ביום שלישי,')} ${nw('א׳ בתשרי תשפ״ו')}`;
 
   await t.test('written text without a date: the text alone', () => {
-    assert.equal(when({ dateText: 'ביום ג׳\nבערב', greg: true }), 'ביום ג׳<br>בערב');
+    assert.equal(when({ dateText: 'ביום ג׳\nבערב', greg: true }), `${nw('ביום ג׳')}<br>בערב`);
   });
   await t.test('a date with greg: the Hebrew date with its weekday, then the civil date', () => {
-    assert.ok(heb.startsWith('ביום שלישי, '), heb);
-    assert.equal(when({ date: '2025-09-23', greg: true }), heb + '<br><span class="greg">23.9.2025</span>');
+    assert.equal(heb, 'ביום שלישי, א׳ בתשרי תשפ״ו');
+    assert.equal(when({ date: '2025-09-23', greg: true }), line + '<br><span class="greg">23.9.2025</span>');
   });
   await t.test('greg false or missing: the Hebrew date alone', () => {
-    assert.equal(when({ date: '2025-09-23', greg: false }), heb);
-    assert.equal(when({ date: '2025-09-23' }), heb);
+    assert.equal(when({ date: '2025-09-23', greg: false }), line);
+    assert.equal(when({ date: '2025-09-23' }), line);
   });
   await t.test('written text wins over the date, and the civil date still follows it', () => {
     assert.equal(when({ dateText: '<ערב>', date: '2025-09-23', greg: true }),
@@ -243,10 +246,33 @@ test('runs that a line break must not split', async (t) => {
       ['ריקודים עד השעה 01:00', `ריקודים ${nw('עד השעה 01:00')}`],
       ['לבירורים: 054-1234567', nw('לבירורים: 054-1234567')],
       ['לפרטים: 03 1234567 בערב', `${nw('לפרטים: 03 1234567')} בערב`],
-      ['קבלת פנים בשעה 19:00 · החופה בשעה 20:00', `${ib(`קבלת פנים ${nw('בשעה 19:00')}`)} ${ib(`\u00B7\u00A0החופה ${nw('בשעה 20:00')}`)}`],
+      ['קבלת פנים בשעה 19:00 · החופה בשעה 20:00', `${ib(`${nw('קבלת פנים')} ${nw('בשעה 19:00')}`)} ${ib(`\u00B7\u00A0החופה ${nw('בשעה 20:00')}`)}`],
+      ['קבלת פנים 19:30 · תפילת ערבית 19:45', `${ib(nw('קבלת פנים 19:30'))} ${ib(`\u00B7\u00A0${nw('תפילת ערבית 19:45')}`)}`],
+      ['החל מהשעה 19:30 בערב ועד השעה 23:00 בלילה', `${nw('החל מהשעה 19:30 בערב')} ${nw('ועד השעה 23:00 בלילה')}`],
+      ['בין השעות 19:00-23:00', nw('בין השעות 19:00-23:00')],
+      ['ריקודים 22:00 בלילה', nw('ריקודים 22:00 בלילה')],
+      ['19:30 בערב', nw('19:30 בערב')],
       ['א·ב', 'א·ב'],
     ];
     for (const [src, want] of cases) assert.equal(para('time', { time: src }), want, src);
+  });
+
+  await t.test('a weekday\'s phrase and a date with its month and year stay whole, parting at the comma', () => {
+    const cases = [
+      ['ביום שלישי, ד׳ בתשרי תשפ״ז', `${nw('ביום שלישי,')} ${nw('ד׳ בתשרי תשפ״ז')}`],
+      ['אור ליום חמישי, ד׳ באדר ב׳ תשפ״ד', `${nw('אור ליום חמישי,')} ${nw('ד׳ באדר ב׳ תשפ״ד')}`],
+      ['אור לשבת קודש, כ״ג באדר תשפ״ו', `${nw('אור לשבת קודש,')} ${nw('כ״ג באדר תשפ״ו')}`],
+      ['בשבת קודש, ט״ו באב ה׳תשפ״ו', `${nw('בשבת קודש,')} ${nw('ט״ו באב ה׳תשפ״ו')}`],
+      ['ביום שלישי בערב, ט״ו בשבט תשפ״ז לפ״ק', `${nw('ביום שלישי בערב,')} ${nw('ט״ו בשבט תשפ״ז לפ״ק')}`],
+      ['במוצאי שבת קודש, 23 בינואר 2027', `${nw('במוצאי שבת קודש,')} ${nw('23 בינואר 2027')}`],
+      ['ביום ד׳ 15 בספטמבר', `${nw('ביום ד׳')} ${nw('15 בספטמבר')}`],
+      ['בחודש תשרי תשפ״ז', `בחודש ${nw('תשרי תשפ״ז')}`],
+      ['בתשרי תשפ״ז', nw('בתשרי תשפ״ז')],
+      ['שמחה באב הרחמן ובאבא', 'שמחה באב הרחמן ובאבא'],
+      ['ד׳ באדרת', 'ד׳ באדרת'],
+      ['בשבת', 'בשבת'],
+    ];
+    for (const [src, want] of cases) assert.equal(para('when', { dateText: src }), want, src);
   });
 
   await t.test('names and every text paragraph hold their runs; connector lines stay as they are', () => {
@@ -254,7 +280,7 @@ test('runs that a line break must not split', async (t) => {
       parents: 'סבא-רבא', closing: 'ל-ט', top: 'ב-ה', sub: 'א-ב', dateText: 'יום ג׳ 10-11' };
     assert.equal(para('names', f), `${nw(`יהונתן ${nw('בן-חיים')}`)}<span class="sm">הי״ו</span>`);
     const want = { place: `אולם ${nw('בית-שמש')}`, addr: `רח׳ הרצל 5, ${nw('בני-ברק')}`, parents: nw('סבא-רבא'),
-      closing: nw('ל-ט'), hd: nw('ב-ה'), sub: nw('א-ב'), when: `יום ג׳ ${nw('10-11')}` };
+      closing: nw('ל-ט'), hd: nw('ב-ה'), sub: nw('א-ב'), when: `${nw('יום ג׳')} ${nw('10-11')}` };
     for (const [cls, html] of Object.entries(want)) assert.equal(para(cls, f), html, cls);
   });
 });

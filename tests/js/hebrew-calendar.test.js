@@ -39,10 +39,12 @@ test('the evening date: the next Hebrew day, read as its eve', () => {
 test('the card: the evening text when the switch is on, today\'s texts otherwise', () => {
   const inv = { ...Core.blank('wedding'), date: '2026-03-11', greg: true };
   const box = { w: '500px', h: '700px', unit: '5px' };
+  // The card's text without its markup (the date's runs stand in spans of their own).
+  const text = (html) => html.replace(/<[^>]*>/g, '');
   const plain = Core.render(inv, box);
   assert.equal(Core.render({ ...inv, evening: false }, box), plain);
-  assert.ok(plain.includes(Core.hebDate('2026-03-11', true)));
-  const eve = Core.render({ ...inv, evening: true }, box);
+  assert.ok(text(plain).includes(Core.hebDate('2026-03-11', true)));
+  const eve = text(Core.render({ ...inv, evening: true }, box));
   assert.ok(eve.includes('אור ליום חמישי, כ״ג באדר תשפ״ו'), eve);
   assert.ok(eve.includes('11.3.2026'), 'the civil date stays the one entered');
   assert.ok(!eve.includes(Core.hebDate('2026-03-11', false)));

@@ -894,15 +894,32 @@ var Core = (function () {
     return CARD_CSS.join("\n");
   }
 
-  // Runs of text that must not be broken across lines: a time with the word before it
-  // ("בשעה 19:30", "עד השעה 01:00"), a label with its number ("לבירורים: 054-…"), a time
-  // or a time range, a date in figures, a phone number, a number with its unit, and any word
-  // joined by a hyphen, a dash or a maqaf. Alternatives are tried in this order at each place.
+  // Runs of text that must not be broken across lines: a time with the words before it
+  // ("בשעה 19:30", "עד השעה 01:00", "קבלת פנים 19:30") and the part of the day after it
+  // ("19:30 בערב"), a weekday's phrase ("ביום שלישי,", "אור ליום חמישי,", "במוצאי שבת
+  // קודש,"), a date with its month and year ("ד׳ בתשרי תשפ״ז", "15 בספטמבר 2026"), a
+  // phrase of two words bound together ("קבלת פנים"), a label with its number ("לבירורים:
+  // 054-…"), a time or a time range, a date in figures, a phone number, a number with its
+  // unit, and any word joined by a hyphen, a dash or a maqaf. Alternatives are tried in this
+  // order at each place.
   var UNITS = "ש״ח|ש\"ח|ק״מ|ק\"מ|ק״ג|ק\"ג|ס״מ|ס\"מ|מ״ר|מ\"ר|מטר|דקות|דקה|שעות|שעה|ימים|אחוז|%|₪|km|kg|m";
+  var TIME = "\\d{1,2}:\\d{2}(?:\\s*[-\u2013\u2014\u05BE]\\s*\\d{1,2}:\\d{2})?";
+  var DAY_PART = "(?:\\s+(?:בערב|בבוקר|בצהריים|בצהרים|בלילה|אחה״צ|אחה\"צ)(?![\u05D0-\u05EA]))?";
+  // Words that bind to the word after them ("קבלת פנים", "תפילת ערבית").
+  var BOUND = "(?:קבלת|תפילת|סעודת|ארוחת)\\s+";
+  var WEEKDAY = "(?:(?:יום|ליל)\\s+(?:ראשון|שני|שלישי|רביעי|חמישי|שישי|ששי|[\u05D0-\u05D5][׳'])|(?:(?:מוצאי|ליל|ערב)\\s+)?שבת(?:\\s+קודש)?)";
+  var HEB_MONTH = "(?:תשרי|מרחשוון|מרחשון|חשוון|חשון|כסלו|כסליו|טבת|שבט|אדר|ניסן|אייר|סיוון|סיון|תמוז|אב|אלול)(?![\u05D0-\u05EA])" +
+    "(?:\\s+(?:[אב][׳']|ראשון|שני)(?![\u05D0-\u05EA]))?";
+  var HEB_YEAR = "(?:ה[׳']\\s?)?[\u05D0-\u05EA]{1,3}[״\"][\u05D0-\u05EA](?:\\s+לפ[״\"]ק)?(?![\u05D0-\u05EA])";
+  var CIVIL_MONTH = "(?:ינואר|פברואר|מרץ|מרס|אפריל|מאי|יוני|יולי|אוגוסט|ספטמבר|אוקטובר|נובמבר|דצמבר)(?![\u05D0-\u05EA])";
   var KEEP = new RegExp([
-    "(?<!\\S)(?:(?:עד|מ|החל מ)\\s+(?=השעה))?[^\\s\\d]\\S*\\s+\\d{1,2}:\\d{2}(?:\\s*[-\u2013\u2014\u05BE]\\s*\\d{1,2}:\\d{2})?",
+    "(?<!\\S)(?:(?:ו?(?:עד|החל|בין)|מ|החל מ)\\s+(?=\\S*השע))?(?:" + BOUND + ")?[^\\s\\d]\\S*\\s+" + TIME + DAY_PART,
+    "(?<!\\S)(?:אור\\s+ל|ו?ב|ל)?" + WEEKDAY + "(?![\u05D0-\u05EA])" + DAY_PART + ",?",
+    "(?<!\\S)(?:(?:[\u05D0-\u05EA](?:[׳']|[״\"][\u05D0-\u05EA])|\\d{1,2})\\s+)?ב?" + HEB_MONTH + "(?:\\s+" + HEB_YEAR + ")?",
+    "(?<!\\S)(?:\\d{1,2}\\s+)?ב" + CIVIL_MONTH + "(?:\\s+\\d{4}(?!\\d))?",
+    "(?<!\\S)" + BOUND + "[^\\s\\d]+",
     "(?<!\\S)\\S+:\\s+[+(]*\\d(?:[\\d()\\-\u2013 ]*\\d)?\\)?",
-    "\\d{1,2}:\\d{2}(?:\\s*[-\u2013\u2014\u05BE]\\s*\\d{1,2}:\\d{2})?",
+    TIME + DAY_PART,
     "\\d{1,2}\\s?[./]\\s?\\d{1,2}\\s?[./]\\s?\\d{2,4}",
     "[+(]*\\d[\\d()\\-\u2013 ]{5,}\\d\\)?",
     "₪\\s?\\d[\\d,.]*",
@@ -1524,7 +1541,7 @@ var Core = (function () {
     // draws it smaller than its output).
     var step = parseFloat(getComputedStyle(card).width) / px < 640 ? 0.02 : 0.01;
     var at = function (x) { return Math.min(top, Math.max(KMIN, Math.round(x / step) * step)); };
-    var seen = {};
+    var seen = {}, wide = {};
     var fits = function (x) {
       shrink(card, x);
       narrowNames(card, inner, x);
@@ -1536,7 +1553,10 @@ var Core = (function () {
         cs = curves(card);
         gap = 3 * card.getBoundingClientRect().width / 100;
       }
-      return m.room > 0 && m.used <= m.room + px && !tooWide(inner, px) && !offCurves(inner, cs, gap);
+      if (!(m.room > 0 && m.used <= m.room + px)) return false;
+      // A factor that fails on the width alone: a run held on one line is wider than its room.
+      if ((wide[x.toFixed(2)] = tooWide(inner, px))) return false;
+      return !offCurves(inner, cs, gap);
     };
     var k = at(Number(card.getAttribute("data-k")) || 1), grow = Number(card.getAttribute("data-grow"));
     var up = at(k + step);
@@ -1581,7 +1601,15 @@ var Core = (function () {
     card.setAttribute("data-k", lo.toFixed(4));
     var above = seen[at(lo + step).toFixed(2)], here = seen[lo.toFixed(2)];
     if (above && here && at(lo + step) > lo) card.setAttribute("data-grow", (above / here).toFixed(4));
-    if (lo >= top) spread(card, inner);
+    // Text at its largest size spreads into the height it leaves; so does text held below
+    // it by a run wider than the step above allows, unless that takes it across a curve.
+    if (lo >= top || wide[at(lo + step).toFixed(2)]) {
+      spread(card, inner);
+      if (lo < top && offCurves(inner, cs, gap)) {
+        card.style.removeProperty("--gap");
+        card.style.removeProperty("--lead");
+      }
+    }
     return lo;
   }
 
