@@ -104,8 +104,9 @@ Result<BatchRequest> decodeBatch(const Request& req) {
 Result<std::string> newFolder(const std::string& base) {
   std::string parent = outputDir();
   for (int tries = 0; tries < 50; ++tries) {
-    std::string path = freePath(parent, base, "");
-    if (path.empty()) break;
+    Result<std::string> free = freePath(parent, base, "");
+    if (!free.ok()) break;
+    const std::string& path = free.value();
     std::error_code ec;
     if (fs::create_directory(fsPath(path), ec)) return path;
     if (ec) break;  // not a name taken in the meantime: the folder cannot be made

@@ -59,8 +59,9 @@ std::string sizeIdOf(const std::optional<std::string>& data) {
 ApiResult produce(const std::string& name, const std::string& ext, Message failed,
                   const std::function<Result<std::string>(const std::string&)>& render,
                   const std::function<void(const std::string&)>& show) {
-  std::string path = freePath(outputDir(), safeName(name, kProductTitle), ext);
-  if (path.empty()) return ApiResult::fail(failed);  // no free name: the folder is unusable
+  Result<std::string> free = freePath(outputDir(), safeName(name, kProductTitle), ext);
+  if (!free.ok()) return ApiResult::fail(failed);  // no free name: the folder is unusable
+  const std::string& path = free.value();
   Result<std::string> made = render(path);
   // The renderer's own messages, or failed for anything else (a rename's system error).
   if (!made.ok()) return ApiResult::fail(userMessage(made.error(), failed));

@@ -89,13 +89,15 @@ std::string safeName(const std::string& name, const std::string& fallback) {
   return joined.empty() || isDeviceName(joined) ? fallback : utf8::encode(joined);
 }
 
-std::string freePath(const std::string& folder, const std::string& base, const std::string& ext) {
+Result<std::string> freePath(const std::string& folder, const std::string& base,
+                             const std::string& ext) {
   std::string candidate = platform::joinPath(folder, base + ext);
   for (int n = 2; n <= kFreePathTries; ++n) {
     if (pathAbsent(candidate)) return candidate;
     candidate = platform::joinPath(folder, base + " (" + std::to_string(n) + ")" + ext);
   }
-  return pathAbsent(candidate) ? candidate : std::string();
+  if (pathAbsent(candidate)) return candidate;
+  return Result<std::string>::failed("no free name in " + folder);
 }
 
 namespace {
@@ -192,8 +194,9 @@ Result<std::string> makePartialFile(const std::string& folder, const std::string
 Result<std::string> placeNewFile(const std::string& partial, const std::string& folder,
                                  const std::string& base, const std::string& ext) {
   for (int attempt = 0; attempt < kPlaceTries; ++attempt) {
-    std::string path = freePath(folder, base, ext);
-    if (path.empty()) return Result<std::string>::failed("no free name in " + folder);
+    Result<std::string> free = freePath(folder, base, ext);
+    if (!free.ok()) return free;
+    const std::string& path = free.value();
     bool taken = false;
     Status moved = platform::renameNoReplace(partial, path, taken);
     if (moved.ok()) {

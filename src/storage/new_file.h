@@ -17,10 +17,10 @@ std::string safeName(const std::string& name, const std::string& fallback);
 
 // folder + base + ext, or folder + base + " (n)" + ext for n = 2, 3, …: the first
 // candidate that the file system clearly reports as absent. A candidate whose check fails
-// for any other reason counts as taken. Returns empty text when none of the first
-// kFreePathTries candidates is free.
+// for any other reason counts as taken. Fails when none of the first kFreePathTries
+// candidates is free.
 inline constexpr int kFreePathTries = 4000;
-std::string freePath(const std::string& folder, const std::string& base, const std::string& ext);
+Result<std::string> freePath(const std::string& folder, const std::string& base, const std::string& ext);
 
 // Every file the program writes into the user's output folder follows one rule, so that
 // no user file is ever removed or replaced and no half-written file ever carries a name

@@ -26,8 +26,9 @@ Result<std::string> setAside(const std::string& path) {
   std::string folder = pathText(target.parent_path());
   // Never over an earlier copy, even one set aside between the look and the move.
   for (int attempt = 0; attempt < kPlaceTries; ++attempt) {
-    std::string aside = freePath(folder, pathText(target.filename()) + ".broken-" + today(), "");
-    if (aside.empty()) return Result<std::string>::failed("no free name beside " + path);
+    Result<std::string> free = freePath(folder, pathText(target.filename()) + ".broken-" + today(), "");
+    if (!free.ok()) return Result<std::string>::failed("no free name beside " + path);
+    const std::string& aside = free.value();
     bool taken = false;
     Status moved = platform::renameNoReplace(path, aside, taken);
     if (moved.ok()) {

@@ -21,7 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (char c : base) {
     if (c == '/' || c == '\\' || c == ':' || static_cast<unsigned char>(c) < 0x20) std::abort();
   }
-  std::string path = app::freePath(folder, base, ".png");
+  Result<std::string> free = app::freePath(folder, base, ".png");
+  if (!free.ok()) std::abort();  // the fuzzer's folder is empty: its first name is free
+  const std::string& path = free.value();
   if (path.rfind(folder + "/", 0) != 0) std::abort();
   if (path.find('/', folder.size() + 1) != std::string::npos) std::abort();
   if (path.size() < 4 || path.compare(path.size() - 4, 4, ".png") != 0) std::abort();

@@ -180,13 +180,17 @@ TEST_F(Profile, FreePathCases) {
       else
         put(dir / p, "x");
     }
-    EXPECT_EQ(app::freePath(dir.string(), "card", ".pdf"), (dir / c.want).string());
+    Result<std::string> got = app::freePath(dir.string(), "card", ".pdf");
+    ASSERT_TRUE(got.ok()) << c.want;
+    EXPECT_EQ(got.value(), (dir / c.want).string());
   }
 }
 
 TEST_F(Profile, FreePathCountsALinkToNothingAsTaken) {
   fs::create_symlink(root / "missing", root / "card.pdf");
-  EXPECT_EQ(app::freePath(root.string(), "card", ".pdf"), (root / "card (2).pdf").string());
+  Result<std::string> got = app::freePath(root.string(), "card", ".pdf");
+  ASSERT_TRUE(got.ok());
+  EXPECT_EQ(got.value(), (root / "card (2).pdf").string());
 }
 
 TEST_F(Profile, FreePathEndsWhenNoCheckCanSucceed) {
@@ -195,7 +199,7 @@ TEST_F(Profile, FreePathEndsWhenNoCheckCanSucceed) {
   struct Case {
     std::string folder, base;
   } cases[] = {{(root / "file").string(), "card"}, {root.string(), longName}};
-  for (const auto& c : cases) EXPECT_EQ(app::freePath(c.folder, c.base, ".pdf"), "") << c.folder;
+  for (const auto& c : cases) EXPECT_FALSE(app::freePath(c.folder, c.base, ".pdf").ok()) << c.folder;
 }
 
 TEST_F(Profile, WriteNewFileNeverReplacesAndLeavesNoPartialFile) {
