@@ -779,8 +779,10 @@ var Core = (function () {
     // Modern and minimal: a thin line around, and the initials of the names drawn large and
     // light behind the text, in a ring as wide as the card allows; a card without names yet
     // shows the ring alone.
-    // Its ring and letters are of class "under": they lie under the text by design.
-    { id: "monogram", n: "מונוגרמה", suits: ["wedding", "vort", "sheva", "henna", "anniversary", "barmitzva", "batmitzva",
+    // Its ring and letters are of class "under": they lie under the text by design. The ring
+    // stands round the text, so the landscape card's columns go without the line between
+    // them, which would cut through the ring and the letters.
+    { id: "monogram", n: "מונוגרמה", ring: true, suits: ["wedding", "vort", "sheva", "henna", "anniversary", "barmitzva", "batmitzva",
       "birthday", "mt-engage", "mt-wedding", "general"],
       room: { pad: [7, 7, 7], mark: [5, 6] },
       draw: function (p, box, inv) {
