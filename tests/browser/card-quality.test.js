@@ -136,12 +136,7 @@ test.after(async () => {
   await browser.close();
 });
 
-// One target is not met by every card yet (the landscape card of the cradle, whose
-// ornaments take deep room at the top and bottom, with the defaults): this test runs and
-// lists each card that misses, and stays marked to do until none does.
-const NOT_YET = "the cradle's landscape card still misses the target";
-
-test("the smallest text is large enough where it is read", { todo: NOT_YET }, async () => {
+test("the smallest text is large enough where it is read", async () => {
   const bad = await page.evaluate(([cases, frames, wordings, phone]) => {
     const out = [];
     for (const [size, name, least, unit] of cases) {

@@ -721,11 +721,17 @@ var Core = (function () {
 
   FRAMES.push(
     // A cradle at the bottom, a crescent moon with two stars at the top, a thin line around.
-    { id: "cradle", n: "עריסה", suits: BIRTHS, room: { pad: [12.5, 8, 15.5], widePad: [11, 6.6, 14.5], mark: [5.6, 6.5] },
-      draw: function (p) {
-        return inset(3, HAIR, p.soft) +
+    // On the landscape card they stand in opposite corners, the moon over the left column
+    // and the cradle under the right one, so that neither sits where the columns meet.
+    { id: "cradle", n: "עריסה", suits: BIRTHS,
+      room: { pad: [12.5, 8, 15.5], widePad: [6.6, 6.6, 6.6], colPad: [[2.4, 7.6], [3.8, 0]], mark: [5.6, 6.5] },
+      draw: function (p, box) {
+        var wide = box && parseFloat(box.w) > parseFloat(box.h);
+        return inset(3, HAIR, p.soft) + (wide ?
+          art(paint("cradle-moon", p), "top:" + u(4.4) + ";left:" + u(5), 15, 5) +
+          art(paint("cradle", p), "bottom:" + u(4.2) + ";right:" + u(5), 18, 9) :
           art(paint("cradle-moon", p), "top:" + u(4.4) + ";left:50%", 15, 5, ";transform:translateX(-50%)") +
-          art(paint("cradle", p), "bottom:" + u(4.2) + ";left:50%", 18, 9, ";transform:translateX(-50%)");
+          art(paint("cradle", p), "bottom:" + u(4.2) + ";left:50%", 18, 9, ";transform:translateX(-50%)"));
       } },
     // Watercolour flowers in the top right and the bottom left corners.
     { id: "watercolour", n: "פרחים בצבעי מים", suits: ["wedding", "vort", "henna", "batmitzva", "zeved", "birthday", "anniversary", "mt-girl", "mt-engage"],
@@ -773,8 +779,10 @@ var Core = (function () {
     // Modern and minimal: a thin line around, and the initials of the names drawn large and
     // light behind the text, in a ring as wide as the card allows; a card without names yet
     // shows the ring alone.
-    // Its ring and letters are of class "under": they lie under the text by design.
-    { id: "monogram", n: "מונוגרמה", suits: ["wedding", "vort", "sheva", "henna", "anniversary", "barmitzva", "batmitzva",
+    // Its ring and letters are of class "under": they lie under the text by design. The ring
+    // stands round the text, so the landscape card's columns go without the line between
+    // them, which would cut through the ring and the letters.
+    { id: "monogram", n: "מונוגרמה", ring: true, suits: ["wedding", "vort", "sheva", "henna", "anniversary", "barmitzva", "batmitzva",
       "birthday", "mt-engage", "mt-wedding", "general"],
       room: { pad: [7, 7, 7], mark: [5, 6] },
       draw: function (p, box, inv) {
