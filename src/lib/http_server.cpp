@@ -237,15 +237,14 @@ class Session : public std::enable_shared_from_this<Session> {
       }
     }
     stream_.expires_at(bodyDeadline());
-    stream_.async_read_some(
-        asio::buffer(body.data() + bodyFilled_, body.size() - bodyFilled_),
-        [self = shared_from_this()](beast::error_code ec, std::size_t n) {
-          self->stream_.expires_never();
-          if (ec) return self->close();
-          self->bodyFilled_ += n;
-          self->bodyArrived_ += n;
-          self->readKnownPart();
-        });
+    stream_.async_read_some(asio::buffer(body.data() + bodyFilled_, body.size() - bodyFilled_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->stream_.expires_never();
+                              if (ec) return self->close();
+                              self->bodyFilled_ += n;
+                              self->bodyArrived_ += n;
+                              self->readKnownPart();
+                            });
   }
 
   // Reads what has come of the body, within the time the body has earned so far.
