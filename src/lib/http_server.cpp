@@ -1,10 +1,15 @@
 #include "lib/http_server.h"
 
+#include <algorithm>
 #include <array>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 namespace app {
@@ -21,6 +26,58 @@ constexpr std::uint32_t kHeaderLimit = 64 * 1024;
 constexpr std::size_t kLargeBody = 64 * 1024;
 // Most of an oversized body that is read and dropped before the connection is cut.
 constexpr std::size_t kDrainLimit = 256 * 1024 * 1024;
+// The first room made for a body of declared length (or the length, when smaller); the
+// room then grows fourfold each time the body fills it, so a client that declares a large
+// body and sends little of it gets little room.
+constexpr std::size_t kFirstRoom = 64 * 1024;
+// The most room a kept-alive connection keeps for its next request's body.
+constexpr std::size_t kKeptRoom = 4 * 1024 * 1024;
+// A thread left without a request this long ends.
+constexpr auto kIdleWorker = std::chrono::seconds(60);
+
+// The threads the routes run on. A request goes to a thread that waits for one, or to a new
+// thread when none waits, so a route that blocks never holds up another request. A thread
+// that has waited kIdleWorker for a request ends.
+class Workers : public std::enable_shared_from_this<Workers> {
+ public:
+  // Throws std::system_error when a thread was needed and none could be had.
+  void run(std::function<void()> task) {
+    std::lock_guard<std::mutex> hold(lock_);
+    tasks_.push_back(std::move(task));
+    if (waiting_ >= tasks_.size()) {
+      wake_.notify_one();
+      return;
+    }
+    try {
+      std::thread([self = shared_from_this()] { self->work(); }).detach();
+    } catch (...) {
+      tasks_.pop_back();
+      throw;
+    }
+  }
+
+ private:
+  void work() {
+    std::unique_lock<std::mutex> hold(lock_);
+    for (;;) {
+      ++waiting_;
+      bool given = wake_.wait_for(hold, kIdleWorker, [this] { return !tasks_.empty(); });
+      --waiting_;
+      if (!given) return;
+      std::function<void()> task = std::move(tasks_.front());
+      tasks_.pop_front();
+      hold.unlock();
+      task();
+      task = nullptr;  // what the task holds (its connection) goes before the next wait
+      hold.lock();
+    }
+  }
+
+  std::mutex lock_;
+  std::condition_variable wake_;
+  std::deque<std::function<void()>> tasks_;
+  std::size_t waiting_ = 0;
+};
 
 // A request body that grows with the bytes that actually arrive: nothing is reserved for
 // the length a client declares. When keep is false the bytes are dropped as they come.
@@ -62,9 +119,11 @@ struct ArrivingBody {
 
 class Session : public std::enable_shared_from_this<Session> {
  public:
-  Session(tcp::socket socket, Routes& routes, int headerSeconds, std::size_t bodyLimit)
+  Session(tcp::socket socket, Routes& routes, Workers& workers, int headerSeconds,
+          std::size_t bodyLimit)
       : stream_(std::move(socket)),
         routes_(routes),
+        workers_(workers),
         headerSeconds_(headerSeconds),
         bodyLimit_(bodyLimit) {}
 
@@ -87,7 +146,9 @@ class Session : public std::enable_shared_from_this<Session> {
     stream_.expires_never();
     if (ec) return close();
     const auto& h = parser_->get();
+    std::string room = std::move(req_.body);  // the room kept from the last request
     req_ = Request{};
+    req_.body = std::move(room);
     req_.method = std::string(h.method_string());
     std::string target(h.target());
     std::size_t q = target.find('?');
@@ -129,15 +190,67 @@ class Session : public std::enable_shared_from_this<Session> {
   void readBody() {
     bodyStart_ = std::chrono::steady_clock::now();
     bodyArrived_ = 0;
+    if (auto length = parser_->content_length(); length && keepBody_) {
+      return readKnownBody(static_cast<std::size_t>(*length));
+    }
     readBodyPart();
+  }
+
+  // The time a body has earned so far: its first seconds, and one more for every
+  // kBodyBytesPerSecond bytes that did arrive.
+  std::chrono::steady_clock::time_point bodyDeadline() const {
+    auto allowed = std::chrono::seconds(keepBody_ ? kBodySeconds : headerSeconds_) +
+                   std::chrono::seconds(bodyArrived_ / kBodyBytesPerSecond);
+    return bodyStart_ + allowed;
+  }
+
+  // A kept body of declared length is read straight into the request, in reads as large as
+  // its room: the bytes that came with the header first, what follows it stays in buffer_
+  // for the next request.
+  void readKnownBody(std::size_t length) {
+    bodyLength_ = length;
+    auto buffered = buffer_.data();
+    std::size_t n = std::min(length, buffered.size());
+    try {
+      req_.body.assign(static_cast<const char*>(buffered.data()), n);
+    } catch (const std::bad_alloc&) {
+      return close();
+    }
+    buffer_.consume(n);
+    bodyFilled_ = n;
+    readKnownPart();
+  }
+
+  void readKnownPart() {
+    std::string& body = req_.body;
+    if (bodyFilled_ == bodyLength_) {
+      body.resize(bodyFilled_);
+      return dispatch();
+    }
+    if (bodyFilled_ == body.size()) {
+      std::size_t room = bodyFilled_ < kFirstRoom / 4 ? kFirstRoom : bodyFilled_ * 4;
+      room = std::max(room, body.capacity());  // room kept from the last body costs nothing
+      try {
+        body.resize(std::min(bodyLength_, room));
+      } catch (const std::bad_alloc&) {
+        return close();
+      }
+    }
+    stream_.expires_at(bodyDeadline());
+    stream_.async_read_some(asio::buffer(body.data() + bodyFilled_, body.size() - bodyFilled_),
+                            [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                              self->stream_.expires_never();
+                              if (ec) return self->close();
+                              self->bodyFilled_ += n;
+                              self->bodyArrived_ += n;
+                              self->readKnownPart();
+                            });
   }
 
   // Reads what has come of the body, within the time the body has earned so far.
   void readBodyPart() {
     if (parser_->is_done()) return onBody();
-    auto allowed = std::chrono::seconds(keepBody_ ? kBodySeconds : headerSeconds_) +
-                   std::chrono::seconds(bodyArrived_ / kBodyBytesPerSecond);
-    stream_.expires_at(bodyStart_ + allowed);
+    stream_.expires_at(bodyDeadline());
     http::async_read_some(stream_, buffer_, *parser_,
                           [self = shared_from_this()](beast::error_code ec, std::size_t n) {
                             self->stream_.expires_never();
@@ -163,12 +276,12 @@ class Session : public std::enable_shared_from_this<Session> {
     dispatch();
   }
 
-  // The route may block (an output waits for the browser): it gets a thread of its own and
+  // The route may block (an output waits for the browser): it runs on a worker thread and
   // hands the reply back to the connection's executor. A route that throws, or a thread
   // that cannot be had, closes this connection alone.
   void dispatch() {
     try {
-      std::thread([self = shared_from_this()] {
+      workers_.run([self = shared_from_this()] {
         std::optional<Reply> reply;
         try {
           reply = self->routes_.serve(self->req_);
@@ -178,7 +291,7 @@ class Session : public std::enable_shared_from_this<Session> {
           if (!reply) return self->close();
           self->write(std::move(*reply));
         });
-      }).detach();
+      });
     } catch (...) {
       close();
     }
@@ -195,9 +308,14 @@ class Session : public std::enable_shared_from_this<Session> {
     if (reply.status != 204) res->prepare_payload();
     // A HEAD request is answered with the headers of the GET reply alone.
     if (req_.method == "HEAD") res->body().clear();
-    // The request's body is done with: a kept-alive connection must not hold it (up to
-    // 40 MiB) until its next request.
-    std::string().swap(req_.body);
+    // The request's body is done with. A kept-alive connection keeps its room for the next
+    // body when it is small (the work document, saved again and again, then lands in pages
+    // already mapped), never a large body's (up to 40 MiB) until its next request.
+    if (req_.body.capacity() <= kKeptRoom) {
+      req_.body.clear();
+    } else {
+      std::string().swap(req_.body);
+    }
     http::async_write(stream_, *res,
                       [self = shared_from_this(), res](beast::error_code ec, std::size_t) {
                         // Beast reports end_of_stream after a reply that closes the connection.
@@ -230,6 +348,7 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::flat_buffer buffer_;
   std::optional<http::request_parser<ArrivingBody>> parser_;
   Routes& routes_;
+  Workers& workers_;
   int headerSeconds_;
   std::size_t bodyLimit_;
   Request req_;
@@ -238,6 +357,8 @@ class Session : public std::enable_shared_from_this<Session> {
   bool draining_ = false;
   std::chrono::steady_clock::time_point bodyStart_;
   std::size_t bodyArrived_ = 0;
+  std::size_t bodyLength_ = 0;  // of a body read by readKnownBody
+  std::size_t bodyFilled_ = 0;  // how much of it is in
   std::array<char, 16384> scratch_{};
 };
 
@@ -293,7 +414,12 @@ class BeastServer : public HttpServer {
         return;
       }
       if (admitted(socket)) {
-        std::make_shared<Session>(std::move(socket), *routes_, headerSeconds_, bodyLimit_)->start();
+        // Each reply goes out as one write: nothing is gained by holding back its last bytes.
+        beast::error_code ignored;
+        socket.set_option(tcp::no_delay(true), ignored);
+        std::make_shared<Session>(std::move(socket), *routes_, *workers_, headerSeconds_,
+                                  bodyLimit_)
+            ->start();
       }
       accept();
     });
@@ -315,6 +441,8 @@ class BeastServer : public HttpServer {
   tcp::acceptor acceptor_;
   asio::steady_timer retry_{io_};
   Routes* routes_ = nullptr;
+  // Shared with its threads, which may outlive the server at the process's end.
+  std::shared_ptr<Workers> workers_ = std::make_shared<Workers>();
   int headerSeconds_ = 10;
   std::size_t bodyLimit_ = 0;
 };

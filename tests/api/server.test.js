@@ -3,8 +3,10 @@
 "use strict";
 const test = require("node:test");
 const assert = require("node:assert/strict");
+const fs = require("node:fs");
 const net = require("node:net");
-const { start, makeDirs, writeStandIn, waitFor, PORT } = require("../lib/program");
+const path = require("node:path");
+const { start, makeDirs, writeStandIn, waitFor, sleep, PORT } = require("../lib/program");
 
 // Opens a raw connection, sends text, and collects what comes back until it closes,
 // until(what came) holds or untilMs passes. Resolves {text, closed, ms, socket}.
@@ -94,6 +96,58 @@ test("the server under broken, slow and crowded clients", async (t) => {
       assert.equal(r.status, 400);
       assert.deepEqual(r.json, { error: "המידע שנשלח לא תקין" });
       assert.equal((await p.api("/api/ping", "{}")).status, 200);
+    });
+
+    await t.test("bodies that follow each other on one kept-alive connection are each read whole and alone", async () => {
+      const stored = () => fs.readFileSync(path.join(p.dirs.config, "data.json"));
+      const save = (body) =>
+        Buffer.concat([
+          Buffer.from(`POST /api/data HTTP/1.1\r\n${HOST}X-Token: ${p.token}\r\nContent-Length: ${body.length}\r\n\r\n`),
+          body,
+        ]);
+      const doc = (bytes, fill) => Buffer.from(JSON.stringify({ items: [], cur: { note: fill.repeat(bytes / Buffer.byteLength(fill)) } }));
+      const s = net.connect(PORT, "127.0.0.1");
+      await new Promise((resolve) => s.once("connect", resolve));
+      let got = "";
+      s.on("data", (d) => (got += d));
+      try {
+        // Each piece is written on its own, a moment after the one before.
+        const cases = [
+          ["a body larger than the room a connection keeps", doc(6 << 20, "a"), 1],
+          ["a 1 MiB body", doc(1 << 20, "b"), 1],
+          ["a smaller body than the one before", doc(16, "c"), 1],
+          ["a body cut inside a character, in three pieces", doc(300000, "ד"), 3],
+          ["an empty body", Buffer.alloc(0), 1],
+        ];
+        for (const [name, body, pieces] of cases) {
+          got = "";
+          const request = save(body);
+          const step = Math.ceil(request.length / pieces) | 1; // odd: cuts the two-byte letters
+          for (let at = 0; at < request.length; at += step) {
+            s.write(request.subarray(at, at + step));
+            await sleep(50);
+          }
+          await waitFor(() => replies(1)(got), 10000);
+          if (body.length === 0) {
+            assert.match(got, /^HTTP\/1\.1 400/, name);
+            continue;
+          }
+          assert.match(got, /^HTTP\/1\.1 200/, `${name}: ${got.slice(0, 200)}`);
+          assert.ok(stored().equals(body), `${name}: data.json holds the body sent`);
+        }
+        // Two saves in one write: the bytes after the first body are the second request.
+        got = "";
+        const second = doc(20000, "e");
+        s.write(Buffer.concat([save(doc(20000, "f")), save(second)]));
+        await waitFor(() => replies(2)(got), 10000);
+        assert.equal(got.match(/HTTP\/1\.1 200/g)?.length, 2, got);
+        const revisions = [...got.matchAll(/"revision":(\d+)/g)].map((m) => Number(m[1]));
+        assert.equal(revisions.length, 2, got);
+        assert.equal(revisions[1], revisions[0] + 1, got);
+        assert.ok(stored().equals(second), "data.json holds the second body");
+      } finally {
+        s.destroy();
+      }
     });
 
     await t.test("a GET keeps the connection usable after a body it did not read", async () => {
