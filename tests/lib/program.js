@@ -138,8 +138,11 @@ function calls(dirs, name) {
 }
 
 // Sends one request. Returns {status, headers, text, json}.
+// Each call on a connection of its own: a kept-alive one that the program closed while the
+// suite's event loop was held up (a PDF read back synchronously) would fail the next call
+// with "other side closed" before it reached the program.
 async function request(base, p, { method = "GET", token, body, headers = {} } = {}) {
-  const h = { ...headers };
+  const h = { Connection: "close", ...headers };
   if (token !== undefined) h["X-Token"] = token;
   const res = await fetch(base + p, { method, headers: h, body });
   const text = await res.text();
