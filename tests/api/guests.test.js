@@ -213,39 +213,36 @@ describe("cancelling in the middle", () => {
 
 describe("a browser that dies in the middle", () => {
   // Between the program and the real browser, in the browser's process group: passes every
-  // message on, and in its first run, once it has passed on the count-th reply to method,
-  // kills the browser and itself; with two batch browsers, only the first to get there.
+  // message on until the count-th call of method made by any of the batch's browsers; the
+  // browser that gets that call kills itself and its proxy instead of passing it on, so the
+  // card in hand is lost with it and the program has to draw it again. Only one dies.
   function dyingBrowser(method, count) {
-    for (const f of ["died", "starts"]) fs.rmSync(path.join(dirs.root, f), { force: true });
+    for (const f of ["died", "starts", "method-calls"]) fs.rmSync(path.join(dirs.root, f), { force: true });
     const proxy = path.join(dirs.root, "dying-browser.js");
     fs.writeFileSync(
       proxy,
       `const { spawn } = require("node:child_process");
 const fs = require("node:fs");
-// Only one browser dies: the first to reach the count while none has died yet.
-const first = () => !fs.existsSync(${JSON.stringify(path.join(dirs.root, "died"))});
+const calls = ${JSON.stringify(path.join(dirs.root, "method-calls"))};
+// The first browser to see the count reached makes the file; the others find it made.
+const first = () => { try { fs.closeSync(fs.openSync(${JSON.stringify(path.join(dirs.root, "died"))}, "wx")); return true; } catch { return false; } };
 fs.appendFileSync(${JSON.stringify(path.join(dirs.root, "starts"))}, "start\\n");
 const child = spawn("/usr/bin/chromium", process.argv.slice(2), { stdio: ["ignore", "ignore", "ignore", "pipe", "pipe"] });
 const toProgram = fs.createWriteStream(null, { fd: 4 });
-const watched = new Set();
-let seen = 0;
 const split = (onMessage) => { let rest = Buffer.alloc(0); return (d) => {
   rest = Buffer.concat([rest, d]);
   for (let at; (at = rest.indexOf(0)) >= 0; ) { const m = rest.subarray(0, at); rest = rest.subarray(at + 1); onMessage(m); } }; };
 fs.createReadStream(null, { fd: 3 }).on("data", split((m) => {
   const msg = JSON.parse(m);
-  if (msg.method === ${JSON.stringify(method)}) watched.add(msg.id);
+  if (msg.method === ${JSON.stringify(method)}) {
+    fs.appendFileSync(calls, "call\\n");
+    const seen = fs.readFileSync(calls, "utf8").length / 5;
+    // The process group the program made for its browser: the browser, its helpers, this.
+    if (seen >= ${count} && first()) return process.kill(0, "SIGKILL");
+  }
   child.stdio[3].write(Buffer.concat([m, Buffer.from([0])]));
 }));
-child.stdio[4].on("data", split((m) => {
-  const msg = JSON.parse(m);
-  toProgram.write(Buffer.concat([m, Buffer.from([0])]));
-  if (watched.has(msg.id) && ++seen === ${count} && first()) {
-    fs.writeFileSync(${JSON.stringify(path.join(dirs.root, "died"))}, "");
-    // The process group the program made for its browser: the browser, its helpers, this.
-    toProgram.end(() => process.kill(0, "SIGKILL"));
-  }
-}));
+child.stdio[4].on("data", split((m) => toProgram.write(Buffer.concat([m, Buffer.from([0])]))));
 child.on("exit", () => process.exit(0));
 `,
     );
@@ -254,13 +251,14 @@ child.on("exit", () => process.exit(0));
   const started = () => fs.readFileSync(path.join(dirs.root, "starts"), "utf8");
   after(() => writeStandIn(dirs.bin, dirs.calls, "chromium", REAL_HEADLESS));
 
-  it("after its fifth picture: it is started again and every card is made", async () => {
+  it("at the batch's fifth picture: it is started again and every card is made", async () => {
     dyingBrowser("Page.captureScreenshot", 5);
     const names = Array.from({ length: 12 }, (_, i) => `Guest ${i + 1} אורח`);
     const result = await runBatch("/api/guestpngs", { name: "דפדפן נופל", data: { inv: invitation("sq", names), image: true } });
     assert.ok(fs.existsSync(path.join(dirs.root, "died")), "the browser did die");
-    // The PNGs have two browsers from 8 cores: the one that died was started again.
-    assert.equal(started(), "start\n".repeat(require("node:os").cpus().length >= 8 ? 3 : 2));
+    // The PNGs have two browsers from 8 cores (those the program may run on, as it counts
+    // them): the one that died was started again.
+    assert.equal(started(), "start\n".repeat(require("node:os").availableParallelism() >= 8 ? 3 : 2));
     assert.deepEqual(result.failed, []);
     assert.deepEqual(fs.readdirSync(result.path).sort(), names.map((n) => n + ".png").sort());
     for (const f of fs.readdirSync(result.path)) {

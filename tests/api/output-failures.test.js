@@ -10,7 +10,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
 const Core = require("../../web/engine/core.js");
-const { makeDirs, useProgram, waitFor, sleep } = require("../lib/program");
+const { makeDirs, useProgram, waitFor, sleep, running } = require("../lib/program");
 const { pdfBytes, pngBytes } = require("../lib/output-files");
 
 const BAD_INPUT = "המידע שנשלח לא תקין";
@@ -299,11 +299,14 @@ describe("a hung browser", () => {
       setMode({ whole: true, hangOnce: true });
       const hung = api(kind.route, { name: "תקוע", data: card("a5") });
       const pid = await waitFor(() => fs.existsSync(hangFlag + ".taken") && Number(fs.readFileSync(hangFlag + ".taken", "utf8")));
+      let hungEnded = false;
+      hung.then(() => (hungEnded = true), () => (hungEnded = true));
       const started = Date.now();
       const next = await api(kind.route, { name: "הבא", data: card("a5") });
       const took = Date.now() - started;
       assert.equal(next.status, 200, next.text);
-      assert.ok(took < 3000, `${kind.route}: the next output took ${took} ms`);
+      // Held up, the next would wait for the hung run's end: its time limit, or this kill.
+      assert.ok(!hungEnded && running(pid), `${kind.route}: the next output waited for the hung one (${took} ms)`);
       const runs = p.calls("chromium").slice(-2).map((a) => a.find((x) => x.startsWith("--user-data-dir=")));
       assert.notEqual(runs[0], runs[1], `${kind.route}: two runs on one profile folder`);
       // The time limit's kill is a test of the renderers; here the hung browser dies.

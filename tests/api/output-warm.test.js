@@ -11,7 +11,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const Core = require("../../web/engine/core.js");
-const { start, makeDirs, writeStandIn, waitFor } = require("../lib/program");
+const { start, makeDirs, writeStandIn, waitFor, running } = require("../lib/program");
 const { decodePNG } = require("../lib/png");
 
 let p;
@@ -184,13 +184,15 @@ describe("the warm browser", () => {
     setMode("hang");
     const hung = make(kinds[0], "תקוע");
     await waitFor(() => oneShots().length === shots, 5000);
-    // While the first waits on the hung browser, another output takes the one-shot road.
+    // While the first waits on the hung browser, another output takes the one-shot road:
+    // it is made while the hung browser still lives, before the warm try's limit ends it.
     await new Promise((r) => setTimeout(r, 300));
-    const took = Date.now();
-    await make(kinds[2], "בינתיים");
-    assert.ok(Date.now() - took < 15000, `the second output took ${Date.now() - took} ms`);
     const pidsBefore = fs.readFileSync(warmPids, "utf8").trim().split("\n");
     const hungProxy = Number(pidsBefore[pidsBefore.length - 1]);
+    assert.ok(running(hungProxy), "the hung browser is there");
+    const took = Date.now();
+    await make(kinds[2], "בינתיים");
+    assert.ok(running(hungProxy), `the second output waited for the hung browser's end (${Date.now() - took} ms)`);
     const file = await hung;
     assert.ok(decodePNG(fs.readFileSync(file)).width === 1746);
     assert.equal(oneShots().length - shots, 2);

@@ -169,13 +169,16 @@ test("a route that blocks for seconds holds up no other request", async () => {
   try {
     const idle = await idleConnections();
     const slow = p.api("/api/png", { name: "x", data: { inv: { size: "a5" }, image: true } });
+    let slowEnded = false;
+    slow.then(() => (slowEnded = true), () => (slowEnded = true));
     // The route is under way once it has started its browser.
     await waitFor(() => p.calls("chromium").length > 0);
     const began = Date.now();
     assert.equal((await p.api("/api/ping", "{}")).status, 200);
     assert.equal((await fetch(p.url + "/alive")).status, 204);
     const took = Date.now() - began;
-    assert.ok(took < 500, `answered after ${took} ms beside the blocking route`);
+    // Held up, these would be answered only after the blocking route's reply.
+    assert.ok(!slowEnded, `answered after ${took} ms, once the blocking route had ended`);
     const r = await slow;
     assert.deepEqual(r.json, { error: "שמירת התמונה לא הצליחה. אפשר לשמור כ-PDF." });
     assert.ok(Date.now() - began > 2000, "the PNG route did wait for its browser");

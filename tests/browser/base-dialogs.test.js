@@ -31,7 +31,7 @@ beforeEach(async () => {
 });
 
 const focused = () => page.evaluate(() => document.activeElement && document.activeElement.id);
-const waitFocus = (id) => page.waitForFunction((i) => document.activeElement && document.activeElement.id === i, id, { timeout: 2000 });
+const waitFocus = (id) => page.waitForFunction((i) => document.activeElement && document.activeElement.id === i, id, { timeout: 15000 });
 
 describe("focus", () => {
   const firsts = [

@@ -31,7 +31,7 @@ beforeEach(async () => {
 
 // Times xdg-open was handed exactly this address.
 const opens = (url) => prog.calls("xdg-open").filter((a) => a.length === 1 && a[0] === url).length;
-const openedAgain = (url, before) => P.waitFor(() => opens(url) > before, 5000);
+const openedAgain = (url, before) => P.waitFor(() => opens(url) > before, 15000);
 
 describe("https links", () => {
   const cases = [

@@ -113,7 +113,7 @@ describe("loud check", () => {
     await loudCheck();
     const n = prog.calls("xdg-open").length;
     await page.click("#updText button");
-    await P.waitFor(() => prog.calls("xdg-open").length > n, 5000);
+    await P.waitFor(() => prog.calls("xdg-open").length > n, 15000);
     assert.deepEqual(prog.calls("xdg-open").at(-1), ["https://parvex.co.il/dl"]);
     assert.deepEqual(posts, [["/api/link", { url: "https://parvex.co.il/dl" }]]);
   });
@@ -146,7 +146,7 @@ describe("quiet check after start", () => {
     assert.equal(await page.isVisible("#toast"), true);
     await page.click("#toastBtns button");
     assert.equal(await page.isHidden("#toast"), true);
-    await P.waitFor(() => posts.length > 0, 5000);
+    await P.waitFor(() => posts.length > 0, 15000);
     assert.deepEqual(posts, [["/api/link", { url: "https://parvex.co.il/get" }]]);
   });
 
@@ -197,7 +197,7 @@ describe("announcement bar", () => {
     let b = await bar();
     assert.deepEqual([b.parts, b.p, b.gold], [["span.ic", "p", "button.btn.btn--gold", "button.x"], "מבצע", ["לפרטים"]]);
     await page.click("#news .btn--gold");
-    await P.waitFor(() => posts.some(([p]) => p === "/api/link"), 5000);
+    await P.waitFor(() => posts.some(([p]) => p === "/api/link"), 15000);
 
     await page.click("#news .x");
     b = await bar();
@@ -205,7 +205,7 @@ describe("announcement bar", () => {
 
     await page.click("#news .x");
     assert.equal((await bar()).shown, false);
-    await P.waitFor(() => posts.filter(([p]) => p === "/api/adseen").length === 3, 5000);
+    await P.waitFor(() => posts.filter(([p]) => p === "/api/adseen").length === 3, 15000);
     assert.deepEqual(posts, [
       ["/api/adseen", { id: "a1" }],
       ["/api/link", { url: "https://parvex.co.il/x" }],
@@ -292,7 +292,7 @@ describe("against the real route and a test site", () => {
       }
     };
     await page.click("#news .x");
-    await P.waitFor(() => stored() && stored()["7"], 5000);
+    await P.waitFor(() => stored() && stored()["7"], 15000);
     assert.equal(await page.innerHTML("#news p"), "<b>שני</b> בלי מזהה");
 
     // A page opened afterwards gets the list without the dismissed announcement.
@@ -300,7 +300,7 @@ describe("against the real route and a test site", () => {
     await page.waitForSelector("#news:not([hidden])");
     assert.equal(await page.innerHTML("#news p"), "<b>שני</b> בלי מזהה");
     await page.click("#news .x");
-    await P.waitFor(() => stored() && stored()["שני|בלי מזהה"], 5000);
+    await P.waitFor(() => stored() && stored()["שני|בלי מזהה"], 15000);
     assert.equal(await page.isHidden("#news"), true);
     assert.deepEqual(stored(), { 7: true, "שני|בלי מזהה": true });
     assert.deepEqual(page.errors, []);

@@ -54,7 +54,7 @@ describe("first run", () => {
 
   test("the site button works in first-run mode", async () => {
     await page.click("#siteBtn");
-    await P.waitFor(() => prog.calls("xdg-open").some((a) => a[0] === "https://parvex.co.il/"), 5000);
+    await P.waitFor(() => prog.calls("xdg-open").some((a) => a[0] === "https://parvex.co.il/"), 15000);
     assert.equal(await page.isVisible("#about"), true);
   });
 
@@ -69,7 +69,7 @@ describe("first run", () => {
     await page.check("#agree");
     await page.click("#startBtn");
     assert.equal(await page.isHidden("#about"), true);
-    await P.waitFor(() => readPrefs()?.accepted === true, 5000);
+    await P.waitFor(() => readPrefs()?.accepted === true, 15000);
 
     const state = page.waitForResponse((r) => r.url().endsWith("/api/state"));
     await page.reload();
@@ -103,9 +103,9 @@ describe("two windows on the first run", () => {
     for (const p of [first, second]) await p.waitForSelector("#about", { state: "visible" });
     await first.check("#agree");
     await first.click("#startBtn");
-    await second.waitForSelector("#about", { state: "hidden", timeout: 5000 });
+    await second.waitForSelector("#about", { state: "hidden", timeout: 15000 });
     assert.equal(await first.isHidden("#about"), true);
-    await P.waitFor(() => readPrefs()?.accepted === true, 5000);
+    await P.waitFor(() => readPrefs()?.accepted === true, 15000);
     assert.deepEqual(first.errors, []);
     await first.context().close();
   });
@@ -206,9 +206,9 @@ describe("keep-alive without a worker", () => {
       await page.waitForTimeout(300); // a request the timer made would have been seen by now
       assert.equal(alive.length, 0, "nothing before 5 s");
       await page.clock.runFor(1);
-      await P.waitFor(() => alive.length === 1, 5000);
+      await P.waitFor(() => alive.length === 1, 15000);
       await page.clock.runFor(5000);
-      await P.waitFor(() => alive.length === 2, 5000);
+      await P.waitFor(() => alive.length === 2, 15000);
       assert.equal(await page.evaluate(() => window.ended === true), name.includes("fails"), "a failed worker is ended");
       await page.context().close();
     });

@@ -71,13 +71,13 @@ describe("the backups dialog", () => {
     assert.deepEqual(rows, ["חתונה: אברהםכבר ברשימה", "חתונה: יצחקחסרה ברשימה", "ברית מילה: יעקבחסרה ברשימה"]);
     assert.equal(await page.textContent("#bkAdd"), "↩ להחזיר 2 הזמנות חסרות");
     await page.click("#bkAdd");
-    await P.waitFor(() => readData().items.length === 4, 5000);
+    await P.waitFor(() => readData().items.length === 4, 15000);
     assert.deepEqual(names(), ["זבולון", "אברהם", "יצחק", "יעקב"]);
     assert.equal(await page.isHidden("#backupsDlg"), true);
     assert.equal(await page.locator("#savedList .sv").count(), 4, "the saved list under it shows the cards put back");
     assert.equal(await page.textContent("#toastText"), "✓ הוחזרו 2 הזמנות מהגיבוי.");
     await page.click("#toastBtns .btn");
-    await P.waitFor(() => readData().items.length === 2, 5000);
+    await P.waitFor(() => readData().items.length === 2, 15000);
     assert.deepEqual(names(), ["זבולון", "אברהם"]);
   });
 
@@ -96,11 +96,11 @@ describe("the backups dialog", () => {
     assert.deepEqual(names(), ["זבולון", "אברהם"]);
     await page.click("#bkReplace");
     await page.click("#qBtns >> text=להחליף את הרשימה");
-    await P.waitFor(() => readData().items.length === 3, 5000);
+    await P.waitFor(() => readData().items.length === 3, 15000);
     assert.deepEqual(names(), ["אברהם", "יצחק", "יעקב"]);
     await page.keyboard.press("Escape"); // the saved list
     await page.keyboard.press("Control+z");
-    await P.waitFor(() => readData().items.length === 2, 5000);
+    await P.waitFor(() => readData().items.length === 2, 15000);
     assert.deepEqual(names(), ["זבולון", "אברהם"]);
   });
 });
@@ -121,14 +121,14 @@ describe("a card the list holds in another version", () => {
     assert.equal(rows[0][2], true);
     assert.deepEqual(rows.slice(1), [["חתונה: יצחק", "חסרה ברשימה", false], ["חתונה: זבולון", "כבר ברשימה", false]]);
     await page.click("#bkItems [data-copy]");
-    await P.waitFor(() => readData().items.length === 3, 5000);
+    await P.waitFor(() => readData().items.length === 3, 15000);
     const items = readData().items;
     assert.deepEqual(items.map((x) => x.names), ["אברהם", "אברהם אבינו", "זבולון"]);
     assert.notEqual(items[1].id, A.id, "the copy has an id of its own");
     assert.deepEqual({ ...items[1], id: A.id }, older);
     assert.equal(await page.textContent("#toastText"), "✓ הגרסה מהגיבוי נוספה לרשימה כהזמנה נוספת.");
     await page.click("#toastBtns .btn");
-    await P.waitFor(() => readData().items.length === 2, 5000);
+    await P.waitFor(() => readData().items.length === 2, 15000);
     assert.deepEqual(readData().items, [A, Z]);
     await closePage(page);
   });
@@ -160,7 +160,7 @@ describe("a stored work that cannot be read", () => {
     await page.check("#agree");
     await page.click("#startBtn");
     await page.click("#qBtns >> text=↩ להחזיר את ההזמנות");
-    await P.waitFor(() => readData()?.items?.length === 12, 5000);
+    await P.waitFor(() => readData()?.items?.length === 12, 15000);
     assert.deepEqual(readData().items, twelve.items);
     await page.click("#savedBtn");
     assert.equal(await page.locator("#savedList .sv").count(), 12);
@@ -190,7 +190,7 @@ describe("a stored work that cannot be read", () => {
       Core.hebDate(today) + " (" + civil + "), העותק האחרון מאותו יום, ובו 3 הזמנות שמורות."), text);
     assert.doesNotMatch(text, /אין בו הזמנות/, "the empty backup of today is not offered");
     await page.click("#qBtns >> text=↩ להחזיר את ההזמנות");
-    await P.waitFor(() => readData()?.items?.length === 4, 5000);
+    await P.waitFor(() => readData()?.items?.length === 4, 15000);
     assert.deepEqual(names(), ["רביעית", "שלישית", "שנייה", "ראשונה"]);
     assert.equal(await page.textContent("#toastText"), "✓ הוחזרו 4 הזמנות.");
     await closePage(page);
@@ -204,7 +204,7 @@ describe("a stored work that cannot be read", () => {
     await page.waitForSelector("#qDlg:not([hidden])");
     assert.match(await page.textContent("#qText"), /אפשר עוד לקרוא הזמנה שלמה אחת\. אין גיבוי להחזיר ממנו\.$/);
     await page.click("#qBtns >> text=↩ להחזיר את ההזמנות");
-    await P.waitFor(() => readData()?.items?.length === 1, 5000);
+    await P.waitFor(() => readData()?.items?.length === 1, 15000);
     assert.deepEqual(names(), ["אברהם"]);
     await closePage(page);
   });

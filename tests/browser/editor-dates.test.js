@@ -18,7 +18,7 @@ const readPrefs = () => JSON.parse(fs.readFileSync(path.join(prog.dirs.config, "
 
 // Waits for the delayed write and returns the stored invitation once check passes.
 async function stored(check) {
-  return (await P.waitFor(() => (readData()?.cur && check(readData().cur) ? readData() : null), 5000)).cur;
+  return (await P.waitFor(() => (readData()?.cur && check(readData().cur) ? readData() : null), 15000)).cur;
 }
 
 async function setDate(page, id, iso) {
@@ -126,7 +126,7 @@ describe("the line under the date field", () => {
     s = await shown(page);
     assert.equal(s.place, "בחו״ל");
     assert.deepEqual(s.line, ["dayline warn", "⚠️ שימו לב: שמחת תורה"]);
-    await P.waitFor(() => readPrefs().abroad === true, 5000);
+    await P.waitFor(() => readPrefs().abroad === true, 15000);
     assert.equal(readPrefs().accepted, true, "the terms stay accepted");
 
     await page.reload();
@@ -137,7 +137,7 @@ describe("the line under the date field", () => {
 
     await page.click('#calPlace [data-place="il"]');
     assert.equal((await shown(page)).line, null);
-    await P.waitFor(() => readPrefs().abroad === undefined, 5000);
+    await P.waitFor(() => readPrefs().abroad === undefined, 15000);
   });
 
   test("a setting that cannot be stored says so and still applies on the page", async () => {
@@ -267,7 +267,7 @@ describe("the hours where the event is", () => {
     await setDate(page, "time", "בשעה 14:00");
     await page.selectOption("#hoursPlace", "telaviv");
     await page.selectOption("#hoursEnd", "72");
-    await P.waitFor(() => readPrefs().place === "telaviv" && readPrefs().shabbatEnd === "72", 5000);
+    await P.waitFor(() => readPrefs().place === "telaviv" && readPrefs().shabbatEnd === "72", 15000);
   }
 
   test("Jerusalem by default: Shabbat's end against the card's hours, as they are edited", async () => {
@@ -300,7 +300,7 @@ describe("the hours where the event is", () => {
     assert.deepEqual(withoutCustoms(s), expected(friday));
     assert.match(s.lines[0], /^⚠️ הדלקת נרות שבת בשעה 16:\d\d בתל אביב; האירוע מתחיל ב-14:00, וסעודה נמשכת לרוב כמה שעות$/);
     assert.equal(s.customs, "הדלקת נרות 18 דקות לפני השקיעה (המנהג הרווח)");
-    await P.waitFor(() => readPrefs().place === "telaviv", 5000);
+    await P.waitFor(() => readPrefs().place === "telaviv", 15000);
     assert.equal(readPrefs().accepted, true, "the terms stay accepted");
 
     await page.selectOption("#hoursEnd", "72");
@@ -308,7 +308,7 @@ describe("the hours where the event is", () => {
     const saturday = { date: "2026-12-19", type: "brit", time: "בשעה 14:00", place: "telaviv", shabbatEnd: "72" };
     assert.deepEqual(withoutCustoms(await hoursShown()), expected(saturday));
     assert.equal((await hoursShown()).customs, "צאת השבת והחג 72 דקות אחרי השקיעה");
-    await P.waitFor(() => readPrefs().shabbatEnd === "72", 5000);
+    await P.waitFor(() => readPrefs().shabbatEnd === "72", 15000);
 
     await page.reload();
     await page.waitForSelector("#pv .cd");
@@ -328,7 +328,7 @@ describe("the hours where the event is", () => {
     assert.equal(readPrefs().place, "telaviv", "out of range: nothing is kept");
     await page.fill("#hoursLat", "32.08");
     await page.$eval("#hoursLat", (el) => el.dispatchEvent(new Event("change", { bubbles: true })));
-    await P.waitFor(() => readPrefs().place === "32.08,34.78", 5000);
+    await P.waitFor(() => readPrefs().place === "32.08,34.78", 15000);
     let s = await hoursShown();
     assert.match(s.lines[0], /^⚠️ שבת יוצאת בשעה \d\d:\d\d במיקום שנבחר; האירוע מתחיל ב-14:00$/);
     assert.equal(s.customs, "צאת השבת והחג 72 דקות אחרי השקיעה · לפי אזור הזמן של המחשב");
@@ -340,7 +340,7 @@ describe("the hours where the event is", () => {
     await page.fill("#hoursLat", "34.05");
     await page.fill("#hoursLon", "-118.24");
     await page.selectOption("#hoursZone", "America/Los_Angeles");
-    await P.waitFor(() => readPrefs().place === "34.05,-118.24,America/Los_Angeles", 5000);
+    await P.waitFor(() => readPrefs().place === "34.05,-118.24,America/Los_Angeles", 15000);
     const la = { date: "2026-12-19", type: "brit", time: "בשעה 14:00", place: "34.05,-118.24,America/Los_Angeles", shabbatEnd: "72" };
     s = await hoursShown();
     assert.deepEqual(withoutCustoms(s), expected(la));

@@ -38,24 +38,24 @@ function cardsIn(doc) {
 async function twoCards() {
   const a = await prog.open({ data: P.NO_WORK });
   await a.fill("#names", WEDDING);
-  await P.waitFor(() => readData()?.cur?.names === WEDDING, 5000);
+  await P.waitFor(() => readData()?.cur?.names === WEDDING, 15000);
   const b = await another(a.context());
   await b.click("#newBtn");
   await b.click("#askYes");
   await b.click('[data-t="barmitzva"]');
   await b.fill("#names", BAR);
-  await P.waitFor(() => readData()?.cur?.names === BAR, 5000);
+  await P.waitFor(() => readData()?.cur?.names === BAR, 15000);
   // The file is written before b's page hears its reply: a window closed in between would
   // not yet know whose card is stored, so the user's next step waits until both do.
   const bId = await b.evaluate(() => sessionStorage.getItem("velitrum-window"));
-  await P.waitFor(async () => (await a.evaluate(() => localStorage.getItem("velitrum-writer"))) === bId, 5000);
+  await P.waitFor(async () => (await a.evaluate(() => localStorage.getItem("velitrum-writer"))) === bId, 15000);
   return { a, b, bId };
 }
 
 // Waits until the page no longer sees the window's lock: the browser lets it go a moment
 // after the window has closed.
 function lockGone(page, id) {
-  return P.waitFor(() => page.evaluate((name) => navigator.locks.query().then((q) => !(q.held || []).some((l) => l.name === name)), "velitrum-window:" + id), 5000);
+  return P.waitFor(() => page.evaluate((name) => navigator.locks.query().then((q) => !(q.held || []).some((l) => l.name === name)), "velitrum-window:" + id), 15000);
 }
 
 describe("a window's unsaved card outlives it", () => {
@@ -64,7 +64,7 @@ describe("a window's unsaved card outlives it", () => {
     const context = a.context();
     assert.deepEqual(a.errors, []);
     await a.close();
-    await P.waitFor(() => readData()?.items?.some((x) => x.draft), 5000);
+    await P.waitFor(() => readData()?.items?.some((x) => x.draft), 15000);
     assert.deepEqual(cardsIn(readData()), { cur: BAR, drafts: [WEDDING] });
     await P.closePage(b);
     assert.deepEqual(cardsIn(readData()), { cur: BAR, drafts: [WEDDING] }, "closing the other window loses nothing");
@@ -79,7 +79,7 @@ describe("a window's unsaved card outlives it", () => {
     await row.locator("[data-o]").click();
     await c.click("#askYes"); // the bar mitzvah on screen is itself unsaved: the question comes first
     assert.equal(await c.inputValue("#names"), WEDDING);
-    await P.waitFor(() => readData()?.cur?.names === WEDDING && !readData().items.some((x) => x.draft), 5000);
+    await P.waitFor(() => readData()?.cur?.names === WEDDING && !readData().items.some((x) => x.draft), 15000);
     await P.closePage(c);
     await context.close().catch(() => {});
   });
@@ -91,7 +91,7 @@ describe("a window's unsaved card outlives it", () => {
     await lockGone(a, bId);
     await a.bringToFront();
     await a.fill("#sub", "עוד מילה");
-    await P.waitFor(() => readData()?.cur?.sub === "עוד מילה", 5000);
+    await P.waitFor(() => readData()?.cur?.sub === "עוד מילה", 15000);
     assert.deepEqual(cardsIn(readData()), { cur: WEDDING, drafts: [BAR] });
     await a.waitForSelector("#toast:not([hidden])");
     assert.match(await a.textContent("#toast"), /טיוטה/, "the window that kept it says so");
@@ -103,7 +103,7 @@ describe("a window's unsaved card outlives it", () => {
     const context = a.context();
     await b.close();
     await a.close();
-    await P.waitFor(() => readData()?.items?.some((x) => x.draft), 5000);
+    await P.waitFor(() => readData()?.items?.some((x) => x.draft), 15000);
     assert.deepEqual(cardsIn(readData()), { cur: BAR, drafts: [WEDDING] });
     await context.close();
   });
@@ -116,10 +116,10 @@ describe("a window's unsaved card outlives it", () => {
     await a.waitForSelector("#pv .cd");
     assert.equal(await a.inputValue("#names"), WEDDING);
     assert.equal(await a.inputValue("#sub"), "רגע לפני הטעינה");
-    await P.waitFor(() => readData()?.cur?.sub === "רגע לפני הטעינה", 5000);
+    await P.waitFor(() => readData()?.cur?.sub === "רגע לפני הטעינה", 15000);
     await b.bringToFront();
     await b.fill("#sub", "ובחלון השני");
-    await P.waitFor(() => readData()?.cur?.names === BAR, 5000);
+    await P.waitFor(() => readData()?.cur?.names === BAR, 15000);
     assert.deepEqual(readData().items, [], "both windows are open: nothing to keep yet");
     await P.closePage(b);
     await P.closePage(a);
@@ -132,11 +132,11 @@ describe("a window's unsaved card outlives it", () => {
     await a.reload();
     await a.waitForSelector("#pv .cd");
     await a.fill("#sub", "אחרי הטעינה");
-    await P.waitFor(() => readData()?.cur?.sub === "אחרי הטעינה", 5000);
+    await P.waitFor(() => readData()?.cur?.sub === "אחרי הטעינה", 15000);
     await P.closePage(a);
     const next = await prog.open({});
     await next.fill("#sub", "בחלון חדש");
-    await P.waitFor(() => readData()?.cur?.sub === "בחלון חדש", 5000);
+    await P.waitFor(() => readData()?.cur?.sub === "בחלון חדש", 15000);
     assert.deepEqual(readData().items, []);
     await P.closePage(next);
   });

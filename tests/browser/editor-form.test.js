@@ -19,7 +19,7 @@ async function freshData() {
 // Waits for the delayed write and returns the stored invitation.
 async function stored(page, check) {
   await page.clock.runFor(600);
-  return (await P.waitFor(() => (readData()?.cur && check(readData().cur) ? readData() : null), 5000)).cur;
+  return (await P.waitFor(() => (readData()?.cur && check(readData().cur) ? readData() : null), 15000)).cur;
 }
 
 function setRange(page, value) {

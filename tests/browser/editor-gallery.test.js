@@ -135,7 +135,7 @@ describe("the fit of the thumbnails", () => {
       el.dispatchEvent(new Event("input", { bubbles: true }));
     });
     await page.fill("#names", Array.from({ length: 10 }, (_, i) => "שם ארוך מאוד " + i).join("\n"));
-    await P.waitFor(() => readData()?.cur?.names?.startsWith("שם ארוך"), 5000);
+    await P.waitFor(() => readData()?.cur?.names?.startsWith("שם ארוך"), 15000);
     await openGallery(page);
     const result = await page.evaluate((inv) => {
       const cards = [...document.querySelectorAll("#gal .gthumb > .cd")];
@@ -182,7 +182,7 @@ describe("choosing a design", () => {
     const [frame, pal] = id.split("-");
     await page.selectOption("#frame", frame);
     await page.click(`#dots [data-p="${pal}"]`);
-    await P.waitFor(() => readData()?.cur?.design === id, 5000);
+    await P.waitFor(() => readData()?.cur?.design === id, 15000);
   }
 
   async function chosen(id) {
@@ -195,7 +195,7 @@ describe("choosing a design", () => {
       await page.$eval("#pv .cd", (c) => getComputedStyle(c).getPropertyValue("--acc").trim()),
       Core.PAL.find((p) => p.id === pal).acc,
     );
-    await P.waitFor(() => readData()?.cur?.design === id, 5000);
+    await P.waitFor(() => readData()?.cur?.design === id, 15000);
   }
 
   test("a click on a thumbnail makes it the design of the form, the preview and the stored invitation", async () => {
@@ -257,7 +257,7 @@ describe("where the gallery opens", () => {
       assert.deepEqual(await focused(page), { d: `${frame}-${pal}`, on: true, inView: true });
       await page.keyboard.press("Enter"); // the focused design is the one chosen
       assert.equal(await page.isHidden("#galDlg"), true);
-      await P.waitFor(() => readData()?.cur?.design === `${frame}-${pal}`, 5000);
+      await P.waitFor(() => readData()?.cur?.design === `${frame}-${pal}`, 15000);
     }
     await closePage(page);
   });

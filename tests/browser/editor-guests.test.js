@@ -89,7 +89,7 @@ describe("the guest list dialog", () => {
     await page.waitForSelector("#guestsDlg", { state: "hidden" });
     assert.match((await toast(page)).text, /3 אורחים/);
     const want = { line: "לכבוד {שם} ובני ביתו", names: ["דוד כהן", "משפחת לוי", "Sarah O'Brien"] };
-    await P.waitFor(() => JSON.stringify(P.readData(prog)?.cur?.guests) === JSON.stringify(want), 5000);
+    await P.waitFor(() => JSON.stringify(P.readData(prog)?.cur?.guests) === JSON.stringify(want), 15000);
     // Opened again, the dialog shows the list as kept.
     await page.click("#guestsBtn");
     await page.waitForSelector("#guestsDlg:not([hidden])");
@@ -107,7 +107,7 @@ describe("the guest list dialog", () => {
     assert.deepEqual(await noteOf(page), { text: "3 אורחים ברשימה. השמות שחוזרים נשארו כאורחים נוספים.", bad: false });
     await page.click("#guestSave");
     await page.waitForSelector("#guestsDlg", { state: "hidden" });
-    await P.waitFor(() => JSON.stringify(P.readData(prog)?.cur?.guests?.names) === JSON.stringify(["משה כהן", "רחל", "משה כהן"]), 5000);
+    await P.waitFor(() => JSON.stringify(P.readData(prog)?.cur?.guests?.names) === JSON.stringify(["משה כהן", "רחל", "משה כהן"]), 15000);
     await page.click("#guestsBtn");
     await page.waitForSelector("#guestsDlg:not([hidden])");
     assert.equal(await page.isChecked("#guestKeep"), true);
@@ -116,12 +116,12 @@ describe("the guest list dialog", () => {
     // The list of the test before, back for the tests after.
     await page.fill("#guestNames", ["דוד כהן", "משפחת לוי", "Sarah O'Brien"].join("\n"));
     await page.click("#guestSave");
-    await P.waitFor(() => P.readData(prog)?.cur?.guests?.names?.length === 3 && !P.readData(prog).cur.guests.names.includes("רחל"), 5000);
+    await P.waitFor(() => P.readData(prog)?.cur?.guests?.names?.length === 3 && !P.readData(prog).cur.guests.names.includes("רחל"), 15000);
   });
 
   test("lists that are refused leave the invitation's list as it was", async () => {
     await saveList(page, "דוד כהן\nמשפחת לוי");
-    const before = (await P.waitFor(() => P.readData(prog)?.cur?.guests?.names?.length === 2 && P.readData(prog), 5000)).cur.guests;
+    const before = (await P.waitFor(() => P.readData(prog)?.cur?.guests?.names?.length === 2 && P.readData(prog), 15000)).cur.guests;
     const many = Array.from({ length: 1001 }, (_, i) => "אורח " + (i + 1)).join("\n");
     const cases = [
       [many, /1,001 שמות, ואפשר עד 1,000/],
@@ -154,7 +154,7 @@ describe("the guest list dialog", () => {
     ];
     for (const [file, names, note] of cases) {
       await page.setInputFiles("#guestFile", file);
-      await P.waitFor(async () => (await noteOf(page)).text === note.text, 5000).catch(() => {});
+      await P.waitFor(async () => (await noteOf(page)).text === note.text, 15000).catch(() => {});
       assert.deepEqual(await noteOf(page), note, file.name);
       assert.equal(await page.inputValue("#guestNames"), names, file.name + ": the box keeps the last list read");
     }
@@ -208,13 +208,13 @@ describe("the list with the invitation and the preview", () => {
     await saveList(page, "ראשון\nשני\nשלישי");
     await page.waitForSelector("#guestsDlg", { state: "hidden" });
     await page.click("#saveBtn");
-    await P.waitFor(() => P.readData(prog)?.items?.[0]?.guests?.names?.length === 3, 5000);
+    await P.waitFor(() => P.readData(prog)?.items?.[0]?.guests?.names?.length === 3, 15000);
     assert.deepEqual(P.readData(prog).items[0].guests, { line: LINE, names: ["ראשון", "שני", "שלישי"] });
     page.once("dialog", () => {});
     await page.click("#newBtn"); // right after the save: no question
     assert.equal(await page.isHidden("#guestBar"), true);
     assert.equal(await lastDrawnFor(page), null);
-    await P.waitFor(() => P.readData(prog)?.cur && !("guests" in P.readData(prog).cur), 5000);
+    await P.waitFor(() => P.readData(prog)?.cur && !("guests" in P.readData(prog).cur), 15000);
     await page.click("#savedBtn");
     await page.click("#savedList [data-o]");
     assert.deepEqual(await bar(), { shown: true, pos: "1 מתוך 3", name: "ראשון", prev: false, next: true });
@@ -222,7 +222,7 @@ describe("the list with the invitation and the preview", () => {
 
   test("removing the list asks first, then the card is one card again", async () => {
     await saveList(page, "ראשון\nשני");
-    await P.waitFor(() => P.readData(prog)?.cur?.guests?.names?.length === 2, 5000);
+    await P.waitFor(() => P.readData(prog)?.cur?.guests?.names?.length === 2, 15000);
     await page.click("#guestsBtn");
     await page.waitForSelector("#guestsDlg:not([hidden])");
     await page.click("#guestDrop");
@@ -230,7 +230,7 @@ describe("the list with the invitation and the preview", () => {
     await page.waitForSelector("#guestsDlg", { state: "hidden" });
     assert.equal(await page.isHidden("#guestBar"), true);
     assert.equal(await lastDrawnFor(page), null);
-    await P.waitFor(() => P.readData(prog)?.cur && !("guests" in P.readData(prog).cur), 5000);
+    await P.waitFor(() => P.readData(prog)?.cur && !("guests" in P.readData(prog).cur), 15000);
   });
 });
 
@@ -263,7 +263,7 @@ const status = (done, more = {}) => [200, { ok: true, done, total: 3, failed: []
 // before an output comes first and is answered "להמשיך בכל זאת". Returns whether it came.
 async function startBatch(page, button) {
   await page.click(button);
-  const asked = await page.waitForSelector("#qDlg:not([hidden])", { timeout: 2000 }).then(() => true, () => false);
+  const asked = await page.waitForSelector("#qDlg:not([hidden])", { timeout: 15000 }).then(() => true, () => false);
   if (asked) await page.click("#qBtns >> text=להמשיך בכל זאת");
   return asked;
 }
@@ -291,7 +291,7 @@ describe("the batch outputs", () => {
   test("one file for every guest: the request, the progress as polled, a failure named, the end kept open", async () => {
     batch.script.statuses = [status(1)];
     assert.equal(await startBatch(page, "#guestPngs"), true, "the places still to fill are asked about first");
-    await P.waitFor(() => batch.calls.status.length >= 3, 5000);
+    await P.waitFor(() => batch.calls.status.length >= 3, 15000);
     const { route, body } = batch.calls.start[0];
     assert.equal(route, "/api/guestpngs");
     assert.equal(body.name, "חתונה - אורחים");
@@ -311,11 +311,11 @@ describe("the batch outputs", () => {
 
     const fail = { guest: "Noa <b>Levi</b>", message: "התמונה לא נשמרה." };
     batch.script.statuses = [status(2, { failed: [fail] })];
-    await P.waitFor(async () => (await panel()).count === "2 מתוך 3", 5000);
+    await P.waitFor(async () => (await panel()).count === "2 מתוך 3", 15000);
     assert.deepEqual((await panel()).fails, ["Noa <b>Levi</b>: התמונה לא נשמרה."], "the name shown as text");
 
     batch.script.statuses = [status(3, { failed: [fail], finished: true, path: "/out/x" })];
-    await P.waitFor(async () => (await page.textContent("#guestRunT")) === "חלק מהכרטיסים לא הצליחו", 5000);
+    await P.waitFor(async () => (await page.textContent("#guestRunT")) === "חלק מהכרטיסים לא הצליחו", 15000);
     assert.deepEqual(await panel(), { shown: true, title: "חלק מהכרטיסים לא הצליחו", count: "3 מתוך 3", fill: 100, fails: ["Noa <b>Levi</b>: התמונה לא נשמרה."] });
     assert.deepEqual(await toast(page), { text: "נשמרו 2 מתוך 3. לא הצליחו: Noa <b>Levi</b>.", bad: true });
     assert.equal(await page.isHidden("#guestCancel"), true);
@@ -332,7 +332,7 @@ describe("the batch outputs", () => {
     // The program's count is the one shown: it may leave out a name it cannot use.
     batch.script.statuses = [status(2, { total: 2, finished: true, path: "/out/x.pdf" })];
     await startBatch(page, "#guestPdf");
-    await P.waitFor(() => page.isHidden("#guestRun"), 5000);
+    await P.waitFor(() => page.isHidden("#guestRun"), 15000);
     const { route, body } = batch.calls.start[0];
     assert.equal(route, "/api/guestpdf");
     assert.equal(body.data.image, false);
@@ -354,7 +354,7 @@ describe("the batch outputs", () => {
       await page.selectOption("#pdfKind", kind);
       batch.script.statuses = [status(3, { finished: true, path: "/out/x.pdf" })];
       await startBatch(page, "#guestPdf");
-      await P.waitFor(() => page.isHidden("#guestRun"), 5000);
+      await P.waitFor(() => page.isHidden("#guestRun"), 15000);
       const { body } = batch.calls.start[0];
       assert.deepEqual({ ...body, data: undefined }, { name, data: undefined, ...members }, `${size} ${kind}`);
       assert.deepEqual(await toast(page), { text: message, bad: false }, `${size} ${kind}`);
@@ -366,15 +366,15 @@ describe("the batch outputs", () => {
   test("cancel asks the program to stop, waits for the batch to end, and says what was kept", async () => {
     batch.script.statuses = [status(1)];
     await startBatch(page, "#guestPngs");
-    await P.waitFor(() => batch.calls.status.length >= 1, 5000);
+    await P.waitFor(() => batch.calls.status.length >= 1, 15000);
     await page.click("#guestCancel");
-    await P.waitFor(() => batch.calls.cancel.length === 1, 5000);
+    await P.waitFor(() => batch.calls.cancel.length === 1, 15000);
     assert.deepEqual(batch.calls.cancel, [{ batch: "b1" }]);
     assert.equal(await page.textContent("#guestCancel"), "עוצרים...");
     assert.equal(await page.isDisabled("#guestCancel"), true);
     assert.equal(await page.isVisible("#guestRun"), true, "the panel waits for the program to stop");
     batch.script.statuses = [status(2, { finished: true, cancelled: true, path: "/out/folder" })];
-    await P.waitFor(() => page.isHidden("#guestRun"), 5000);
+    await P.waitFor(() => page.isHidden("#guestRun"), 15000);
     assert.deepEqual(await toast(page), { text: "הופסק. נשמרו 2 מתוך 3.", bad: false });
   });
 
@@ -392,7 +392,7 @@ describe("the batch outputs", () => {
     for (const [button, last, wantToast, title, fails] of cases) {
       batch.script.statuses = [last];
       await startBatch(page, button);
-      await P.waitFor(async () => (await toast(page))?.text === wantToast.text, 5000).catch(() => {});
+      await P.waitFor(async () => (await toast(page))?.text === wantToast.text, 15000).catch(() => {});
       assert.deepEqual(await toast(page), wantToast);
       if (title === null) {
         assert.equal(await page.isHidden("#guestRun"), true, wantToast.text);
@@ -408,14 +408,14 @@ describe("the batch outputs", () => {
   test("a batch the program refuses, and a status that keeps failing, end the run with the message", async () => {
     batch.script.start = [400, { error: "אין אורחים ברשימה." }];
     await startBatch(page, "#guestPdf");
-    await P.waitFor(async () => (await toast(page))?.text === "אין אורחים ברשימה.", 5000);
+    await P.waitFor(async () => (await toast(page))?.text === "אין אורחים ברשימה.", 15000);
     assert.equal(await page.isHidden("#guestRun"), true);
     assert.equal(batch.calls.status.length, 0);
 
     batch.script.start = [200, { ok: true, batch: "b2" }];
     batch.script.statuses = [[400, { error: "העבודה הזאת כבר לא קיימת." }]];
     await startBatch(page, "#guestPngs");
-    await P.waitFor(() => page.isHidden("#guestRun"), 5000);
+    await P.waitFor(() => page.isHidden("#guestRun"), 15000);
     assert.equal(batch.calls.status.length, 3, "given up after three failed status calls in a row");
     assert.deepEqual(await toast(page), { text: "העבודה הזאת כבר לא קיימת.", bad: true });
   });

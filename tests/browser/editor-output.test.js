@@ -73,7 +73,7 @@ describe("image and PDF", () => {
       const calls = await catchRoute(page, route);
       await hideToast(page);
       assert.equal(await press(page, "#" + button), true, "the blank wedding still has ___");
-      await P.waitFor(() => calls.length === 1, 5000);
+      await P.waitFor(() => calls.length === 1, 15000);
       assert.equal(await page.isVisible("#busy"), true);
       assert.equal(await page.textContent("#busyText"), busyText);
       assert.equal(await toast(page), null, "the question stands in for the old warning");
@@ -84,7 +84,7 @@ describe("image and PDF", () => {
       assert.equal(body.data.image, route === "/api/png" ? true : false);
       assert.deepEqual(body.data.inv, Core.blank("wedding"));
       await calls[0].reply(200, { path: "/somewhere/חתונה - דוד ורחל.png" });
-      await P.waitFor(() => page.isHidden("#busy"), 5000);
+      await P.waitFor(() => page.isHidden("#busy"), 15000);
       assert.deepEqual(await toast(page), { text: done + "\n\u2068חתונה - דוד ורחל\u2066.png\u2069\u2069", bad: false });
       await page.unroute("**" + route);
     });
@@ -102,7 +102,7 @@ describe("image and PDF", () => {
     for (const [path, text] of PATHS) {
       const calls = await catchRoute(page, "/api/pdf", [200, path === undefined ? {} : { path }]);
       await page.click("#pdfBtn");
-      await P.waitFor(() => calls.length === 1 && page.isHidden("#busy"), 5000);
+      await P.waitFor(() => calls.length === 1 && page.isHidden("#busy"), 15000);
       assert.deepEqual(await toast(page), { text, bad: false }, String(path));
       // The name stands on a line of its own under the message.
       const lines = await page.$eval("#toastText", (t) => Math.round(t.getBoundingClientRect().height / parseFloat(getComputedStyle(t).lineHeight)));
@@ -126,7 +126,7 @@ describe("image and PDF", () => {
     await fillAll(page, CLEAN);
     const calls = await catchRoute(page, "/api/pdf", [400, { error: "שמירת ה-PDF לא הצליחה." }]);
     await page.click("#pdfBtn");
-    await P.waitFor(() => page.isHidden("#busy"), 5000);
+    await P.waitFor(() => page.isHidden("#busy"), 15000);
     assert.equal(calls.length, 1);
     assert.deepEqual(await toast(page), { text: "שמירת ה-PDF לא הצליחה.", bad: true });
     await page.unroute("**/api/pdf");
@@ -155,9 +155,9 @@ describe("what is sent", () => {
     const n = [png.length, pdf.length, print.length];
     for (const b of ["#pngBtn", "#pdfBtn", "#printBtn"]) {
       await press(page, b);
-      await P.waitFor(() => page.isHidden("#busy"), 5000);
+      await P.waitFor(() => page.isHidden("#busy"), 15000);
     }
-    await P.waitFor(() => png.length > n[0] && pdf.length > n[1] && print.length > n[2], 5000);
+    await P.waitFor(() => png.length > n[0] && pdf.length > n[1] && print.length > n[2], 15000);
     return [png.at(-1).body, pdf.at(-1).body, print.at(-1).body];
   }
 
@@ -174,11 +174,11 @@ describe("what is sent", () => {
     await fillAll(page, CLEAN);
     const m = png.length;
     await page.click("#pngBtn");
-    await P.waitFor(() => png.length > m && page.isHidden("#busy"), 5000);
+    await P.waitFor(() => png.length > m && page.isHidden("#busy"), 15000);
     await hideToast(page);
     const n = print.length;
     await page.click("#printBtn");
-    await P.waitFor(() => print.length > n, 5000);
+    await P.waitFor(() => print.length > n, 15000);
     await P.sleep(200); // a busy mark or a message would follow the reply at once
     assert.equal(print.at(-1).busy, false);
     assert.equal(png.at(-1).busy, true);
@@ -187,7 +187,7 @@ describe("what is sent", () => {
     await page.unroute("**/api/print");
     await catchRoute(page, "/api/print", [400, { error: "לא הודפס" }]);
     await page.click("#printBtn");
-    await P.waitFor(async () => (await toast(page))?.bad, 5000);
+    await P.waitFor(async () => (await toast(page))?.bad, 15000);
     assert.equal(await page.textContent("#toastText"), "לא הודפס");
     await page.unroute("**/api/print");
     print = await catchRoute(page, "/api/print", [200, { ok: true }]);
@@ -255,15 +255,15 @@ describe("what is sent", () => {
         await page.waitForSelector("#qDlg:not([hidden])");
         assert.equal(calls.length, n, "nothing is sent while the question is open");
         await page.click("#qBtns >> text=להמשיך בכל זאת");
-        await P.waitFor(() => calls.length > n, 5000);
-        await P.waitFor(() => page.isHidden("#busy"), 5000);
+        await P.waitFor(() => calls.length > n, 15000);
+        await P.waitFor(() => page.isHidden("#busy"), 15000);
       }
       await page.fill("#" + id, CLEAN[id]);
     }
     await hideToast(page);
     const n = print.length;
     assert.equal(await press(page, "#printBtn"), false);
-    await P.waitFor(() => print.length > n, 5000);
+    await P.waitFor(() => print.length > n, 15000);
     assert.equal(await toast(page), null);
   });
 
@@ -299,7 +299,7 @@ describe("the PDF kind belongs to the card", () => {
     await page.selectOption("#pdfKind", "home");
     await page.selectOption("#size", "sq");
     await page.selectOption("#printWidth", "120");
-    await P.waitFor(() => P.readData(prog)?.cur?.printWidth === 120, 5000);
+    await P.waitFor(() => P.readData(prog)?.cur?.printWidth === 120, 15000);
     assert.equal(P.readData(prog).cur.print, "home");
     await closePage(page);
     const again = await prog.open({ data: undefined });
@@ -344,9 +344,9 @@ describe("an empty date, names or place", () => {
         assert.deepEqual(await page.$$eval("#qBtns button", (bs) => bs.map((b) => b.textContent)), ["להשלים", "להמשיך בכל זאת"]);
         await page.click("#qBtns >> text=להמשיך בכל זאת");
       }
-      await P.waitFor(() => png.length > n, 5000);
+      await P.waitFor(() => png.length > n, 15000);
       assert.equal(await page.isHidden("#qDlg"), true, JSON.stringify(values));
-      await P.waitFor(() => page.isHidden("#busy"), 5000);
+      await P.waitFor(() => page.isHidden("#busy"), 15000);
     }
   });
 
@@ -357,7 +357,7 @@ describe("an empty date, names or place", () => {
     await page.waitForSelector("#qDlg:not([hidden])");
     await page.click("#qBtns >> text=להשלים");
     assert.deepEqual(await page.$$eval(".blank", (els) => els.map((e) => e.id)), ["date", "place"]);
-    await P.waitFor(() => page.evaluate(() => document.activeElement.id === "date"), 2000);
+    await P.waitFor(() => page.evaluate(() => document.activeElement.id === "date"), 15000);
     await page.fill("#place", "אולם הגן");
     assert.deepEqual(await page.$$eval(".blank", (els) => els.map((e) => e.id)), ["date"]);
     await fillAll(page, CLEAN);

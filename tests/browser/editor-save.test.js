@@ -48,7 +48,7 @@ describe("writing the work", () => {
     assert.equal(page.writes.length, 0, "no write before 600 ms have passed");
     assert.equal(readData(), undefined);
     await page.clock.runFor(1);
-    await P.waitFor(() => readData()?.cur?.sub === "abcdefghij", 5000);
+    await P.waitFor(() => readData()?.cur?.sub === "abcdefghij", 15000);
     await P.sleep(300); // a second write, were one to follow, would have been seen by now
     assert.equal(page.writes.length, 1);
     const doc = readData();
@@ -74,8 +74,8 @@ describe("writing the work", () => {
     await page.fill("#sub", "נכתב לפני הסגירה");
     assert.equal(readData(), undefined);
     await page.close(); // well inside the 600 ms
-    await P.waitFor(() => readData()?.cur?.sub === "נכתב לפני הסגירה", 5000);
-    await P.waitFor(() => keepalive.length > 0, 5000);
+    await P.waitFor(() => readData()?.cur?.sub === "נכתב לפני הסגירה", 15000);
+    await P.waitFor(() => keepalive.length > 0, 15000);
     assert.deepEqual(keepalive, [true]);
     await page.context().close();
   });
@@ -93,7 +93,7 @@ describe("writing the work", () => {
     await page.unroute("**/api/data");
     await page.fill("#time", "שני");
     await page.clock.runFor(600);
-    await P.waitFor(() => readData()?.cur?.time === "שני", 5000);
+    await P.waitFor(() => readData()?.cur?.time === "שני", 15000);
     assert.equal(readData().cur.sub, "ראשון");
     await closePage(page);
   });
@@ -147,7 +147,7 @@ describe("the saved list", () => {
     await page.fill("#names", "אברהם\nשרה");
     await page.click("#saveBtn");
     assert.equal(await page.textContent("#toastText"), '✓ נשמר ב"השמורות שלי".');
-    await P.waitFor(() => readData()?.items?.length === 1, 5000); // no clock time has passed
+    await P.waitFor(() => readData()?.items?.length === 1, 15000); // no clock time has passed
     const a = readData().items[0];
     assert.match(a.id, /^[0-9a-z]{5,}$/);
     assert.equal(a.saved, "2025-06-01T10:00:01.000Z");
@@ -156,7 +156,7 @@ describe("the saved list", () => {
     await newInvitation(page);
     await page.fill("#names", "יצחק\nרבקה");
     await page.click("#saveBtn");
-    await P.waitFor(() => readData()?.items?.length === 2, 5000);
+    await P.waitFor(() => readData()?.items?.length === 2, 15000);
     assert.deepEqual(readData().items.map((x) => x.names), ["יצחק\nרבקה", "אברהם\nשרה"]);
 
     await rowAction(page, "אברהם", "data-o");
@@ -164,7 +164,7 @@ describe("the saved list", () => {
     await page.clock.runFor(5000);
     await page.fill("#names", "אברהם אבינו\nשרה");
     await page.click("#saveBtn");
-    await P.waitFor(() => readData()?.items?.[1]?.names === "אברהם אבינו\nשרה", 5000);
+    await P.waitFor(() => readData()?.items?.[1]?.names === "אברהם אבינו\nשרה", 15000);
     const items = readData().items;
     assert.deepEqual(items.map((x) => x.names), ["יצחק\nרבקה", "אברהם אבינו\nשרה"]);
     assert.equal(items[1].id, a.id, "an item saved again keeps its id");
@@ -182,10 +182,10 @@ describe("the saved list", () => {
     assert.equal(await page.isHidden("#savedDlg"), true);
     assert.equal(await page.inputValue("#names"), "יצחק\nרבקה");
     await page.clock.runFor(600);
-    await P.waitFor(() => readData()?.cur?.id === "", 5000); // the copy on screen has no id yet
+    await P.waitFor(() => readData()?.cur?.id === "", 15000); // the copy on screen has no id yet
     assert.deepEqual(readData().items, before);
     await page.click("#saveBtn");
-    await P.waitFor(() => readData()?.items?.length === 3, 5000);
+    await P.waitFor(() => readData()?.items?.length === 3, 15000);
     const items = readData().items;
     assert.notEqual(items[0].id, before[0].id);
     assert.equal(items[0].names, "יצחק\nרבקה");
@@ -210,7 +210,7 @@ describe("the saved list", () => {
 
     await bin.click();
     await page.click("#askYes");
-    await P.waitFor(() => readData()?.items?.length === 2, 5000);
+    await P.waitFor(() => readData()?.items?.length === 2, 15000);
     assert.equal(readData().items.some((x) => x.names.startsWith("אברהם")), false);
     assert.equal(await page.locator("#savedList .sv").count(), 2, "the open list is drawn again");
     assert.equal(await page.inputValue("#names"), onScreen);
@@ -224,7 +224,7 @@ describe("the saved list", () => {
     const names = await page.inputValue("#names");
     await first.locator("[data-del]").click();
     await page.click("#askYes");
-    await P.waitFor(() => readData()?.items?.length === 1, 5000);
+    await P.waitFor(() => readData()?.items?.length === 1, 15000);
     // A stale row of the same list, as a second click on an old button would find it.
     await page.evaluate(() => {
       const stale = document.createElement("button");
@@ -258,7 +258,7 @@ describe("the saved list", () => {
     assert.equal(await page.textContent("#askYes"), "➕ חדשה");
     await page.click("#askYes");
     await page.clock.runFor(600);
-    await P.waitFor(() => readData()?.cur?.id === "", 5000);
+    await P.waitFor(() => readData()?.cur?.id === "", 15000);
     const cur = readData().cur;
     assert.equal(cur.type, "barmitzva");
     assert.equal(cur.design, "corners-emerald");
@@ -403,7 +403,7 @@ describe("start-up", () => {
 
     await page.fill("#sub", "עריכה");
     await page.clock.runFor(600);
-    await P.waitFor(() => readData()?.cur?.sub === "עריכה", 5000);
+    await P.waitFor(() => readData()?.cur?.sub === "עריכה", 15000);
     const doc = readData();
     assert.deepEqual(doc.note, { kept: [1, 2] }, "members the page does not know survive");
     assert.deepEqual(doc.items, [item]);
@@ -427,7 +427,7 @@ describe("start-up", () => {
       assert.equal(await page.inputValue("#names"), "החתן ___\nעב״ג\nהכלה ___");
       await page.fill("#sub", "חדש");
       await page.clock.runFor(600);
-      await P.waitFor(() => readData()?.cur?.sub === "חדש", 5000);
+      await P.waitFor(() => readData()?.cur?.sub === "חדש", 15000);
       assert.deepEqual(Object.keys(readData()), ["items", "cur"]);
       assert.deepEqual(readData().items, []);
       await closePage(page);

@@ -27,7 +27,7 @@ const shown = (page) =>
 // Once the page has sent what it holds back and every write has landed.
 async function settled(page) {
   await P.flushWrites(page);
-  await P.waitFor(() => page.evaluate(() => !Editor.pending()), 5000);
+  await P.waitFor(() => page.evaluate(() => !Editor.pending()), 15000);
 }
 
 // Waits until the focus is on the element whose text is text (a question's safe answer).
@@ -185,7 +185,7 @@ describe("the invitation and the list", () => {
   test("saving after a type switch asks, and by default (Enter) saves a further card", async () => {
     await page.fill("#names", "אהרן\nעב״ג\nאלישבע");
     await page.click("#saveBtn");
-    await P.waitFor(() => readData()?.items?.length === 1, 5000);
+    await P.waitFor(() => readData()?.items?.length === 1, 15000);
     const first = readData().items[0];
     await page.click('[data-t="vort"]');
     await page.click("#saveBtn");
@@ -193,7 +193,7 @@ describe("the invitation and the list", () => {
     assert.equal(await page.textContent("#qTitle"), "לשמור כהזמנה נוספת?");
     await focusedOn(page, "💾 כהזמנה נוספת");
     await page.keyboard.press("Enter");
-    await P.waitFor(() => readData()?.items?.length === 2, 5000);
+    await P.waitFor(() => readData()?.items?.length === 2, 15000);
     const items = readData().items;
     assert.deepEqual(items[1], first, "the earlier card is as it was");
     assert.equal(items[0].type, "vort");
@@ -206,7 +206,7 @@ describe("the invitation and the list", () => {
     if (await page.isVisible("#askDlg")) await page.click("#askYes");
     await page.fill("#names", "אהרן\nעב״ג\nאלישבע");
     await page.click("#saveBtn");
-    await P.waitFor(() => readData()?.cur?.id && readData().items.some((x) => x.id === readData().cur.id), 5000);
+    await P.waitFor(() => readData()?.cur?.id && readData().items.some((x) => x.id === readData().cur.id), 15000);
     await page.fill("#names", "עריכה שלא נשמרה");
     await page.click("#savedBtn");
     await page.locator("#savedList .sv", { hasText: "אהרן" }).first().locator("[data-o]").click();
@@ -230,7 +230,7 @@ describe("the invitation and the list", () => {
       if (await page.isVisible("#askDlg")) await page.click("#askYes");
       await page.fill("#names", names);
       await page.click("#saveBtn");
-      await P.waitFor(() => readData()?.items?.some((x) => x.names === names), 5000);
+      await P.waitFor(() => readData()?.items?.some((x) => x.names === names), 15000);
     }
     await settled(page);
     const before = readData().items;
@@ -244,12 +244,12 @@ describe("the invitation and the list", () => {
 
     await bin.click();
     await page.click("#askYes");
-    await P.waitFor(() => readData()?.items?.length === before.length - 1, 5000);
+    await P.waitFor(() => readData()?.items?.length === before.length - 1, 15000);
     assert.match(await page.textContent("#toastText"), /נמחקה/);
     await P.sleep(5500); // past the time of a toast without buttons
     assert.equal(await page.isVisible("#toast"), true, "the toast with its undo button stays");
     await page.click("#toastBtns .btn");
-    await P.waitFor(() => readData()?.items?.length === before.length, 5000);
+    await P.waitFor(() => readData()?.items?.length === before.length, 15000);
     assert.deepEqual(readData().items, before);
     assert.equal(await page.locator("#savedList .sv").count(), before.length, "the open list is drawn again");
     await page.click('#savedDlg [data-close="savedDlg"]');

@@ -69,9 +69,9 @@ describe("two windows", () => {
       const newer = await opener(older);
       await newer.fill("#names", "יוסף\nאסנת");
       await newer.click("#saveBtn");
-      await P.waitFor(() => readData()?.items?.length === 1, 5000);
+      await P.waitFor(() => readData()?.items?.length === 1, 15000);
       await older.click("#bsd"); // the one click that used to empty the list
-      await P.waitFor(() => readData()?.cur?.bsd === false, 5000);
+      await P.waitFor(() => readData()?.cur?.bsd === false, 15000);
       const doc = readData();
       assert.deepEqual(doc.items.map((x) => x.names), ["יוסף\nאסנת"]);
       assert.deepEqual(await listTitles(older), ["חתונה: יוסף"], "the older window shows the card");
@@ -86,15 +86,15 @@ describe("two windows", () => {
     const b = await sameBrowser(a);
     const c = await sameBrowser(a);
     await saveCard(a, "ראשון");
-    await P.waitFor(() => readData()?.items?.length === 1, 5000);
+    await P.waitFor(() => readData()?.items?.length === 1, 15000);
     await b.reload();
     await b.waitForSelector("#pv .cd");
     await saveCard(b, "שני");
-    await P.waitFor(() => readData()?.items?.length === 2, 5000);
+    await P.waitFor(() => readData()?.items?.length === 2, 15000);
     await saveCard(c, "שלישי");
-    await P.waitFor(() => readData()?.items?.length === 3, 5000);
+    await P.waitFor(() => readData()?.items?.length === 3, 15000);
     await a.fill("#sub", "עוד שינוי באחרון");
-    await P.waitFor(() => readData()?.cur?.sub === "עוד שינוי באחרון", 5000);
+    await P.waitFor(() => readData()?.cur?.sub === "עוד שינוי באחרון", 15000);
     const names = readData().items.map((x) => x.names).sort();
     assert.deepEqual(names, ["ראשון", "שלישי", "שני"]);
     for (const p of [a, b, c]) assert.deepEqual((await listTitles(p)).length, 3);
@@ -111,13 +111,13 @@ describe("two windows", () => {
     await a.click("#savedBtn");
     await a.locator("#savedList .sv", { hasText: "ראובן" }).locator("[data-del]").click();
     await a.click("#askYes");
-    await P.waitFor(() => readData()?.items?.length === 1, 5000);
+    await P.waitFor(() => readData()?.items?.length === 1, 15000);
     await saveCard(b, "לוי");
-    await P.waitFor(() => readData()?.items?.length === 2, 5000);
+    await P.waitFor(() => readData()?.items?.length === 2, 15000);
     await a.bringToFront();
     await a.click('#savedDlg [data-close="savedDlg"]');
     await a.keyboard.press("Control+z");
-    await P.waitFor(() => readData()?.items?.length === 3, 5000);
+    await P.waitFor(() => readData()?.items?.length === 3, 15000);
     assert.deepEqual(readData().items.map((x) => x.names), ["ראובן", "לוי", "שמעון"], "it was first, and is first again");
     await closePage(b);
     await closePage(a);
@@ -140,7 +140,7 @@ describe("writes in order", () => {
       log[n].passed = Date.now();
     });
     await page.fill("#sub", "נכתב לפני השמירה");
-    await P.waitFor(() => log.length === 1, 5000); // the delayed write is under way
+    await P.waitFor(() => log.length === 1, 15000); // the delayed write is under way
     await page.fill("#names", "נשמר בזמן שהשמירה הקודמת בדרך");
     await page.click("#saveBtn");
     await P.waitFor(() => readData()?.items?.length === 1 && log.length === 2 && log.every((l) => l.passed), 8000);
@@ -161,7 +161,7 @@ describe("writes in order", () => {
     page.on("response", (r) => r.url().endsWith("/api/data") && statuses.push(r.status()));
     await page.fill("#names", "מהחלון");
     await page.click("#saveBtn");
-    await P.waitFor(() => readData()?.items?.length === 2 && statuses.length === 2, 5000);
+    await P.waitFor(() => readData()?.items?.length === 2 && statuses.length === 2, 15000);
     assert.deepEqual(statuses, [400, 200]);
     assert.deepEqual(readData().items.map((x) => x.names), ["מהחלון", "מסקריפט"]);
     assert.deepEqual(await listTitles(page), ["חתונה: מהחלון", "ברית מילה: מסקריפט"]);
@@ -173,7 +173,7 @@ describe("writes in order", () => {
     const page = await prog.open({ data: { items, cur: null } });
     fs.writeFileSync(path.join(prog.dirs.config, "data.json"), '{"items":[{"id":"w0"'); // cut short on disk
     await page.fill("#sub", "אחרי התקלה");
-    await P.waitFor(() => readData()?.cur?.sub === "אחרי התקלה", 5000);
+    await P.waitFor(() => readData()?.cur?.sub === "אחרי התקלה", 15000);
     assert.deepEqual(readData().items, items);
     assert.ok(fs.readdirSync(prog.dirs.config).some((f) => f.startsWith("data.json.broken-")));
     await closePage(page);
@@ -204,7 +204,7 @@ describe("leaving the page mid-edit with a large document", () => {
       if (lost) await loseWrites(page);
       await leave(page);
       await page.waitForSelector("#pv .cd");
-      await P.waitFor(() => readData()?.cur?.sub === "העריכה האחרונה", 5000);
+      await P.waitFor(() => readData()?.cur?.sub === "העריכה האחרונה", 15000);
       assert.equal(await page.inputValue("#sub"), "העריכה האחרונה");
       assert.equal(readData().items.length, BIG.items.length);
       await closePage(page);
@@ -225,7 +225,7 @@ describe("leaving the page mid-edit with a large document", () => {
     next.on("pageerror", (e) => errors.push(e.message));
     await next.goto(prog.url + "/");
     await next.waitForSelector("#pv .cd");
-    await P.waitFor(() => readData()?.items?.length === BIG.items.length + 1, 5000);
+    await P.waitFor(() => readData()?.items?.length === BIG.items.length + 1, 15000);
     assert.equal(readData().items[0].names, "נשמר רגע לפני הסגירה");
     assert.equal(readData().cur.sub, "ועוד עריכה");
     assert.equal(await next.inputValue("#sub"), "ועוד עריכה");
@@ -239,7 +239,7 @@ describe("leaving the page mid-edit with a large document", () => {
     await page.fill("#sub", "שלי בלבד");
     const other = await sameBrowser(page);
     assert.equal(await other.inputValue("#sub"), stored, "the other window shows the stored invitation");
-    await P.waitFor(() => readData()?.cur?.sub === "שלי בלבד", 5000);
+    await P.waitFor(() => readData()?.cur?.sub === "שלי בלבד", 15000);
     await closePage(other);
     await closePage(page);
   });

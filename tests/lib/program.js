@@ -242,6 +242,15 @@ async function attach(child, dirs, url) {
   return { url, token, dirs, child, page, api, stop, calls: (name) => calls(dirs, name) };
 }
 
+// Whether process pid runs: there and not a zombie (killed, its parent yet to reap it).
+function running(pid) {
+  try {
+    return fs.readFileSync(`/proc/${pid}/stat`, "latin1").replace(/^.*\) /, "")[0] !== "Z";
+  } catch {
+    return false;
+  }
+}
+
 // Whether a live process's command line names root (a browser on the run's profiles).
 function browsersOf(root) {
   for (const pid of fs.readdirSync("/proc").filter((d) => /^\d+$/.test(d))) {
@@ -296,4 +305,4 @@ function proofFor(dirs, nonce) {
   return crypto.createHmac("sha256", key).update(nonce || "").digest("hex");
 }
 
-module.exports = { proofFor, listensOn, BIN, PORT, FOLDER_HANDLER, NO_WARM, REAL_HEADLESS, useRealBrowser, holdPort, start, attach, launch, makeDirs, envFor, calls, request, waitFor, within, sleep, writeStandIn, stopAndRemove, useProgram };
+module.exports = { proofFor, listensOn, BIN, PORT, FOLDER_HANDLER, NO_WARM, REAL_HEADLESS, useRealBrowser, holdPort, start, attach, launch, makeDirs, envFor, calls, request, running, waitFor, within, sleep, writeStandIn, stopAndRemove, useProgram };

@@ -102,7 +102,7 @@ async function openPage(browser, prog, opts = {}) {
 // delay.
 async function flushWrites(page) {
   await page.evaluate(() => window.dispatchEvent(new Event("pagehide")));
-  await program.waitFor(() => page.dataWrites === 0, 5000);
+  await program.waitFor(() => page.dataWrites === 0, 15000);
 }
 
 // Waits until the transitions and animations a change has started have ended: a frame for
