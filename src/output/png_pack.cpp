@@ -103,6 +103,11 @@ bool deflatePart(std::string_view in, bool last, std::string& out) {
 }  // namespace
 
 std::optional<std::string> repackPNG(const std::string& png) {
+  return repackPNGInParts(
+      png, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostParts));
+}
+
+std::optional<std::string> repackPNGInParts(const std::string& png, std::size_t parts) {
   auto chunks = chunksOf(png);
   if (!chunks || chunks->empty() || (*chunks)[0].type != "IHDR" || (*chunks)[0].data.size() != 13)
     return std::nullopt;
@@ -131,8 +136,7 @@ std::optional<std::string> repackPNG(const std::string& png) {
   if (!inflateAll(pieces, raw, height * stride)) return std::nullopt;
 
   // The rows in parts of whole rows, each deflated on a thread of its own.
-  std::size_t parts = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostParts);
-  parts = std::min({parts, height, std::max<std::size_t>(1, raw.size() / kSmallestPart)});
+  parts = std::min({std::max<std::size_t>(parts, 1), height, std::max<std::size_t>(1, raw.size() / kSmallestPart)});
   std::vector<std::string> packed(parts);
   std::vector<char> ok(parts, 0);
   auto part = [&](std::size_t p) {
