@@ -164,9 +164,10 @@ class Packer {
     }
   }
 
-  // One picture: several are packed at once, so each on one thread.
+  // One picture: several are packed at once, so each on one thread, at the level that
+  // gives a single PNG output's size in the least time.
   void pack(std::size_t index, std::string& png) {
-    if (std::optional<std::string> packed = repackPNGInParts(png, 1)) png = std::move(*packed);
+    if (std::optional<std::string> packed = repackPNGInParts(png, 1, 5)) png = std::move(*packed);
     // A failure to keep it is the system's, whose reason is not the user's: the card failed.
     if (keep_(index, png).ok()) {
       progress_.cardMade();
@@ -296,8 +297,8 @@ void makeGuestPNGs(const GuestList& list, const std::vector<std::size_t>& which,
   }
   std::size_t pages = std::clamp<std::size_t>(cores / count, 1, 4);
   std::size_t workers = std::clamp<std::size_t>(pages * count, 1, std::max<std::size_t>(which.size(), 1));
-  // A thread packs a card at a time; the browsers' own processes want most of the cores.
-  Packer packer(std::clamp<std::size_t>(cores / 4, 1, 4), list, progress, keep);
+  // A packing thread for each page; a thread waits while there is nothing to pack.
+  Packer packer(workers, list, progress, keep);
   // Every worker takes the next guest of the one queue, so the list is shared in its order.
   std::vector<std::thread> threads;
   for (std::size_t w = 0; w < workers; ++w) {

@@ -14,7 +14,6 @@ namespace app {
 namespace {
 
 constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
-constexpr int kLevel = 6;
 constexpr std::size_t kMostParts = 8;
 // Below this much pixel data a part costs more in threads than it saves.
 constexpr std::size_t kSmallestPart = 256 * 1024;
@@ -84,9 +83,9 @@ bool inflateAll(const std::vector<std::string_view>& pieces, std::string& raw, s
 
 // One part of the rows as raw deflate blocks: the last part ends the stream, the others
 // end on a byte boundary (a sync flush) so that the parts join into one stream.
-bool deflatePart(std::string_view in, bool last, std::string& out) {
+bool deflatePart(std::string_view in, bool last, int level, std::string& out) {
   z_stream z{};
-  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
   out.resize(deflateBound(&z, static_cast<uLong>(in.size())) + 64);
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   z.avail_in = static_cast<uInt>(in.size());
@@ -107,7 +106,8 @@ std::optional<std::string> repackPNG(const std::string& png) {
       png, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostParts));
 }
 
-std::optional<std::string> repackPNGInParts(const std::string& png, std::size_t parts) {
+std::optional<std::string> repackPNGInParts(const std::string& png, std::size_t parts, int level) {
+  if (level < 1 || level > 9) return std::nullopt;
   auto chunks = chunksOf(png);
   if (!chunks || chunks->empty() || (*chunks)[0].type != "IHDR" || (*chunks)[0].data.size() != 13)
     return std::nullopt;
@@ -141,7 +141,7 @@ std::optional<std::string> repackPNGInParts(const std::string& png, std::size_t 
   std::vector<char> ok(parts, 0);
   auto part = [&](std::size_t p) {
     std::size_t from = height * p / parts * stride, to = height * (p + 1) / parts * stride;
-    ok[p] = deflatePart(std::string_view(raw).substr(from, to - from), p + 1 == parts, packed[p]);
+    ok[p] = deflatePart(std::string_view(raw).substr(from, to - from), p + 1 == parts, level, packed[p]);
   };
   std::vector<std::thread> threads;
   for (std::size_t p = 1; p < parts; ++p) {
@@ -155,8 +155,9 @@ std::optional<std::string> repackPNGInParts(const std::string& png, std::size_t 
   for (auto& t : threads) t.join();
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return std::nullopt;
 
-  // One zlib stream: its header, the parts, the sum of all the rows.
-  std::string stream("\x78\x9c", 2);
+  // One zlib stream: its header (naming the level as zlib does), the parts, the sum of all
+  // the rows.
+  std::string stream{'\x78', level == 1 ? '\x01' : level < 6 ? '\x5e' : level == 6 ? '\x9c' : '\xda'};
   for (std::string& p : packed) {
     stream += p;
     std::string().swap(p);

@@ -15,9 +15,11 @@ namespace app {
 // non-interlaced grey, RGB or RGBA image whose data inflates to exactly its rows.
 std::optional<std::string> repackPNG(const std::string& png);
 
-// The same as repackPNG with the rows deflated in at most `parts` parts side by side (one:
-// a single stream on the caller's thread, the smallest file), for callers that pack
-// several pictures at once on threads of their own.
-std::optional<std::string> repackPNGInParts(const std::string& png, std::size_t parts);
+// The same as repackPNG with the rows deflated at zlib's level (1 to 9) in at most `parts`
+// parts side by side (one: a single stream on the caller's thread), for callers that pack
+// several pictures at once on threads of their own. On the browser's pictures of cards,
+// level 5 gives about the size of level 6 in half its time.
+std::optional<std::string> repackPNGInParts(const std::string& png, std::size_t parts,
+                                            int level = 6);
 
 }  // namespace app

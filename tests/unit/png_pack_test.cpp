@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,17 +116,26 @@ TEST(RepackPNG, KeepsRowsFiltersAndChunksInASmallerFile) {
       {"a grey picture of one row", picture(3000, 1, 0), 1},
       {"grey with alpha", picture(64, 64, 4), 2},
   };
+  // By the cores at level 6, and on one thread at level 5 as the guest batches pack.
+  const std::vector<std::pair<const char*, std::optional<std::string> (*)(const std::string&)>>
+      packers = {{"by the cores", repackPNG},
+                 {"one part, level 5", [](const std::string& png) {
+                    return app::repackPNGInParts(png, 1, 5);
+                  }}};
   for (const Case& c : cases) {
     std::string before = file(c.image, c.idats);
-    auto after = repackPNG(before);
-    ASSERT_TRUE(after) << c.what;
-    Read r = readBack(*after);
-    EXPECT_TRUE(r.sumsRight) << c.what;
-    EXPECT_EQ(r.types, (std::vector<std::string>{"IHDR", "tEXt", "IDAT", "IEND"})) << c.what;
-    EXPECT_EQ(r.ihdr, readBack(before).ihdr) << c.what;
-    EXPECT_EQ(r.text, std::string("Software\0test", 13)) << c.what;
-    EXPECT_TRUE(r.raw == c.image.raw) << c.what << ": the rows differ";
-    EXPECT_LT(after->size(), before.size()) << c.what;
+    for (const auto& [how, pack] : packers) {
+      const std::string what = std::string(c.what) + ", " + how;
+      auto after = pack(before);
+      ASSERT_TRUE(after) << what;
+      Read r = readBack(*after);
+      EXPECT_TRUE(r.sumsRight) << what;
+      EXPECT_EQ(r.types, (std::vector<std::string>{"IHDR", "tEXt", "IDAT", "IEND"})) << what;
+      EXPECT_EQ(r.ihdr, readBack(before).ihdr) << what;
+      EXPECT_EQ(r.text, std::string("Software\0test", 13)) << what;
+      EXPECT_TRUE(r.raw == c.image.raw) << what << ": the rows differ";
+      EXPECT_LT(after->size(), before.size()) << what;
+    }
   }
 }
 
@@ -156,6 +166,7 @@ TEST(RepackPNG, RefusesWhatItCannotReadWhole) {
   };
   for (const auto& [what, png] : cases) EXPECT_FALSE(repackPNG(png)) << what;
   EXPECT_TRUE(repackPNG(good)) << "the unchanged picture";
+  for (int level : {0, 10}) EXPECT_FALSE(app::repackPNGInParts(good, 1, level)) << "level " << level;
 }
 
 }  // namespace
