@@ -112,7 +112,7 @@ using KeepPNG = std::function<Status(std::size_t, const std::string&)>;
 
 // The pictures taken, packed again to the size of a single PNG output (output/png_pack.h)
 // and kept on threads of the batch's own while the pages go on to their next cards. A
-// picture that cannot be packed again is kept as it came. At most two pictures a thread
+// picture that cannot be packed again, or not smaller, is kept as it came. At most two pictures a thread
 // wait, so that a slow disk holds the pages back instead of filling the memory.
 class Packer {
  public:
@@ -164,10 +164,11 @@ class Packer {
     }
   }
 
-  // One picture: several are packed at once, so each on one thread, at the level that
-  // gives a single PNG output's size in the least time.
+  // One picture: several are packed at once, so each on one thread, and quickly, since the
+  // packing takes the cores the browsers draw with.
   void pack(std::size_t index, std::string& png) {
-    if (std::optional<std::string> packed = repackPNGInParts(png, 1, 5)) png = std::move(*packed);
+    auto packed = repackPNGInParts(png, 1, PackEffort::Quick);
+    if (packed && packed->size() < png.size()) png = std::move(*packed);
     // A failure to keep it is the system's, whose reason is not the user's: the card failed.
     if (keep_(index, png).ok()) {
       progress_.cardMade();

@@ -83,9 +83,18 @@ bool inflateAll(const std::vector<std::string_view>& pieces, std::string& raw, s
 
 // One part of the rows as raw deflate blocks: the last part ends the stream, the others
 // end on a byte boundary (a sync flush) so that the parts join into one stream.
-bool deflatePart(std::string_view in, bool last, int level, std::string& out) {
+bool deflatePart(std::string_view in, bool last, PackEffort effort, std::string& out) {
   z_stream z{};
-  if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  if (deflateInit2(&z, effort == PackEffort::Quick ? 5 : 6, Z_DEFLATED, -15, 8,
+                   Z_DEFAULT_STRATEGY) != Z_OK)
+    return false;
+  // Level 5's lazy matching with at most four earlier places tried for each match: on the
+  // rows of a card (long runs of the same colour, "Up" filtered) that is as good as
+  // level 6's longer search.
+  if (effort == PackEffort::Quick && deflateTune(&z, 32, 32, 32, 4) != Z_OK) {
+    deflateEnd(&z);
+    return false;
+  }
   out.resize(deflateBound(&z, static_cast<uLong>(in.size())) + 64);
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   z.avail_in = static_cast<uInt>(in.size());
@@ -106,8 +115,8 @@ std::optional<std::string> repackPNG(const std::string& png) {
       png, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostParts));
 }
 
-std::optional<std::string> repackPNGInParts(const std::string& png, std::size_t parts, int level) {
-  if (level < 1 || level > 9) return std::nullopt;
+std::optional<std::string> repackPNGInParts(const std::string& png, std::size_t parts,
+                                            PackEffort effort) {
   auto chunks = chunksOf(png);
   if (!chunks || chunks->empty() || (*chunks)[0].type != "IHDR" || (*chunks)[0].data.size() != 13)
     return std::nullopt;
@@ -141,7 +150,7 @@ std::optional<std::string> repackPNGInParts(const std::string& png, std::size_t 
   std::vector<char> ok(parts, 0);
   auto part = [&](std::size_t p) {
     std::size_t from = height * p / parts * stride, to = height * (p + 1) / parts * stride;
-    ok[p] = deflatePart(std::string_view(raw).substr(from, to - from), p + 1 == parts, level, packed[p]);
+    ok[p] = deflatePart(std::string_view(raw).substr(from, to - from), p + 1 == parts, effort, packed[p]);
   };
   std::vector<std::thread> threads;
   for (std::size_t p = 1; p < parts; ++p) {
@@ -157,7 +166,7 @@ std::optional<std::string> repackPNGInParts(const std::string& png, std::size_t 
 
   // One zlib stream: its header (naming the level as zlib does), the parts, the sum of all
   // the rows.
-  std::string stream{'\x78', level == 1 ? '\x01' : level < 6 ? '\x5e' : level == 6 ? '\x9c' : '\xda'};
+  std::string stream{'\x78', effort == PackEffort::Quick ? '\x5e' : '\x9c'};
   for (std::string& p : packed) {
     stream += p;
     std::string().swap(p);

@@ -15,11 +15,15 @@ namespace app {
 // non-interlaced grey, RGB or RGBA image whose data inflates to exactly its rows.
 std::optional<std::string> repackPNG(const std::string& png);
 
-// The same as repackPNG with the rows deflated at zlib's level (1 to 9) in at most `parts`
-// parts side by side (one: a single stream on the caller's thread), for callers that pack
-// several pictures at once on threads of their own. On the browser's pictures of cards,
-// level 5 gives about the size of level 6 in half its time.
+// How hard the rows are deflated: zlib's default level, or a shorter search for matches
+// that on the browser's pictures of cards gives about the same size in a quarter of the
+// time.
+enum class PackEffort { Default, Quick };
+
+// The same as repackPNG with the rows deflated in at most `parts` parts side by side (one:
+// a single stream on the caller's thread), for callers that pack several pictures at once
+// on threads of their own.
 std::optional<std::string> repackPNGInParts(const std::string& png, std::size_t parts,
-                                            int level = 6);
+                                            PackEffort effort = PackEffort::Default);
 
 }  // namespace app

@@ -116,15 +116,21 @@ TEST(RepackPNG, KeepsRowsFiltersAndChunksInASmallerFile) {
       {"a grey picture of one row", picture(3000, 1, 0), 1},
       {"grey with alpha", picture(64, 64, 4), 2},
   };
-  // By the cores at level 6, and on one thread at level 5 as the guest batches pack.
-  const std::vector<std::pair<const char*, std::optional<std::string> (*)(const std::string&)>>
-      packers = {{"by the cores", repackPNG},
-                 {"one part, level 5", [](const std::string& png) {
-                    return app::repackPNGInParts(png, 1, 5);
-                  }}};
+  // By the cores at the default effort, and on one thread quickly as the guest batches pack
+  // (whose file is smaller on pictures of cards, not on this noise).
+  struct Packer {
+    const char* how;
+    std::optional<std::string> (*pack)(const std::string&);
+    bool smaller;
+  };
+  const std::vector<Packer> packers = {
+      {"by the cores", repackPNG, true},
+      {"one part, quick",
+       [](const std::string& png) { return app::repackPNGInParts(png, 1, app::PackEffort::Quick); },
+       false}};
   for (const Case& c : cases) {
     std::string before = file(c.image, c.idats);
-    for (const auto& [how, pack] : packers) {
+    for (const auto& [how, pack, smaller] : packers) {
       const std::string what = std::string(c.what) + ", " + how;
       auto after = pack(before);
       ASSERT_TRUE(after) << what;
@@ -134,7 +140,9 @@ TEST(RepackPNG, KeepsRowsFiltersAndChunksInASmallerFile) {
       EXPECT_EQ(r.ihdr, readBack(before).ihdr) << what;
       EXPECT_EQ(r.text, std::string("Software\0test", 13)) << what;
       EXPECT_TRUE(r.raw == c.image.raw) << what << ": the rows differ";
-      EXPECT_LT(after->size(), before.size()) << what;
+      if (smaller) {
+        EXPECT_LT(after->size(), before.size()) << what;
+      }
     }
   }
 }
@@ -166,7 +174,6 @@ TEST(RepackPNG, RefusesWhatItCannotReadWhole) {
   };
   for (const auto& [what, png] : cases) EXPECT_FALSE(repackPNG(png)) << what;
   EXPECT_TRUE(repackPNG(good)) << "the unchanged picture";
-  for (int level : {0, 10}) EXPECT_FALSE(app::repackPNGInParts(good, 1, level)) << "level " << level;
 }
 
 }  // namespace
