@@ -85,10 +85,6 @@ class Queue {
     items_.pop_front();
     return true;
   }
-  bool empty() {
-    std::lock_guard<std::mutex> hold(lock_);
-    return items_.empty();
-  }
   void again(std::size_t index, int tries) {
     std::lock_guard<std::mutex> hold(lock_);
     items_.push_front({index, tries});
@@ -120,10 +116,8 @@ using KeepPNG = std::function<Status(std::size_t, const std::string&)>;
 // wait, so that a slow disk holds the pages back instead of filling the memory.
 class Packer {
  public:
-  Packer(std::size_t threads, Queue& queue, const GuestList& list, BatchProgress& progress,
-         const KeepPNG& keep)
-      : queue_(queue), list_(list), progress_(progress), keep_(keep),
-        most_(2 * std::max<std::size_t>(threads, 1)) {
+  Packer(std::size_t threads, const GuestList& list, BatchProgress& progress, const KeepPNG& keep)
+      : list_(list), progress_(progress), keep_(keep), most_(2 * std::max<std::size_t>(threads, 1)) {
     for (std::size_t t = 0; t < threads; ++t) {
       try {
         threads_.emplace_back([this] { run(); });
@@ -170,11 +164,10 @@ class Packer {
     }
   }
 
-  // One picture, quickly, since the packing takes the cores the browsers draw with: on one
-  // thread while several are packed at once, in parts side by side once no guest is left
-  // to draw, when the last pictures' packing is what the batch waits for.
+  // One picture: several are packed at once, so each on one thread, and quickly, since the
+  // packing takes the cores the browsers draw with.
   void pack(std::size_t index, std::string& png) {
-    auto packed = repackPNGInParts(png, queue_.empty() ? kLastParts : 1, PackEffort::Quick);
+    auto packed = repackPNGInParts(png, 1, PackEffort::Quick);
     if (packed && packed->size() < png.size()) png = std::move(*packed);
     // A failure to keep it is the system's, whose reason is not the user's: the card failed.
     if (keep_(index, png).ok()) {
@@ -184,8 +177,6 @@ class Packer {
     }
   }
 
-  static constexpr std::size_t kLastParts = 4;
-  Queue& queue_;
   const GuestList& list_;
   BatchProgress& progress_;
   const KeepPNG& keep_;
@@ -308,7 +299,7 @@ void makeGuestPNGs(const GuestList& list, const std::vector<std::size_t>& which,
   std::size_t pages = std::clamp<std::size_t>(cores / count, 1, 4);
   std::size_t workers = std::clamp<std::size_t>(pages * count, 1, std::max<std::size_t>(which.size(), 1));
   // A packing thread for each page; a thread waits while there is nothing to pack.
-  Packer packer(workers, queue, list, progress, keep);
+  Packer packer(workers, list, progress, keep);
   // Every worker takes the next guest of the one queue, so the list is shared in its order.
   std::vector<std::thread> threads;
   for (std::size_t w = 0; w < workers; ++w) {
