@@ -1,6 +1,7 @@
 #include "output/batch.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -12,6 +13,7 @@
 #include "output/browser_commands.h"
 #include "output/devtools_pages.h"
 #include "output/devtools_pipe.h"
+#include "output/png_pack.h"
 #include "output/whole_file.h"
 #include "platform/platform.h"
 #include "storage/paths.h"
@@ -108,6 +110,84 @@ enum class CardEnd {
 
 using KeepPNG = std::function<Status(std::size_t, const std::string&)>;
 
+// The pictures taken, packed again to the size of a single PNG output (output/png_pack.h)
+// and kept on threads of the batch's own while the pages go on to their next cards. A
+// picture that cannot be packed again, or not smaller, is kept as it came. At most two pictures a thread
+// wait, so that a slow disk holds the pages back instead of filling the memory.
+class Packer {
+ public:
+  Packer(std::size_t threads, const GuestList& list, BatchProgress& progress, const KeepPNG& keep)
+      : list_(list), progress_(progress), keep_(keep), most_(2 * std::max<std::size_t>(threads, 1)) {
+    for (std::size_t t = 0; t < threads; ++t) {
+      try {
+        threads_.emplace_back([this] { run(); });
+      } catch (const std::system_error&) {
+        break;  // fewer threads; with none, each picture is packed by the page that took it
+      }
+    }
+  }
+  ~Packer() { finish(); }
+
+  // Hands the picture of guest index on, waiting while the queue is full.
+  void add(std::size_t index, std::string png) {
+    if (threads_.empty()) return pack(index, png);
+    std::unique_lock<std::mutex> hold(lock_);
+    changed_.wait(hold, [&] { return items_.size() < most_; });
+    items_.emplace_back(index, std::move(png));
+    changed_.notify_all();
+  }
+
+  // Packs and keeps every picture handed on, then ends the threads.
+  void finish() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      closing_ = true;
+    }
+    changed_.notify_all();
+    for (auto& t : threads_) t.join();
+    threads_.clear();
+  }
+
+ private:
+  void run() {
+    for (;;) {
+      std::pair<std::size_t, std::string> item;
+      {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [&] { return closing_ || !items_.empty(); });
+        if (items_.empty()) return;
+        item = std::move(items_.front());
+        items_.pop_front();
+      }
+      changed_.notify_all();
+      pack(item.first, item.second);
+    }
+  }
+
+  // One picture: several are packed at once, so each on one thread, and quickly, since the
+  // packing takes the cores the browsers draw with.
+  void pack(std::size_t index, std::string& png) {
+    auto packed = repackPNGInParts(png, 1, PackEffort::Quick);
+    if (packed && packed->size() < png.size()) png = std::move(*packed);
+    // A failure to keep it is the system's, whose reason is not the user's: the card failed.
+    if (keep_(index, png).ok()) {
+      progress_.cardMade();
+    } else {
+      progress_.cardFailed(index, list_.names[index], kCardFailed);
+    }
+  }
+
+  const GuestList& list_;
+  BatchProgress& progress_;
+  const KeepPNG& keep_;
+  const std::size_t most_;
+  std::mutex lock_;
+  std::condition_variable changed_;
+  std::deque<std::pair<std::size_t, std::string>> items_;
+  bool closing_ = false;
+  std::vector<std::thread> threads_;
+};
+
 // Readies the worker's tab on a live browser: the guest page loaded and the page sized to
 // the card's image box, read from the drawn card itself. Nothing when it is ready, else how
 // the card ends.
@@ -144,9 +224,9 @@ std::optional<CardEnd> openCardTab(Browser& browser, std::optional<Tab>& tab, co
 }
 
 // Draws guest index in the worker's tab (readied first when it has none or its browser
-// died), takes the picture and hands the whole PNG to keep.
+// died), takes the picture and hands the whole PNG to the packer.
 CardEnd makeCard(Browser& browser, std::optional<Tab>& tab, const GuestList& list,
-                 std::size_t index, const KeepPNG& keep) {
+                 std::size_t index, Packer& packer) {
   if (!tab || !tab->browser->alive()) {
     if (std::optional<CardEnd> failed = openCardTab(browser, tab, list, index)) return *failed;
   }
@@ -156,7 +236,7 @@ CardEnd makeCard(Browser& browser, std::optional<Tab>& tab, const GuestList& lis
     tab->browser->stop();  // dead or hung: the next card starts a new one
     return CardEnd::BrowserLost;
   }
-  // A faster PNG encoding; the file is about half again as large.
+  // The browser's fast PNG encoding, packed again by the packer.
   auto shot = tab->browser->call(
       tab->session, "Page.captureScreenshot",
       "{\"format\":\"png\",\"fromSurface\":true,\"optimizeForSpeed\":true}", kCallLimit);
@@ -167,22 +247,21 @@ CardEnd makeCard(Browser& browser, std::optional<Tab>& tab, const GuestList& lis
   auto png = base64::decode(replyText(shot.value(), {"data"}));
   shot = Result<Reply>::failed("");  // the base64 text goes before the file is written
   if (!png.ok() || !wholePNG(png.value())) return CardEnd::CardFailed;
-  // A failure to keep it is the system's, whose reason is not the user's: the card failed.
-  return keep(index, png.value()).ok() ? CardEnd::Made : CardEnd::CardFailed;
+  packer.add(index, std::move(png.value()));
+  return CardEnd::Made;
 }
 
 // One PNG worker: its own tab, guest after guest, until the queue is empty or the batch is
 // cancelled. A browser lost with a card in hand gives the card back to the queue, once.
 void pngWorker(Browser& browser, Queue& queue, const GuestList& list, BatchProgress& progress,
-               const KeepPNG& keep) {
+               Packer& packer) {
   std::optional<Tab> tab;
   std::size_t index;
   int tries;
   while (!progress.cancelRequested() && queue.take(index, tries)) {
-    switch (makeCard(browser, tab, list, index, keep)) {
+    switch (makeCard(browser, tab, list, index, packer)) {
       case CardEnd::Made:
-        browser.cardMade();
-        progress.cardMade();
+        browser.cardMade();  // the packer counts the card once it is kept
         break;
       case CardEnd::CardFailed:
         progress.cardFailed(index, list.names[index], kCardFailed);
@@ -219,13 +298,16 @@ void makeGuestPNGs(const GuestList& list, const std::vector<std::size_t>& which,
   }
   std::size_t pages = std::clamp<std::size_t>(cores / count, 1, 4);
   std::size_t workers = std::clamp<std::size_t>(pages * count, 1, std::max<std::size_t>(which.size(), 1));
+  // A packing thread for each page; a thread waits while there is nothing to pack.
+  Packer packer(workers, list, progress, keep);
   // Every worker takes the next guest of the one queue, so the list is shared in its order.
   std::vector<std::thread> threads;
   for (std::size_t w = 0; w < workers; ++w) {
     Browser* browser = browsers[w % count].get();
-    threads.emplace_back([&, browser] { pngWorker(*browser, queue, list, progress, keep); });
+    threads.emplace_back([&, browser] { pngWorker(*browser, queue, list, progress, packer); });
   }
   for (auto& t : threads) t.join();
+  packer.finish();
 }
 
 Status makeGuestPDF(const GuestList& list, BatchProgress& progress, const std::string& partial) {

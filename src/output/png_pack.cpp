@@ -14,7 +14,6 @@ namespace app {
 namespace {
 
 constexpr std::string_view kSignature("\x89PNG\r\n\x1a\n", 8);
-constexpr int kLevel = 6;
 constexpr std::size_t kMostParts = 8;
 // Below this much pixel data a part costs more in threads than it saves.
 constexpr std::size_t kSmallestPart = 256 * 1024;
@@ -84,9 +83,18 @@ bool inflateAll(const std::vector<std::string_view>& pieces, std::string& raw, s
 
 // One part of the rows as raw deflate blocks: the last part ends the stream, the others
 // end on a byte boundary (a sync flush) so that the parts join into one stream.
-bool deflatePart(std::string_view in, bool last, std::string& out) {
+bool deflatePart(std::string_view in, bool last, PackEffort effort, std::string& out) {
   z_stream z{};
-  if (deflateInit2(&z, kLevel, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  if (deflateInit2(&z, effort == PackEffort::Quick ? 5 : 6, Z_DEFLATED, -15, 8,
+                   Z_DEFAULT_STRATEGY) != Z_OK)
+    return false;
+  // Level 5's lazy matching with at most four earlier places tried for each match: on the
+  // rows of a card (long runs of the same colour, "Up" filtered) that is as good as
+  // level 6's longer search.
+  if (effort == PackEffort::Quick && deflateTune(&z, 32, 32, 32, 4) != Z_OK) {
+    deflateEnd(&z);
+    return false;
+  }
   out.resize(deflateBound(&z, static_cast<uLong>(in.size())) + 64);
   z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(in.data()));
   z.avail_in = static_cast<uInt>(in.size());
@@ -103,6 +111,12 @@ bool deflatePart(std::string_view in, bool last, std::string& out) {
 }  // namespace
 
 std::optional<std::string> repackPNG(const std::string& png) {
+  return repackPNGInParts(
+      png, std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostParts));
+}
+
+std::optional<std::string> repackPNGInParts(const std::string& png, std::size_t parts,
+                                            PackEffort effort) {
   auto chunks = chunksOf(png);
   if (!chunks || chunks->empty() || (*chunks)[0].type != "IHDR" || (*chunks)[0].data.size() != 13)
     return std::nullopt;
@@ -131,13 +145,12 @@ std::optional<std::string> repackPNG(const std::string& png) {
   if (!inflateAll(pieces, raw, height * stride)) return std::nullopt;
 
   // The rows in parts of whole rows, each deflated on a thread of its own.
-  std::size_t parts = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, kMostParts);
-  parts = std::min({parts, height, std::max<std::size_t>(1, raw.size() / kSmallestPart)});
+  parts = std::min({std::max<std::size_t>(parts, 1), height, std::max<std::size_t>(1, raw.size() / kSmallestPart)});
   std::vector<std::string> packed(parts);
   std::vector<char> ok(parts, 0);
   auto part = [&](std::size_t p) {
     std::size_t from = height * p / parts * stride, to = height * (p + 1) / parts * stride;
-    ok[p] = deflatePart(std::string_view(raw).substr(from, to - from), p + 1 == parts, packed[p]);
+    ok[p] = deflatePart(std::string_view(raw).substr(from, to - from), p + 1 == parts, effort, packed[p]);
   };
   std::vector<std::thread> threads;
   for (std::size_t p = 1; p < parts; ++p) {
@@ -151,8 +164,9 @@ std::optional<std::string> repackPNG(const std::string& png) {
   for (auto& t : threads) t.join();
   if (std::find(ok.begin(), ok.end(), 0) != ok.end()) return std::nullopt;
 
-  // One zlib stream: its header, the parts, the sum of all the rows.
-  std::string stream("\x78\x9c", 2);
+  // One zlib stream: its header (naming the level as zlib does), the parts, the sum of all
+  // the rows.
+  std::string stream{'\x78', effort == PackEffort::Quick ? '\x5e' : '\x9c'};
   for (std::string& p : packed) {
     stream += p;
     std::string().swap(p);

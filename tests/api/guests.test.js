@@ -80,6 +80,18 @@ describe("one PNG per guest", () => {
     }
   });
 
+  it("makes files about the size of a single PNG of the same card", async () => {
+    const one = await p.api("/api/png", { name: "one card", data: { inv: invitation("a6", []), image: true } });
+    assert.equal(one.status, 200, one.text);
+    const single = fs.statSync(one.json.path).size;
+    fs.rmSync(one.json.path);
+    // The names of one short line (the long one fills the card with text).
+    for (const f of ["Ann Lee.png", "משה לוי.png", "Zoë Álvarez.png", "דניאל כהן.png"]) {
+      const size = fs.statSync(path.join(folder, f)).size;
+      assert.ok(size < single * 1.1, `${f}: ${size} bytes against ${single} for the single PNG`);
+    }
+  });
+
   it("differs between two guests where the guest line stands, and nowhere else", () => {
     const a = decodePNG(fs.readFileSync(path.join(folder, "Ann Lee.png")));
     const b = decodePNG(fs.readFileSync(path.join(folder, "משה לוי.png")));

@@ -3,10 +3,12 @@
 // on a profile folder of its own, the list shared between them in its order, every guest's
 // card made once.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -70,6 +72,97 @@ TEST_F(BatchBrowsers, TwoFromEightCoresEachOnItsOwnProfileSharingTheList) {
     }
     EXPECT_EQ(asked, std::multiset<std::size_t>(which.begin(), which.end())) << c.what;
     EXPECT_EQ(profiles, c.profiles) << c.what;
+  }
+}
+
+// A PNG as the browser's fast encoding writes it: RGBA rows of soft gradients, each "Up"
+// filtered, deflated at level 1, with the right sums.
+std::string fastPNG(int width, int height, std::string& rows) {
+  using testing_support::bigEndian;
+  rows.clear();
+  for (int y = 0; y < height; ++y) {
+    rows.push_back(2);
+    for (int x = 0; x < width; ++x) {
+      const char px[4] = {char(x / 3), char(y / 2), char((x + y) / 5), char(255)};
+      rows.append(px, 4);
+    }
+  }
+  uLongf size = compressBound(static_cast<uLong>(rows.size()));
+  std::string z(size, '\0');
+  EXPECT_EQ(compress2(reinterpret_cast<Bytef*>(z.data()), &size,
+                      reinterpret_cast<const Bytef*>(rows.data()), static_cast<uLong>(rows.size()), 1),
+            Z_OK);
+  z.resize(size);
+  auto chunk = [](const std::string& type, const std::string& data) {
+    std::string body = type + data;
+    return bigEndian(static_cast<std::uint32_t>(data.size())) + body +
+           bigEndian(static_cast<std::uint32_t>(crc32(
+               0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
+  };
+  return std::string("\x89PNG\r\n\x1a\n", 8) +
+         chunk("IHDR", bigEndian(width) + bigEndian(height) + std::string("\x08\x06\0\0\0", 5)) +
+         chunk("IDAT", z) + chunk("IEND", "");
+}
+
+// The IHDR and the inflated image data of a PNG, its rows with their filters, which give
+// the same pixels when they are the same bytes; "" for what does not read as one.
+std::pair<std::string, std::string> headerAndRows(const std::string& png) {
+  std::string ihdr, z;
+  for (std::size_t at = 8; at + 12 <= png.size();) {
+    std::uint32_t n = (std::uint8_t(png[at]) << 24) | (std::uint8_t(png[at + 1]) << 16) |
+                      (std::uint8_t(png[at + 2]) << 8) | std::uint8_t(png[at + 3]);
+    std::string type = png.substr(at + 4, 4);
+    if (type == "IHDR") ihdr = png.substr(at + 8, n);
+    if (type == "IDAT") z += png.substr(at + 8, n);
+    at += 12 + n;
+  }
+  std::string rows(1 << 22, '\0');
+  uLongf size = static_cast<uLongf>(rows.size());
+  if (uncompress(reinterpret_cast<Bytef*>(rows.data()), &size,
+                 reinterpret_cast<const Bytef*>(z.data()), static_cast<uLong>(z.size())) != Z_OK)
+    return {ihdr, ""};
+  rows.resize(size);
+  return {ihdr, rows};
+}
+
+// The pictures the browsers take in their fast encoding are kept deflated again, smaller
+// and with the same rows; a picture that cannot be read again is kept as it came. Two
+// browsers and many guests, so that the packing threads work side by side.
+TEST_F(BatchBrowsers, KeepsEachPictureDeflatedAgainWithTheSamePixels) {
+  std::string rows;
+  const std::string fast = fastPNG(320, 240, rows);
+  ASSERT_EQ(headerAndRows(fast).second, rows);
+  app::setBatchBrowsersForTests(2);
+  for (bool readable : {true, false}) {
+    const std::string sent = readable ? fast : picture();
+    std::ofstream(bin_ / "picture", std::ios::binary | std::ios::trunc) << sent;
+    app::GuestList list{"http://127.0.0.1:1/kit?job=x", {}};
+    std::vector<std::size_t> which;
+    for (std::size_t i = 0; i < 16; ++i) {
+      list.names.push_back("guest " + std::to_string(i));
+      which.push_back(i);
+    }
+    app::BatchProgress progress(which.size());
+    std::mutex lock;
+    std::map<std::size_t, std::string> kept;
+    app::makeGuestPNGs(list, which, progress, [&](std::size_t index, const std::string& png) {
+      std::lock_guard<std::mutex> hold(lock);
+      kept[index] = png;
+      return Status::done();
+    });
+    ASSERT_EQ(kept.size(), which.size()) << readable;
+    EXPECT_NE(progress.json().find("\"done\":16"), std::string::npos) << progress.json();
+    for (const auto& [index, png] : kept) {
+      if (!readable) {
+        EXPECT_EQ(png, sent) << index;
+        continue;
+      }
+      EXPECT_LT(png.size() * 10, sent.size() * 9) << index << ": not a tenth smaller";
+      EXPECT_EQ(png.compare(png.size() - 12, 12, sent, sent.size() - 12, 12), 0) << index;
+      auto [ihdr, back] = headerAndRows(png);
+      EXPECT_EQ(ihdr, headerAndRows(sent).first) << index;
+      EXPECT_TRUE(back == rows) << index << ": the rows differ";
+    }
   }
 }
 

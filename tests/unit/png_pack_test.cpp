@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,17 +116,34 @@ TEST(RepackPNG, KeepsRowsFiltersAndChunksInASmallerFile) {
       {"a grey picture of one row", picture(3000, 1, 0), 1},
       {"grey with alpha", picture(64, 64, 4), 2},
   };
+  // By the cores at the default effort, and on one thread quickly as the guest batches pack
+  // (whose file is smaller on pictures of cards, not on this noise).
+  struct Packer {
+    const char* how;
+    std::optional<std::string> (*pack)(const std::string&);
+    bool smaller;
+  };
+  const std::vector<Packer> packers = {
+      {"by the cores", repackPNG, true},
+      {"one part, quick",
+       [](const std::string& png) { return app::repackPNGInParts(png, 1, app::PackEffort::Quick); },
+       false}};
   for (const Case& c : cases) {
     std::string before = file(c.image, c.idats);
-    auto after = repackPNG(before);
-    ASSERT_TRUE(after) << c.what;
-    Read r = readBack(*after);
-    EXPECT_TRUE(r.sumsRight) << c.what;
-    EXPECT_EQ(r.types, (std::vector<std::string>{"IHDR", "tEXt", "IDAT", "IEND"})) << c.what;
-    EXPECT_EQ(r.ihdr, readBack(before).ihdr) << c.what;
-    EXPECT_EQ(r.text, std::string("Software\0test", 13)) << c.what;
-    EXPECT_TRUE(r.raw == c.image.raw) << c.what << ": the rows differ";
-    EXPECT_LT(after->size(), before.size()) << c.what;
+    for (const auto& [how, pack, smaller] : packers) {
+      const std::string what = std::string(c.what) + ", " + how;
+      auto after = pack(before);
+      ASSERT_TRUE(after) << what;
+      Read r = readBack(*after);
+      EXPECT_TRUE(r.sumsRight) << what;
+      EXPECT_EQ(r.types, (std::vector<std::string>{"IHDR", "tEXt", "IDAT", "IEND"})) << what;
+      EXPECT_EQ(r.ihdr, readBack(before).ihdr) << what;
+      EXPECT_EQ(r.text, std::string("Software\0test", 13)) << what;
+      EXPECT_TRUE(r.raw == c.image.raw) << what << ": the rows differ";
+      if (smaller) {
+        EXPECT_LT(after->size(), before.size()) << what;
+      }
+    }
   }
 }
 
