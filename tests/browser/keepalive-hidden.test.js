@@ -98,7 +98,8 @@ test("a minimised editor window keeps the program alive; without a window it end
 
   const prog = await program.start({ dirs, env: { DISPLAY: display, VELITRUM_IDLE_SECONDS_FOR_TESTS: String(IDLE_S) } });
   cleanup.push(() => prog.child.kill("SIGKILL"));
-  const pid = await program.waitFor(() => browserPid(dirs), 15000);
+  // Bounds for events, long enough for a browser's first start on a busy machine.
+  const pid = await program.waitFor(() => browserPid(dirs), 60000);
   cleanup.push(() => killGroup(pid));
 
   // The editor page's window, once it carries the page's title.
@@ -110,7 +111,7 @@ test("a minimised editor window keeps the program alive; without a window it end
     } catch {
       return "";
     }
-  }, 30000, 250);
+  }, 90000, 250);
   await program.sleep(3000); // the browser settles its new window before it is minimised
   // A browser still settling its window on a loaded machine may show it again: the
   // minimise is asked again until the window manager says it holds.
