@@ -170,39 +170,30 @@ TEST_F(BatchBrowsers, KeepsEachPictureDeflatedAgainWithTheSamePixels) {
 // card drawn in "drawn": "made", "threw" (the page's script fails), "no-box" (the page draws
 // no card), "die-once" (the browser dies at its first picture), "die" (at every picture),
 // "torn" (a picture that is no whole PNG).
-const char* kKindsStandIn = R"(#!/usr/bin/node
-const fs = require("fs");
+const std::string kKindsStandIn = testing_support::kPipeFraming + R"(
 const dir = __dirname;
 const mode = fs.readFileSync(dir + "/mode", "utf8");
 fs.appendFileSync(dir + "/starts", "start\n");
-const out = fs.createWriteStream(null, { fd: 4 });
-const send = (o) => out.write(JSON.stringify(o) + "\0");
 const png = fs.readFileSync(dir + "/picture").toString("base64");
-let rest = Buffer.alloc(0);
-fs.createReadStream(null, { fd: 3 }).on("data", (d) => {
-  rest = Buffer.concat([rest, d]);
-  for (let at; (at = rest.indexOf(0)) >= 0; ) {
-    const m = JSON.parse(rest.subarray(0, at));
-    rest = rest.subarray(at + 1);
-    const answer = (result) => send({ id: m.id, result });
-    if (m.method === "Runtime.evaluate") {
-      const e = m.params.expression;
-      if (e.startsWith("kitGuest(")) {
-        fs.appendFileSync(dir + "/drawn", "card\n");
-        if (mode === "threw") answer({ result: { type: "object" }, exceptionDetails: { text: "x" } });
-        else answer({ result: { type: "undefined" } });
-      } else if (e.includes("offsetWidth")) {
-        answer({ result: mode === "no-box" ? { type: "object", value: null } : { type: "object", value: [40, 30] } });
-      } else answer({ result: { type: "boolean", value: true } });
-    } else if (m.method === "Page.captureScreenshot") {
-      const first = !fs.existsSync(dir + "/died");
-      if (mode === "die" || (mode === "die-once" && first)) {
-        fs.writeFileSync(dir + "/died", "");
-        process.exit(1);
-      }
-      answer({ data: mode === "torn" ? png.slice(0, 40) : png });
-    } else answer({});
-  }
+onMessages((m) => {
+  const answer = (result) => send({ id: m.id, result });
+  if (m.method === "Runtime.evaluate") {
+    const e = m.params.expression;
+    if (e.startsWith("kitGuest(")) {
+      fs.appendFileSync(dir + "/drawn", "card\n");
+      if (mode === "threw") answer({ result: { type: "object" }, exceptionDetails: { text: "x" } });
+      else answer({ result: { type: "undefined" } });
+    } else if (e.includes("offsetWidth")) {
+      answer({ result: mode === "no-box" ? { type: "object", value: null } : { type: "object", value: [40, 30] } });
+    } else answer({ result: { type: "boolean", value: true } });
+  } else if (m.method === "Page.captureScreenshot") {
+    const first = !fs.existsSync(dir + "/died");
+    if (mode === "die" || (mode === "die-once" && first)) {
+      fs.writeFileSync(dir + "/died", "");
+      process.exit(1);
+    }
+    answer({ data: mode === "torn" ? png.slice(0, 40) : png });
+  } else answer({});
 });
 )";
 
