@@ -22,6 +22,20 @@ using testing_support::slurp;
 
 namespace {
 
+// A list of n guests named "guest 0" … on a kit address no browser of the tests reaches.
+app::GuestList guests(std::size_t n) {
+  app::GuestList list{"http://127.0.0.1:1/kit?job=x", {}};
+  for (std::size_t i = 0; i < n; ++i) list.names.push_back("guest " + std::to_string(i));
+  return list;
+}
+
+// Every guest's index, in order.
+std::vector<std::size_t> allOf(const app::GuestList& list) {
+  std::vector<std::size_t> which(list.names.size());
+  for (std::size_t i = 0; i < which.size(); ++i) which[i] = i;
+  return which;
+}
+
 class BatchBrowsers : public testing_support::DevToolsStandIn {
  protected:
   void TearDown() override { app::setBatchBrowsersForTests(0); }
@@ -42,12 +56,8 @@ TEST_F(BatchBrowsers, TwoFromEightCoresEachOnItsOwnProfileSharingTheList) {
   for (const Case& c : cases) {
     fs::remove(bin_ / "drawn");
     app::setBatchBrowsersForTests(c.forced);
-    app::GuestList list{"http://127.0.0.1:1/kit?job=x", {}};
-    std::vector<std::size_t> which;
-    for (std::size_t i = 0; i < 24; ++i) {
-      list.names.push_back("guest " + std::to_string(i));
-      which.push_back(i);
-    }
+    app::GuestList list = guests(24);
+    std::vector<std::size_t> which = allOf(list);
     app::BatchProgress progress(which.size());
     std::mutex lock;
     std::multiset<std::size_t> kept;
@@ -136,12 +146,8 @@ TEST_F(BatchBrowsers, KeepsEachPictureDeflatedAgainWithTheSamePixels) {
   for (bool readable : {true, false}) {
     const std::string sent = readable ? fast : picture();
     std::ofstream(bin_ / "picture", std::ios::binary | std::ios::trunc) << sent;
-    app::GuestList list{"http://127.0.0.1:1/kit?job=x", {}};
-    std::vector<std::size_t> which;
-    for (std::size_t i = 0; i < 16; ++i) {
-      list.names.push_back("guest " + std::to_string(i));
-      which.push_back(i);
-    }
+    app::GuestList list = guests(16);
+    std::vector<std::size_t> which = allOf(list);
     app::BatchProgress progress(which.size());
     std::mutex lock;
     std::map<std::size_t, std::string> kept;
