@@ -8,7 +8,7 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const Core = require("../../web/engine/core.js");
-const { waitFor, useRealBrowser } = require("../lib/program");
+const { runBatch, useRealBrowser } = require("../lib/program");
 
 const { DPI, SAME, pdfInfo, picture, differs } = require("../lib/pdf-pictures");
 
@@ -70,12 +70,7 @@ async function pdf(body) {
 
 // A guest PDF from request to its end, as the page follows it.
 async function guestPDF(body) {
-  const r = await p.api("/api/guestpdf", body);
-  assert.equal(r.status, 200, r.text);
-  const end = await waitFor(async () => {
-    const s = (await p.api("/api/batch", { batch: r.json.batch })).json;
-    return s.finished && s;
-  }, 240000, 100);
+  const end = await runBatch(p, "/api/guestpdf", body, 240000);
   assert.deepEqual(end.failed, []);
   return end.path;
 }

@@ -8,7 +8,7 @@ const { describe, it } = require("node:test");
 const assert = require("node:assert/strict");
 const { execFileSync, spawnSync } = require("node:child_process");
 const Core = require("../../web/engine/core.js");
-const { waitFor, useRealBrowser } = require("../lib/program");
+const { runBatch, useRealBrowser } = require("../lib/program");
 const { DPI, SAME, picture, differs } = require("../lib/pdf-pictures");
 
 const PT = 72 / 25.4; // points a millimetre
@@ -137,12 +137,7 @@ describe("a guest list for a print shop", () => {
     const names = ["דניאל כהן", "Noa Levin", "מרים פרידמן"];
     const data = { inv: invitation("a6", "band-emerald", names), image: false };
     const run = async (body) => {
-      const r = await p.api("/api/guestpdf", body);
-      assert.equal(r.status, 200, r.text);
-      const end = await waitFor(async () => {
-        const s = (await p.api("/api/batch", { batch: r.json.batch })).json;
-        return s.finished && s;
-      }, 120000, 100);
+      const end = await runBatch(p, "/api/guestpdf", body);
       assert.deepEqual(end.failed, []);
       return end.path;
     };

@@ -84,6 +84,18 @@ async function waitFor(fn, timeoutMs = 10000, stepMs = 50) {
   }
 }
 
+// Starts a guest batch through route and follows it, as the page does, to its end within
+// limitMs; returns its last progress. Throws when the batch is refused or its progress is.
+async function runBatch(prog, route, body, limitMs = 120000) {
+  const r = await prog.api(route, body);
+  if (r.status !== 200) throw new Error(`${route}: ${r.status} ${r.text}`);
+  return waitFor(async () => {
+    const s = await prog.api("/api/batch", { batch: r.json.batch });
+    if (s.status !== 200) throw new Error(`/api/batch: ${s.status} ${s.text}`);
+    return s.json.finished && s.json;
+  }, limitMs, 100);
+}
+
 // Makes the folders and stand-ins of one program run. opts.standIns: extra stand-in
 // names; opts.browser: false leaves out the browser stand-in; opts.env: extra variables.
 function makeDirs(opts = {}) {
@@ -305,4 +317,4 @@ function proofFor(dirs, nonce) {
   return crypto.createHmac("sha256", key).update(nonce || "").digest("hex");
 }
 
-module.exports = { proofFor, listensOn, BIN, PORT, FOLDER_HANDLER, NO_WARM, REAL_HEADLESS, useRealBrowser, holdPort, start, attach, launch, makeDirs, envFor, calls, request, running, waitFor, within, sleep, writeStandIn, stopAndRemove, useProgram };
+module.exports = { runBatch, proofFor, listensOn, BIN, PORT, FOLDER_HANDLER, NO_WARM, REAL_HEADLESS, useRealBrowser, holdPort, start, attach, launch, makeDirs, envFor, calls, request, running, waitFor, within, sleep, writeStandIn, stopAndRemove, useProgram };
